@@ -1,0 +1,47 @@
+// The platform layer as the program sees it: the DOS console, DOS text
+// streams and program execution, under their DOS names.
+#pragma once
+
+#include "platform/conio/conio.h"
+#include "platform/dosfile/dosfile.h"
+#include "platform/process/process.h"
+
+namespace parvane {
+
+using dos::clrscr;
+using dos::delay;
+using dos::getch;
+using dos::kbhit;
+using dos::kbwait;
+using dos::nosound;
+using dos::printf;
+using dos::sound;
+
+using dos::FILE;
+using dos::chsize;
+using dos::fclose;
+using dos::fdataleft;
+using dos::feof;
+using dos::ferror;
+using dos::fflush;
+using dos::fgetc;
+using dos::fgets;
+using dos::fileno;
+using dos::fopen;
+using dos::fprintf;
+using dos::fputs;
+using dos::fread;
+using dos::freadline;
+using dos::fseek;
+using dos::fskipcr;
+using dos::ftell;
+using dos::fwrite;
+using dos::setmode;
+using dos::unlink;
+
+// stat and fstat are called as dos::stat and dos::fstat: struct stat would
+// otherwise bring the C library's functions of those names into the lookup.
+
+using dos::execl;
+
+}  // namespace parvane

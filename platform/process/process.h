@@ -1,0 +1,13 @@
+// Running another program in place of this one.
+#pragma once
+
+namespace dos {
+
+// Starts the program at path (used as given, no search of PATH; backslashes
+// are taken as directory separators) with the arguments that follow, ended by
+// a null pointer, and no shell in between. Every open stream is flushed and
+// the terminal given back first. Returns -1 only when the program could not
+// be started; the console is then taken again.
+int execl(const char* path, const char* arg0, ...);
+
+}  // namespace dos

@@ -1,0 +1,838 @@
+// The DOS text streams: translation both ways, positions as stored bytes,
+// modes, step back inside the buffer, write errors and exit flushing.
+#include "platform/dosfile/dosfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Closer {
+    void operator()(dos::FILE* s) const { dos::fclose(s); }
+};
+using Stream = std::unique_ptr<dos::FILE, Closer>;
+
+std::string ReadRaw(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteRaw(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a text-mode reader must deliver from stored bytes: CR bytes dropped,
+// nothing from the first 0x1A on. `end` receives the offset just behind the
+// last character delivered, `data_end` the offset of the 0x1A or the size.
+std::string Decode(const std::string& raw, long* end, long* data_end = nullptr) {
+    std::string out;
+    *end = 0;
+    std::size_t i = 0;
+    for (; i < raw.size() && raw[i] != '\x1a'; ++i) {
+        if (raw[i] == '\r') continue;
+        out += raw[i];
+        *end = static_cast<long>(i + 1);
+    }
+    if (data_end) *data_end = static_cast<long>(i);
+    return out;
+}
+
+class DosFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dosfile-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Writes the bytes to a file and opens it in the mode.
+    Stream OpenWith(const std::string& bytes, const char* mode = "r") {
+        WriteRaw(Path("data"), bytes);
+        return Stream(dos::fopen(Path("data").c_str(), mode));
+    }
+
+    std::string dir_;
+};
+
+// ---------------------------------------------------------------------------
+// Reading
+
+struct ReadCase {
+    const char* name;
+    const char* mode;
+    std::string bytes;
+    std::string chars;         // characters delivered
+    std::vector<long> after;   // position after each character
+    long end;                  // position once the data has ended
+};
+
+const ReadCase ReadCases[] = {
+    {"empty", "r", "", "", {}, 0},
+    {"plain", "r", "ab", "ab", {1, 2}, 2},
+    {"crlf_lines", "r", "a\r\nb\r\n", "a\nb\n", {1, 3, 4, 6}, 6},
+    {"cr_inside_line", "r", "a\rb\r\r\n", "ab\n", {1, 3, 6}, 6},
+    {"two_empty_lines", "r", "\r\n\r\n", "\n\n", {2, 4}, 4},
+    {"lf_cr_line_ends", "r", "x\n\ry\n\r", "x\ny\n", {1, 2, 4, 5}, 5},
+    {"trailing_crs_stay", "r", "a\r\r", "a", {1}, 1},
+    {"ctrl_z_ends_data", "r", "a\r\n\x1a" "b\r\n", "a\n", {1, 3}, 3},
+    {"crs_before_ctrl_z_stay", "r", "a\r\r\x1az", "a", {1}, 1},
+    {"ctrl_z_first", "r", "\x1a" "abc", "", {}, 0},
+    {"only_crs_and_ctrl_z", "r", "\r\r\x1a", "", {}, 0},
+    {"nul_and_high_bytes", "r", "a\0b\xff"s, "a\0b\xff"s, {1, 2, 3, 4}, 4},
+    {"binary_keeps_all", "rb", "a\r\n\x1a" "b", "a\r\n\x1a" "b", {1, 2, 3, 4, 5}, 5},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class TextRead : public DosFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(TextRead, FgetcDeliversCharactersAndPositions) {
+    const ReadCase& c = GetParam();
+    Stream s = OpenWith(c.bytes, c.mode);
+    ASSERT_TRUE(s);
+    std::string chars;
+    std::vector<long> after;
+    for (int ch; (ch = dos::fgetc(s.get())) != EOF;) {
+        chars += static_cast<char>(ch);
+        after.push_back(dos::ftell(s.get()));
+    }
+    EXPECT_EQ(chars, c.chars);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(dos::ftell(s.get()), c.end);
+    EXPECT_NE(dos::feof(s.get()), 0);
+    EXPECT_EQ(dos::ferror(s.get()), 0);
+    // The end of the data stays put for every further read.
+    EXPECT_EQ(dos::fgetc(s.get()), EOF);
+    EXPECT_EQ(dos::ftell(s.get()), c.end);
+}
+
+TEST_P(TextRead, FreadOfOneCharacterAdvancesOverStoredBytes) {
+    const ReadCase& c = GetParam();
+    Stream s = OpenWith(c.bytes, c.mode);
+    ASSERT_TRUE(s);
+    std::string chars;
+    std::vector<long> after;
+    char ch = '?';
+    while (dos::fread(&ch, 1, 1, s.get()) == 1) {
+        chars += ch;
+        after.push_back(dos::ftell(s.get()));
+    }
+    EXPECT_EQ(chars, c.chars);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(dos::ftell(s.get()), c.end);
+}
+
+TEST_P(TextRead, FreadlineDeliversTheSameCharacters) {
+    const ReadCase& c = GetParam();
+    // A tiny buffer splits lines too; the characters must still all arrive.
+    for (std::size_t size : {std::size_t{2}, std::size_t{3}, std::size_t{300}}) {
+        SCOPED_TRACE(size);
+        Stream s = OpenWith(c.bytes, c.mode);
+        ASSERT_TRUE(s);
+        std::string chars;
+        char line[300];
+        while (std::size_t n = dos::freadline(s.get(), line, size)) {
+            ASSERT_LT(n, size);
+            EXPECT_EQ(line[n], '\0');
+            chars.append(line, n);
+        }
+        EXPECT_EQ(chars, c.chars);
+        EXPECT_EQ(dos::ftell(s.get()), c.end);
+        EXPECT_NE(dos::feof(s.get()), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextRead, ::testing::ValuesIn(ReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// CR runs and 0x1A bytes where the stream's buffer must be refilled, and CR
+// runs too long to be kept in the buffer while a read looks past them.
+struct BoundaryCase {
+    const char* name;
+    std::size_t prefix;  // count of 'a' in front
+    std::size_t crs;     // count of CR behind them
+    std::string tail;
+};
+
+const BoundaryCase BoundaryCases[] = {
+    {"crs_at_end_after_64k", 65535, 3, ""},
+    {"cr_across_64k", 65535, 1, "b\r\n"},
+    {"ctrl_z_at_64k", 65536, 0, "\x1a" "zz"},
+    {"long_cr_run_before_end", 65000, 40000, ""},
+    {"long_cr_run_before_ctrl_z", 65000, 40000, "\x1a" "q"},
+    {"cr_run_over_two_buffers", 65000, 140000, "q"},
+    {"lines_across_buffers", 0, 0, ""},  // generated by BoundaryBytes
+};
+
+std::string BoundaryBytes(const BoundaryCase& c) {
+    if (c.prefix == 0) {
+        std::string bytes;
+        for (int i = 0; bytes.size() < 300000; ++i) bytes += std::string(i % 97, 'x') + "\r\n\r";
+        return bytes;
+    }
+    return std::string(c.prefix, 'a') + std::string(c.crs, '\r') + c.tail;
+}
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+
+class BufferBoundary : public DosFileTest, public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(BufferBoundary, EveryReaderAgreesWithTheStoredBytes) {
+    const std::string bytes = BoundaryBytes(GetParam());
+    long end = 0;
+    long data_end = 0;
+    const std::string expected = Decode(bytes, &end, &data_end);
+
+    Stream s = OpenWith(bytes);
+    ASSERT_TRUE(s);
+    std::string by_line;
+    char line[300];
+    while (std::size_t n = dos::freadline(s.get(), line, sizeof line)) by_line.append(line, n);
+    EXPECT_EQ(by_line.size(), expected.size());
+    EXPECT_TRUE(by_line == expected);
+    EXPECT_EQ(dos::ftell(s.get()), end);
+    EXPECT_EQ(dos::fdataleft(s.get()), 0);
+    EXPECT_EQ(dos::ftell(s.get()), end);
+
+    dos::rewind(s.get());
+    std::string by_char;
+    for (int ch; (ch = dos::fgetc(s.get())) != EOF;) by_char += static_cast<char>(ch);
+    EXPECT_TRUE(by_char == expected);
+    EXPECT_EQ(dos::ftell(s.get()), end);
+
+    dos::rewind(s.get());
+    std::string by_block;
+    char block[4096];
+    std::size_t n;
+    while ((n = dos::fread(block, 1, sizeof block, s.get())) > 0) by_block.append(block, n);
+    EXPECT_TRUE(by_block == expected);
+    EXPECT_EQ(dos::ftell(s.get()), end);
+
+    // Only CR bytes stand between the last character and the data's end.
+    EXPECT_EQ(dos::fskipcr(s.get()), data_end);
+    EXPECT_EQ(dos::fgetc(s.get()), EOF);
+    EXPECT_EQ(dos::ftell(s.get()), data_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BufferBoundary, ::testing::ValuesIn(BoundaryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DosFileTest, RandomTextReadsLikeTheDecodedBytes) {
+    std::mt19937 random(20240611);
+    const char alphabet[] = {'a', 'b', '\r', '\r', '\n', '\0'};
+    std::string bytes;
+    while (bytes.size() < 400000) {
+        unsigned pick = random() % 7;
+        if (pick == 6) bytes += std::string(random() % 300, '\r');
+        else bytes += alphabet[pick];
+    }
+    bytes += "\x1a" "tail\r\n";
+    long end = 0;
+    const std::string expected = Decode(bytes, &end);
+
+    Stream s = OpenWith(bytes);
+    ASSERT_TRUE(s);
+    std::string by_line;
+    char line[40];
+    while (std::size_t n = dos::freadline(s.get(), line, sizeof line)) by_line.append(line, n);
+    EXPECT_TRUE(by_line == expected);
+    EXPECT_EQ(dos::ftell(s.get()), end);
+}
+
+TEST_F(DosFileTest, FreadlineStopsAfterLineFeedOrAtTheLimit) {
+    Stream s = OpenWith("abcdef\r\nx\0y\r\n\r\nlast"s);
+    ASSERT_TRUE(s);
+    char line[8];
+    ASSERT_EQ(dos::freadline(s.get(), line, 4), 3u);
+    EXPECT_STREQ(line, "abc");
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_STREQ(line, "def\n");
+    EXPECT_EQ(dos::ftell(s.get()), 8);
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_EQ(std::string(line, 4), "x\0y\n"s);
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 1u);
+    EXPECT_STREQ(line, "\n");
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_STREQ(line, "last");
+    EXPECT_EQ(dos::freadline(s.get(), line, sizeof line), 0u);
+    EXPECT_STREQ(line, "");
+}
+
+TEST_F(DosFileTest, FgetsReturnsNullOnlyAtTheEnd) {
+    Stream s = OpenWith("ab\r\ncd");
+    ASSERT_TRUE(s);
+    char line[10];
+    ASSERT_EQ(dos::fgets(line, sizeof line, s.get()), line);
+    EXPECT_STREQ(line, "ab\n");
+    ASSERT_EQ(dos::fgets(line, sizeof line, s.get()), line);
+    EXPECT_STREQ(line, "cd");
+    EXPECT_EQ(dos::fgets(line, sizeof line, s.get()), nullptr);
+}
+
+TEST_F(DosFileTest, FreadCountsWholeItems) {
+    Stream s = OpenWith("a\r\nbcd\x1a" "ef");
+    ASSERT_TRUE(s);
+    char items[6] = {};
+    EXPECT_EQ(dos::fread(items, 2, 3, s.get()), 2u);  // five characters: "a\nbcd"
+    EXPECT_EQ(std::string(items, 5), "a\nbcd");
+    EXPECT_EQ(dos::ftell(s.get()), 6);
+    EXPECT_NE(dos::feof(s.get()), 0);
+}
+
+// ---------------------------------------------------------------------------
+// fskipcr and fdataleft
+
+struct SkipCase {
+    const char* name;
+    const char* mode;
+    std::string bytes;
+    long start;
+    int data_left;
+    long skipped_to;
+    int next;  // what fgetc delivers after fskipcr
+};
+
+const SkipCase SkipCases[] = {
+    {"no_cr", "r", "abc", 0, 1, 0, 'a'},
+    {"crs_before_lf", "r", "\r\r\nx", 0, 1, 2, '\n'},
+    {"settings_line_end", "r", "k=v\r\n\r[s]", 5, 1, 6, '['},
+    {"trailing_cr_after_last_line", "r", "ab\r\n\r", 4, 0, 5, EOF},
+    {"crs_before_ctrl_z", "r", "\r\r\x1a" "x", 0, 0, 2, EOF},
+    {"ctrl_z", "r", "\x1a", 0, 0, 0, EOF},
+    {"empty", "r", "", 0, 0, 0, EOF},
+    {"binary_cr_is_data", "rb", "\r\n", 0, 1, 0, '\r'},
+    {"binary_ctrl_z_is_data", "rb", "\x1a", 0, 1, 0, 0x1a},
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
+class SkipCr : public DosFileTest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(SkipCr, DataLeftMovesNothingAndSkipLandsOnTheNextCharacter) {
+    const SkipCase& c = GetParam();
+    Stream s = OpenWith(c.bytes, c.mode);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(dos::fseek(s.get(), c.start, SEEK_SET), 0);
+    EXPECT_EQ(dos::fdataleft(s.get()) != 0, c.data_left != 0);
+    EXPECT_EQ(dos::ftell(s.get()), c.start);
+    EXPECT_EQ(dos::fskipcr(s.get()), c.skipped_to);
+    EXPECT_EQ(dos::ftell(s.get()), c.skipped_to);
+    EXPECT_EQ(dos::fgetc(s.get()), c.next);
+}
+
+TEST_P(SkipCr, SkipOnAFreshStreamReadsTheFile) {
+    const SkipCase& c = GetParam();
+    Stream s = OpenWith(c.bytes, c.mode);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(dos::fseek(s.get(), c.start, SEEK_SET), 0);
+    EXPECT_EQ(dos::fskipcr(s.get()), c.skipped_to);
+    EXPECT_EQ(dos::fgetc(s.get()), c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkipCr, ::testing::ValuesIn(SkipCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Positions and the step back
+
+TEST_F(DosFileTest, StepBackDeliversTheSameCharacterAgain) {
+    Stream s = OpenWith("ab\r\ncd");
+    ASSERT_TRUE(s);
+    // Each character is read, stepped back over by one byte, and read again.
+    struct Step { char ch; long advance; long again; };
+    const Step steps[] = {{'a', 1, 1}, {'b', 1, 1}, {'\n', 2, 1}, {'c', 1, 1}, {'d', 1, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.ch);
+        long before = dos::ftell(s.get());
+        char ch = 0;
+        ASSERT_EQ(dos::fread(&ch, 1, 1, s.get()), 1u);
+        EXPECT_EQ(ch, step.ch);
+        EXPECT_EQ(dos::ftell(s.get()) - before, step.advance);
+        ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
+        before = dos::ftell(s.get());
+        ASSERT_EQ(dos::fread(&ch, 1, 1, s.get()), 1u);
+        EXPECT_EQ(ch, step.ch);
+        EXPECT_EQ(dos::ftell(s.get()) - before, step.again);
+    }
+    char ch = 'z';
+    EXPECT_EQ(dos::fread(&ch, 1, 1, s.get()), 0u);
+    EXPECT_EQ(ch, 'z');
+    EXPECT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), 'd');
+}
+
+// A seek inside the buffer must not read the file again: on a pipe, where
+// the descriptor cannot seek at all, it still works.
+TEST_F(DosFileTest, StepBackInsideTheBufferNeedsNoSystemCall) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const char bytes[] = "ab\r\nc";
+    ASSERT_EQ(::write(writer, bytes, 5), 5);
+    Stream s(dos::fopen(fifo.c_str(), "r"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(dos::fgetc(s.get()), 'a');
+    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dos::ftell(s.get()), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), 'a');
+    EXPECT_EQ(dos::fgetc(s.get()), 'b');
+    EXPECT_EQ(dos::fgetc(s.get()), '\n');
+    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), '\n');
+    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), 'a');
+    ASSERT_EQ(dos::fseek(s.get(), 4, SEEK_SET), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), 'c');
+    ::close(writer);
+    EXPECT_EQ(dos::fgetc(s.get()), EOF);
+    EXPECT_EQ(dos::ftell(s.get()), 5);
+}
+
+// The buffer is reused inside it and given up outside it: bytes changed
+// behind the stream's back show only after a seek that leaves the buffer.
+TEST_F(DosFileTest, SeekOutsideTheBufferReadsTheFileAgain) {
+    std::string bytes(200000, 'o');
+    Stream s = OpenWith(bytes);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(dos::fgetc(s.get()), 'o');
+    int other = ::open(Path("data").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::pwrite(other, "N", 1, 0), 1);
+    ASSERT_EQ(::pwrite(other, "F", 1, 150000), 1);
+    ::close(other);
+
+    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), 'o');  // still the buffered byte
+    ASSERT_EQ(dos::fseek(s.get(), 150000, SEEK_SET), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), 'F');
+    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), 'N');
+}
+
+TEST_F(DosFileTest, SeekOriginsAndRefusals) {
+    Stream s = OpenWith("abc");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_END), 0);
+    EXPECT_EQ(dos::ftell(s.get()), 2);
+    EXPECT_EQ(dos::fgetc(s.get()), 'c');
+    EXPECT_EQ(dos::fgetc(s.get()), EOF);
+    EXPECT_NE(dos::feof(s.get()), 0);
+    ASSERT_EQ(dos::fseek(s.get(), 1, SEEK_SET), 0);
+    EXPECT_EQ(dos::feof(s.get()), 0);
+    errno = 0;
+    EXPECT_EQ(dos::fseek(s.get(), -2, SEEK_CUR), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(dos::fseek(s.get(), 0, 7), -1);
+    EXPECT_EQ(dos::ftell(s.get()), 1);
+    EXPECT_EQ(dos::fgetc(s.get()), 'b');
+    dos::rewind(s.get());
+    EXPECT_EQ(dos::fgetc(s.get()), 'a');
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+struct WriteCase {
+    const char* name;
+    const char* mode;
+    std::string text;
+    std::string stored;
+};
+
+const WriteCase WriteCases[] = {
+    {"lf_becomes_crlf", "w", "A\nB", "A\r\nB"},
+    {"empty_lines", "w", "\n\n", "\r\n\r\n"},
+    {"cr_kept_as_is", "w", "x\r\n\r", "x\r\r\n\r"},
+    {"ctrl_z_kept", "w", "\x1a\n", "\x1a\r\n"},
+    {"binary_unchanged", "wb", "A\nB\r\n", "A\nB\r\n"},
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class TextWrite : public DosFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(TextWrite, StoresTheTranslatedBytes) {
+    const WriteCase& c = GetParam();
+    Stream s(dos::fopen(Path("out").c_str(), c.mode));
+    ASSERT_TRUE(s);
+    ASSERT_GE(dos::fputs(c.text.c_str(), s.get()), 0);
+    EXPECT_EQ(dos::ftell(s.get()), static_cast<long>(c.stored.size()));
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("out")), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextWrite, ::testing::ValuesIn(WriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DosFileTest, FprintfFormatsStringsCharactersAndPercent) {
+    Stream s(dos::fopen(Path("out").c_str(), "w"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(dos::fprintf(s.get(), "%s=%s\n\r", "Key", "Value"), 11);
+    EXPECT_EQ(dos::fprintf(s.get(), "%c%c|100%%", 'A', 0), 7);
+    EXPECT_EQ(dos::fprintf(s.get(), "plain"), 5);
+    errno = 0;
+    EXPECT_EQ(dos::fprintf(s.get(), "%d", 5), EOF);
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("out")), "Key=Value\r\n\rA\0|100%plain"s);
+}
+
+TEST_F(DosFileTest, FwriteTranslatesAcrossTheBuffer) {
+    // Line feeds fall on every offset, the buffer's end among them.
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += std::string(i % 13, 'w') + "\n";
+    text += "\0end"s;
+    Stream s(dos::fopen(Path("out").c_str(), "w"));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(dos::fwrite(text.data(), 1, text.size(), s.get()), text.size());
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    std::string expected;
+    for (char c : text) expected += c == '\n' ? "\r\n"s : std::string(1, c);
+    std::string stored = ReadRaw(Path("out"));
+    EXPECT_EQ(stored.size(), expected.size());
+    EXPECT_TRUE(stored == expected);
+}
+
+TEST_F(DosFileTest, SetmodeSwitchesTranslationMidStream) {
+    Stream out(dos::fopen(Path("out").c_str(), "w"));
+    ASSERT_TRUE(out);
+    dos::fputs("a\n", out.get());
+    EXPECT_EQ(dos::setmode(out.get(), dos::O_BINARY), dos::O_TEXT);
+    dos::fputs("b\n", out.get());
+    EXPECT_EQ(dos::setmode(out.get(), dos::O_TEXT), dos::O_BINARY);
+    dos::fputs("c\n", out.get());
+    errno = 0;
+    EXPECT_EQ(dos::setmode(out.get(), 3), -1);
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(dos::fclose(out.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("out")), "a\r\nb\nc\r\n");
+
+    Stream in(dos::fopen(Path("out").c_str(), "r"));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(dos::fgetc(in.get()), 'a');
+    EXPECT_EQ(dos::setmode(in.get(), dos::O_BINARY), dos::O_TEXT);
+    EXPECT_EQ(dos::fgetc(in.get()), '\r');
+    EXPECT_EQ(dos::setmode(in.get(), dos::O_TEXT), dos::O_BINARY);
+    EXPECT_EQ(dos::fgetc(in.get()), '\n');
+    EXPECT_EQ(dos::fgetc(in.get()), 'b');
+}
+
+// ---------------------------------------------------------------------------
+// Read and write on one stream
+
+TEST_F(DosFileTest, ReadThenWriteWithoutSeekWritesAtTheLogicalPosition) {
+    Stream s = OpenWith("abc\r\ndef\r\nghi\r\n", "r+");
+    ASSERT_TRUE(s);
+    char line[20];
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_EQ(dos::ftell(s.get()), 5);
+    ASSERT_GE(dos::fputs("XY", s.get()), 0);
+    EXPECT_EQ(dos::ftell(s.get()), 7);
+    EXPECT_EQ(dos::fgetc(s.get()), 'f');
+    EXPECT_EQ(dos::fgetc(s.get()), '\n');
+    ASSERT_GE(dos::fputs("G", s.get()), 0);
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("data")), "abc\r\nXYf\r\nGhi\r\n");
+}
+
+TEST_F(DosFileTest, WriteThenReadAndNeverShorten) {
+    Stream s = OpenWith("0123456789", "r+");
+    ASSERT_TRUE(s);
+    ASSERT_GE(dos::fputs("ab", s.get()), 0);
+    EXPECT_EQ(dos::fgetc(s.get()), '2');
+    EXPECT_EQ(dos::ftell(s.get()), 3);
+    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_END), 0);
+    ASSERT_GE(dos::fputs("\n", s.get()), 0);
+    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+    char line[20];
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 11u);
+    EXPECT_STREQ(line, "ab23456789\n");
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("data")), "ab23456789\r\n");
+}
+
+TEST_F(DosFileTest, WriteAfterTheEndOfDataAppends) {
+    Stream s = OpenWith("abc\r", "r+");
+    ASSERT_TRUE(s);
+    while (dos::fgetc(s.get()) != EOF) {}
+    EXPECT_EQ(dos::fskipcr(s.get()), 4);
+    ASSERT_GE(dos::fputs("\n", s.get()), 0);
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("data")), "abc\r\r\n");
+}
+
+TEST_F(DosFileTest, WriteModesEmptyAnExistingFile) {
+    for (const char* mode : {"w", "w+", "wb", "w+b"}) {
+        SCOPED_TRACE(mode);
+        Stream s = OpenWith("old content\r\n", mode);
+        ASSERT_TRUE(s);
+        struct ::stat info;
+        ASSERT_EQ(dos::fstat(dos::fileno(s.get()), &info), 0);
+        EXPECT_EQ(info.st_size, 0);
+        ASSERT_GE(dos::fputs("new", s.get()), 0);
+        ASSERT_EQ(dos::fclose(s.release()), 0);
+        EXPECT_EQ(ReadRaw(Path("data")), "new");
+    }
+}
+
+TEST_F(DosFileTest, WPlusReadsBackWhatItWrote) {
+    Stream s(dos::fopen(Path("tmp").c_str(), "w+"));
+    ASSERT_TRUE(s);
+    ASSERT_GE(dos::fprintf(s.get(), "%s\n\r", "one"), 0);
+    ASSERT_GE(dos::fprintf(s.get(), "%s\n\r", "two"), 0);
+    dos::rewind(s.get());
+    char line[20];
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_STREQ(line, "one\n");
+    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_STREQ(line, "two\n");
+    EXPECT_EQ(dos::fdataleft(s.get()), 0);
+    EXPECT_EQ(dos::fskipcr(s.get()), 12);
+}
+
+TEST_F(DosFileTest, ChsizeCutsAfterPendingOutputIsWritten) {
+    Stream s = OpenWith("0123456789", "r+");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(dos::fseek(s.get(), 3, SEEK_SET), 0);
+    ASSERT_GE(dos::fputs("ab", s.get()), 0);
+    ASSERT_EQ(dos::chsize(dos::fileno(s.get()), dos::ftell(s.get())), 0);
+    EXPECT_EQ(ReadRaw(Path("data")), "012ab");
+    ASSERT_EQ(dos::chsize(dos::fileno(s.get()), 7), 0);
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("data")), "012ab\0\0"s);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TEST_F(DosFileTest, ModeStrings) {
+    struct ModeCase { const char* mode; bool valid; };
+    const ModeCase cases[] = {
+        {"r", true}, {"rb", true}, {"r+", true}, {"r+b", true}, {"rb+", true},
+        {"w", true}, {"wb", true}, {"w+", true}, {"w+b", true}, {"wx", true},
+        {"w+x", true}, {"wbx", true}, {"wxb", true}, {"wb+x", true},
+        {"", false}, {"a", false}, {"R", false}, {"+r", false}, {"rr", false},
+        {"r++", false}, {"rbb", false}, {"rx", false}, {"r+x", false}, {"wxx", false},
+        {"rt", false}, {"w+ ", false},
+    };
+    int n = 0;
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string path = Path("m" + std::to_string(n++));
+        WriteRaw(path, "x");
+        if (std::strchr(c.mode, 'x')) ::unlink(path.c_str());
+        errno = 0;
+        Stream s(dos::fopen(path.c_str(), c.mode));
+        EXPECT_EQ(s != nullptr, c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(errno, EINVAL);
+        }
+    }
+}
+
+TEST_F(DosFileTest, ReadModesNeedAnExistingFile) {
+    for (const char* mode : {"r", "r+", "rb"}) {
+        errno = 0;
+        EXPECT_EQ(dos::fopen(Path("missing").c_str(), mode), nullptr);
+        EXPECT_EQ(errno, ENOENT);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+}
+
+TEST_F(DosFileTest, CreationPermissions) {
+    mode_t previous = umask(022);
+    Stream plain(dos::fopen(Path("plain").c_str(), "w"));
+    Stream exclusive(dos::fopen(Path("exclusive").c_str(), "w+x"));
+    umask(previous);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(exclusive);
+    struct ::stat info;
+    ASSERT_EQ(dos::stat(Path("plain").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    ASSERT_EQ(dos::stat(Path("exclusive").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(DosFileTest, ExclusiveModeRefusesExistingNamesAndLinks) {
+    WriteRaw(Path("target"), "precious\r\n");
+    WriteRaw(Path("existing"), "kept");
+    ASSERT_EQ(::symlink(Path("target").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    for (const char* name : {"existing", "link", "dangling"}) {
+        for (const char* mode : {"wx", "w+x"}) {
+            SCOPED_TRACE(std::string(name) + " " + mode);
+            errno = 0;
+            EXPECT_EQ(dos::fopen(Path(name).c_str(), mode), nullptr);
+            EXPECT_EQ(errno, EEXIST);
+        }
+    }
+    EXPECT_EQ(ReadRaw(Path("target")), "precious\r\n");
+    EXPECT_EQ(ReadRaw(Path("existing")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+
+    // A plain "w" would go through the link and empty its target.
+    Stream fresh(dos::fopen(Path("fresh").c_str(), "w+x"));
+    ASSERT_TRUE(fresh);
+    ASSERT_GE(dos::fputs("t\n", fresh.get()), 0);
+    dos::rewind(fresh.get());
+    EXPECT_EQ(dos::fgetc(fresh.get()), 't');
+}
+
+TEST_F(DosFileTest, DirectoriesAreRefused) {
+    for (const char* mode : {"r", "rb", "r+", "w", "w+"}) {
+        SCOPED_TRACE(mode);
+        errno = 0;
+        EXPECT_EQ(dos::fopen(dir_.c_str(), mode), nullptr);
+        EXPECT_EQ(errno, EISDIR);
+    }
+}
+
+TEST_F(DosFileTest, BackslashesSeparateDirectories) {
+    ASSERT_EQ(::mkdir(Path("sub").c_str(), 0700), 0);
+    const std::string dos_path = dir_ + "\\sub\\file.txt";
+    Stream s(dos::fopen(dos_path.c_str(), "w"));
+    ASSERT_TRUE(s);
+    ASSERT_GE(dos::fputs("x\n", s.get()), 0);
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(ReadRaw(Path("sub/file.txt")), "x\r\n");
+    struct ::stat info;
+    ASSERT_EQ(dos::stat(dos_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 3);
+    ASSERT_EQ(dos::unlink(dos_path.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("sub/file.txt")));
+}
+
+TEST(DosFileNativePath, ConvertsAndReportsCutting) {
+    char out[8];
+    EXPECT_TRUE(dos::NativePath("a\\b\\c.t", out, sizeof out));
+    EXPECT_STREQ(out, "a/b/c.t");
+    EXPECT_FALSE(dos::NativePath("a\\b\\c.tx", out, sizeof out));
+    EXPECT_STREQ(out, "a/b/c.t");
+    EXPECT_FALSE(dos::NativePath("a", out, 1));
+    EXPECT_STREQ(out, "");
+
+    const std::string too_long(PATH_MAX, 'p');
+    struct ::stat info;
+    errno = 0;
+    EXPECT_EQ(dos::fopen(too_long.c_str(), "w"), nullptr);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    errno = 0;
+    EXPECT_EQ(dos::stat(too_long.c_str(), &info), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    errno = 0;
+    EXPECT_EQ(dos::unlink(too_long.c_str()), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+// ---------------------------------------------------------------------------
+// Failures, flushing and the end of the process
+
+TEST_F(DosFileTest, WriteErrorsAreReportedToTheEnd) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    {
+        Stream s(dos::fopen("/dev/full", "w"));
+        ASSERT_TRUE(s);
+        ASSERT_GE(dos::fputs("line\n", s.get()), 0);  // still in the buffer
+        EXPECT_EQ(dos::ferror(s.get()), 0);
+        errno = 0;
+        EXPECT_EQ(dos::fflush(s.get()), EOF);
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_NE(dos::ferror(s.get()), 0);
+        EXPECT_EQ(dos::fflush(s.get()), EOF);  // and again, with nothing pending
+        EXPECT_EQ(dos::fputs("more", s.get()), EOF);
+        EXPECT_EQ(dos::fprintf(s.get(), "%s", "more"), EOF);
+        EXPECT_EQ(dos::fwrite("m", 1, 1, s.get()), 0u);
+        dos::rewind(s.get());
+        EXPECT_NE(dos::ferror(s.get()), 0);
+        EXPECT_EQ(dos::fclose(s.release()), EOF);
+    }
+    {
+        Stream s(dos::fopen("/dev/full", "w"));
+        ASSERT_TRUE(s);
+        ASSERT_GE(dos::fputs("only buffered", s.get()), 0);
+        errno = 0;
+        EXPECT_EQ(dos::fclose(s.release()), EOF);
+        EXPECT_EQ(errno, ENOSPC);
+    }
+    {
+        Stream s(dos::fopen("/dev/full", "wb"));
+        ASSERT_TRUE(s);
+        const std::string big(200000, 'b');
+        EXPECT_LT(dos::fwrite(big.data(), 1, big.size(), s.get()), big.size());
+        EXPECT_EQ(dos::fclose(s.release()), EOF);
+    }
+}
+
+TEST_F(DosFileTest, WrongDirectionFails) {
+    Stream in = OpenWith("abc");
+    ASSERT_TRUE(in);
+    EXPECT_EQ(dos::fputs("x", in.get()), EOF);
+    EXPECT_NE(dos::ferror(in.get()), 0);
+    EXPECT_EQ(dos::fgetc(in.get()), 'a');
+
+    Stream out(dos::fopen(Path("out").c_str(), "w"));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(dos::fgetc(out.get()), EOF);
+    EXPECT_NE(dos::ferror(out.get()), 0);
+    EXPECT_EQ(dos::fdataleft(out.get()), 0);
+}
+
+TEST_F(DosFileTest, FlushallWritesEveryOpenStream) {
+    Stream a(dos::fopen(Path("a").c_str(), "w"));
+    Stream b(dos::fopen(Path("b").c_str(), "w"));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    dos::fputs("first\n", a.get());
+    dos::fputs("second", b.get());
+    EXPECT_EQ(ReadRaw(Path("a")), "");
+    int open = dos::flushall();
+    EXPECT_GE(open, 2);
+    EXPECT_EQ(ReadRaw(Path("a")), "first\r\n");
+    EXPECT_EQ(ReadRaw(Path("b")), "second");
+    ASSERT_EQ(dos::fclose(b.release()), 0);
+    EXPECT_EQ(dos::flushall(), open - 1);
+}
+
+TEST_F(DosFileTest, ExitFlushesOpenStreams) {
+    const std::string path = Path("at-exit");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dos::FILE* s = dos::fopen(path.c_str(), "w");
+        if (!s || dos::fputs("bye\n", s) == EOF) _exit(2);
+        std::exit(0);  // never closed: the exit flush must write it
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadRaw(path), "bye\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// A small program over the console layer for the terminal tests: after
+// "keyecho ready" it waits for each key (kbwait), reads it (getch) and prints
+// "key <code> pending <kbhit>", then acts on a few keys:
+//   q  prints "bye" and ends with status 0
+//   r  prints "cpu <microseconds>", the CPU time used so far
+//   b  sounds the error beep (600 Hz for 100 ms)
+//   c  clears the screen and prints "cleared"
+//   p  prints a text holding control characters
+//   x  runs the program named by the arguments in place of this one, or
+//      prints "exec failed" when it can't be started
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "platform/conio/conio.h"
+#include "platform/process/process.h"
+
+namespace {
+
+void PrintNumber(const char* label, long long value) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%lld", value);
+    dos::printf("%s %s", label, number);
+}
+
+long long CpuMicroseconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
+}
+
+void RunInPlace(int argc, char* argv[]) {
+    if (argc < 2) {
+        dos::printf("nothing to run\n");
+        return;
+    }
+    const char* a[4] = {argc > 2 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr,
+                        argc > 4 ? argv[4] : nullptr, nullptr};
+    dos::execl(argv[1], argv[1], a[0], a[1], a[2], a[3]);
+    dos::printf("exec failed\n");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    dos::printf("keyecho ready\n");
+    for (;;) {
+        dos::kbwait();
+        if (!dos::kbhit()) dos::printf("kbwait returned without a key\n");
+        int key = dos::getch();
+        PrintNumber("key", key);
+        PrintNumber(" pending", dos::kbhit());
+        dos::printf("\n");
+        switch (key) {
+        case 'q':
+            dos::printf("bye\n");
+            return 0;
+        case 'r':
+            PrintNumber("cpu", CpuMicroseconds());
+            dos::printf("\n");
+            break;
+        case 'b':
+            dos::sound(600);
+            dos::delay(100);
+            dos::nosound();
+            break;
+        case 'c':
+            dos::clrscr();
+            dos::printf("cleared\n");
+            break;
+        case 'p':
+            dos::printf("%s|%c\n", "a\x1b[31mb\r\xc2\x9b" "2J", '\x7f');
+            break;
+        case 'x':
+            RunInPlace(argc, argv);
+            break;
+        default:
+            break;
+        }
+    }
+}

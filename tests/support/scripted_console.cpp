@@ -1,0 +1,67 @@
+#include "support/scripted_console.h"
+
+namespace parvane::testing {
+
+ScriptedConsole::ScriptedConsole() { previous_ = dos::SetConsole(this); }
+
+ScriptedConsole::~ScriptedConsole() { dos::SetConsole(previous_); }
+
+void ScriptedConsole::Type(const std::string& keys) {
+    for (unsigned char c : keys) keys_.push_back(c);
+}
+
+void ScriptedConsole::Type(std::initializer_list<int> codes) {
+    for (int c : codes) keys_.push_back(c & 0xFF);
+}
+
+void ScriptedConsole::TypeWhenShown(const std::string& text, const std::string& keys) {
+    triggers_.emplace_back(text, keys);
+    Shown();
+}
+
+std::string ScriptedConsole::CurrentScreen() const {
+    auto clear = screen_.rfind('\f');
+    return clear == std::string::npos ? screen_ : screen_.substr(clear + 1);
+}
+
+void ScriptedConsole::Shown() {
+    for (auto it = triggers_.begin(); it != triggers_.end();) {
+        if (screen_.find(it->first) != std::string::npos) {
+            Type(it->second);
+            it = triggers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ScriptedConsole::Write(const char* text, std::size_t length) {
+    screen_.append(text, length);
+    Shown();
+}
+
+void ScriptedConsole::Clear() { screen_ += '\f'; }
+
+int ScriptedConsole::ReadKey() {
+    if (keys_.empty()) throw OutOfKeys();
+    int key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool ScriptedConsole::KeyWaiting() { return !keys_.empty(); }
+
+void ScriptedConsole::WaitKey() {
+    if (keys_.empty()) throw OutOfKeys();
+}
+
+void ScriptedConsole::Tone(unsigned hertz) {
+    if (hertz > 0) {
+        screen_ += '\a';
+        ++beeps_;
+    }
+}
+
+void ScriptedConsole::Sleep(unsigned) {}
+
+}  // namespace parvane::testing

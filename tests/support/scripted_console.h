@@ -1,0 +1,57 @@
+// A console for tests: keys come from a script, the screen is a transcript.
+// A clear screen shows as "\f" in the transcript and the bell as "\a".
+// Running out of keys throws OutOfKeys, so a test fails at once instead of
+// hanging.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/conio/conio.h"
+
+namespace parvane::testing {
+
+struct OutOfKeys : std::runtime_error {
+    OutOfKeys() : std::runtime_error("the program waits for a key the script does not hold") {}
+};
+
+class ScriptedConsole : public dos::ConsoleDevice {
+public:
+    ScriptedConsole();
+    ~ScriptedConsole() override;
+
+    // Keys pending from the start.
+    void Type(const std::string& keys);
+    void Type(std::initializer_list<int> codes);
+    // Keys that become pending when text first appears on screen.
+    void TypeWhenShown(const std::string& text, const std::string& keys);
+
+    const std::string& Screen() const { return screen_; }
+    // The text since the last clear screen.
+    std::string CurrentScreen() const;
+    int Beeps() const { return beeps_; }
+    std::size_t KeysLeft() const { return keys_.size(); }
+    void ClearScreen() { screen_.clear(); }
+
+    void Write(const char* text, std::size_t length) override;
+    void Clear() override;
+    int ReadKey() override;
+    bool KeyWaiting() override;
+    void WaitKey() override;
+    void Tone(unsigned hertz) override;
+    void Sleep(unsigned milliseconds) override;
+
+private:
+    void Shown();
+
+    std::deque<int> keys_;
+    std::vector<std::pair<std::string, std::string>> triggers_;
+    std::string screen_;
+    int beeps_ = 0;
+    dos::ConsoleDevice* previous_ = nullptr;
+};
+
+}  // namespace parvane::testing

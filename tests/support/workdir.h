@@ -1,0 +1,32 @@
+// Runs a test in a fresh temporary directory, which becomes the current
+// directory (the settings file lives there), and removes it afterwards.
+#pragma once
+
+#include <string>
+
+namespace parvane::testing {
+
+class WorkDir {
+public:
+    WorkDir();
+    ~WorkDir();
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// Whole-file helpers for byte-exact checks.
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+// Clears the program's global settings and installs them anew.
+void ResetSettings(const char* input = "", const char* output = "",
+                   const char* compiler = "", int compile = 0);
+
+}  // namespace parvane::testing
