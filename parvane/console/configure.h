@@ -1,0 +1,10 @@
+// The configuration menu.
+#pragma once
+
+namespace parvane {
+
+// Changes one setting at a time, writing each to the settings file at once,
+// until Exit Configuration is chosen.
+void Configure();
+
+}  // namespace parvane

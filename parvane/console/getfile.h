@@ -1,0 +1,15 @@
+// The file-name prompt.
+#pragma once
+
+namespace parvane {
+
+// The entry holds at most this many characters.
+constexpr int EntrySize = 288;
+
+// Asks for a file name under title, pre-filled with stored. Enter confirms,
+// Esc gives stored back. With mustExist 1 a confirmed name must open for
+// reading, or the prompt starts over. The result stays valid until the next
+// call.
+const char* GetFile(const char* title, const char* stored, int mustExist);
+
+}  // namespace parvane

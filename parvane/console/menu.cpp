@@ -1,0 +1,81 @@
+#include "parvane/console/menu.h"
+
+#include <cstring>
+
+#include "parvane/console/configure.h"
+#include "parvane/console/screens.h"
+#include "parvane/parvane.h"
+#include "parvane/translator/translate.h"
+
+namespace parvane {
+
+const char* const Credits =
+    "Parvane was created by Halvery, who also translated it to DOS. The pictures "
+    "and icons of the Windows edition were drawn by Mirelle Ostrander. Send your "
+    "questions to the author at \"halvery@example.com\". Halvery Software offers "
+    "Parvane as freeware. Look out for Quendle for Windows, a further program from "
+    "Halvery Software, in 1995. Thank you for using Parvane!";
+
+namespace {
+
+constexpr int Enter = 13;
+constexpr int Esc = 27;
+
+const char* const NotConfigured =
+    "Program Not Fully Configured.  Please Adjust Settings Or Import A Quendle 1.0 "
+    "File If You Have Quendle 1.0 For DOS.";
+
+void ShowMenu() {
+    clrscr();
+    printf("Parvane for DOS\nBy Halvery\n\n");
+    printf("-[Menu]-\n1. Translate");
+    if (CompileYN == 1) printf(" and Compile");
+    printf(" Bidsheet\n2. Configure\n3. About\n4. Exit\n\nChoice: ");
+}
+
+void About() {
+    MessageBox(Credits, "About");
+    getch();
+    printf("\n");
+}
+
+}  // namespace
+
+int ReadChoice(const char* choices, int enterAs, int escAs) {
+    for (;;) {
+        int key = getch();
+        if (key == Enter && enterAs) return enterAs;
+        if (key == Esc && escAs) return escAs;
+        if (key != 0 && std::strchr(choices, key)) return key;
+    }
+}
+
+void MainMenu() {
+    bool done = false;
+    while (!done) {
+        ShowMenu();
+        int choice = ReadChoice("1234", '1', '4');
+        printf("%c\n", choice);
+        switch (choice) {
+        case '1':
+            if (FullyConfigured()) {
+                Translate();
+                ExitStatus = ExitDone;  // the menus end with 0 whatever a run gave
+            } else
+                MessageBox(NotConfigured, "Settings Error");
+            break;
+        case '2':
+            Configure();
+            break;
+        case '3':
+            About();
+            break;
+        default:
+            printf("Bye!  Have a day filled with joy, sunshine, and happy thoughts!\n\n");
+            done = true;
+            break;
+        }
+    }
+}
+
+}  // namespace parvane

@@ -1,0 +1,17 @@
+// The main menu and the key loop that every menu shares.
+#pragma once
+
+namespace parvane {
+
+// The paragraph shown on the About screen.
+extern const char* const Credits;
+
+// Reads keys until one of choices, Enter or Esc comes; every other key is
+// dropped without echo or beep. Enter gives enterAs, Esc gives escAs; a zero
+// there means the key is no choice either.
+int ReadChoice(const char* choices, int enterAs, int escAs);
+
+// The main menu, until Exit is chosen.
+void MainMenu();
+
+}  // namespace parvane

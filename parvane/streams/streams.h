@@ -1,0 +1,35 @@
+// Reading a text stream line by line, and the small stream operations named
+// after the Windows file functions.
+#pragma once
+
+#include "platform/dos.h"
+
+namespace parvane {
+
+// A line holds at most LineSize - 1 characters.
+constexpr int LineSize = 300;
+
+// Returned in place of a line when the data ends before a line feed.
+extern const char OutOfFileText[];
+
+// Reads the next line, without its line feed, into the reader's own buffer,
+// valid until the next call. A line longer than LineSize - 1 characters is
+// cut there, and the rest of it is consumed. When the data ends before a
+// line feed, the out-of-file text comes back instead. When length is given
+// it receives the count of characters returned (a line may hold NUL bytes).
+char* ReadToEndOfLine(FILE* stream, long* length = nullptr);
+
+// Reads count bytes into buffer; returns how far the position advanced
+// (0 at the end of the data or on a failed read).
+long _lread(FILE* stream, void* buffer, long count);
+
+// Moves the position by offset from origin (0 start, 1 current, 2 end);
+// returns the position then.
+long _llseek(FILE* stream, long offset, int origin);
+
+// Writes text unchanged (a "\n" in it is stored as CR LF); EOF when the
+// write failed, else 0.
+int WriteToFile(FILE* stream, const char* text);
+int WriteToFile(FILE* stream, const char* text, long length);
+
+}  // namespace parvane

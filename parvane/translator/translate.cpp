@@ -1,0 +1,167 @@
+#include "parvane/translator/translate.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "parvane/console/screens.h"
+#include "parvane/parvane.h"
+#include "parvane/streams/streams.h"
+
+namespace parvane {
+
+FILE* hInFile;
+FILE* hOutFile;
+
+namespace {
+
+// "TRANSMIT \"", a bid line of up to LineSize - 1 characters, "^M\"\n", NUL.
+constexpr int TransmitSize = 10 + (LineSize - 1) + 4 + 1;
+
+const char* const HeaderLines[] = {
+    "PROC MAIN\n",
+    "TRANSMIT \"5^M\"\n",
+    "WAITFOR \"FOS >\"\n",
+};
+
+const char* const WaitLine = "WAITFOR \"FOS >\"\n";
+
+const char* const FooterLines[] = {
+    "TRANSMIT \"X^M\"\n", "WAITFOR \"FOS\"\n",   "TRANSMIT \"9^M\"\n",
+    "WAITFOR \"FOS >\"\n", "TRANSMIT \"C\"\n",   "ENDPROC\n",
+};
+
+const char* const FileErrorText = "Check File Names And Access Levels Before Trying Again.";
+
+// State of one run.
+char LookAhead;
+long LookAheadResult;
+bool Stop;
+bool WriteFailed;
+
+bool IsRegularFile(FILE* stream) {
+    struct ::stat info;
+    return dos::fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// True when path names the file open as stream, under whatever name.
+bool IsSameFile(FILE* stream, const char* path) {
+    struct ::stat open, named;
+    return dos::fstat(fileno(stream), &open) == 0 && dos::stat(path, &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void CloseStream(FILE*& stream) {
+    if (stream && fclose(stream) == EOF) WriteFailed = true;
+    stream = nullptr;
+}
+
+// Opens both streams. The script is not opened when it names the bid sheet,
+// since opening it for writing would empty the bid sheet.
+bool OpenStreams() {
+    hInFile = fopen(InputFile, "r");
+    if (hInFile && !IsRegularFile(hInFile)) CloseStream(hInFile);
+    bool same = hInFile && IsSameFile(hInFile, OutputFile);
+    hOutFile = same ? nullptr : fopen(OutputFile, "w");
+    return hInFile && hOutFile;
+}
+
+void Write(const char* text) {
+    if (WriteToFile(hOutFile, text) != 0) WriteFailed = true;
+}
+
+void ReportFileError() {
+    CloseStream(hInFile);
+    CloseStream(hOutFile);
+    ExitStatus = ExitFileError;
+    Stop = true;
+    MessageBox(FileErrorText, "File Error");
+}
+
+void DoLookAhead() {
+    LookAheadResult = _lread(hInFile, &LookAhead, 1);
+    _llseek(hInFile, -1, 1);
+}
+
+void ConvertBidLine() {
+    char transmit[TransmitSize];
+    long length;
+    const char* bid = ReadToEndOfLine(hInFile, &length);
+    std::memcpy(transmit, "TRANSMIT \"", 10);
+    std::memcpy(transmit + 10, bid, static_cast<std::size_t>(length));
+    std::memcpy(transmit + 10 + length, "^M\"\n", 5);
+    if (WriteToFile(hOutFile, transmit, 10 + length + 4) != 0) WriteFailed = true;
+    Write(WaitLine);
+    DoLookAhead();
+}
+
+void CompileStep() {
+    StatusLine("Compiling...", "This procedure only runs DOS compilers!");
+    execl(CompileFile, CompileFile, OutputFile, static_cast<char*>(nullptr));
+    // Only a compiler that could not be started comes back here.
+}
+
+void Finish() {
+    StatusLine("Adding footer to output file...", "This is the last step.");
+    for (const char* line : FooterLines) Write(line);
+    // A read error in the bid sheet would otherwise pass for its end.
+    if (ferror(hInFile)) WriteFailed = true;
+    CloseStream(hOutFile);
+    CloseStream(hInFile);
+    if (WriteFailed) return;
+    if (CompileYN == 1) CompileStep();
+    StatusLine("Finished!", "Exiting this window.");
+    Stop = true;
+}
+
+void PausePrompt(bool finished) {
+    // Should input end at this prompt, a run still going counts as aborted.
+    if (!finished) ExitStatus = ExitAborted;
+    StatusLine("Processed Paused", "Do you want to continue [Y/N]?");
+    int answer;
+    for (;;) {
+        answer = getch();
+        if (answer == 'Y' || answer == 'y' || answer == 'N' || answer == 'n') break;
+        ErrorBeep();
+    }
+    if (answer == 'Y' || answer == 'y') {
+        if (!finished) ExitStatus = ExitDone;
+        StatusLine("Resuming...", "Resuming previous action before pause.");
+        return;
+    }
+    if (!finished) {
+        CloseStream(hInFile);
+        CloseStream(hOutFile);
+    }
+    Stop = true;
+}
+
+}  // namespace
+
+void Translate() {
+    Stop = false;
+    WriteFailed = false;
+    ExitStatus = ExitDone;
+    if (!OpenStreams()) {
+        ReportFileError();
+        return;
+    }
+    StatusLine("Writing Header To File...", "This puts a header on the ASP.");
+    for (const char* line : HeaderLines) Write(line);
+    DoLookAhead();
+    StatusLine("Converting File...", "This converts input to ASP.");
+    while (!Stop) {
+        bool finished = LookAheadResult < 1;
+        if (finished)
+            Finish();
+        else
+            ConvertBidLine();
+        if (WriteFailed) {
+            ReportFileError();
+            return;
+        }
+        if (kbhit()) PausePrompt(finished);
+    }
+}
+
+}  // namespace parvane

@@ -1,0 +1,189 @@
+// The real program in a pseudo-terminal: menus, translation, the batch run
+// and its exit statuses, and the compile step.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e/support/pty_session.h"
+
+namespace parvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Binary = PARVANE_BINARY;
+const std::string Fixtures = PARVANE_FIXTURES;
+const std::string Examples = fs::path(Fixtures).parent_path().parent_path() / "examples";
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "parvane-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Configure(const std::string& input, const std::string& output,
+                   const std::string& compileYN, const std::string& compiler) {
+        Write(dir / "VORN.INI", "[FilePaths]\r\n\rInputFile=" + input + "\r\n\rOutputFile=" + output +
+                                    "\r\n\r[Compile]\r\n\rCompileYN=" + compileYN +
+                                    "\r\n\rCompileFile=" + compiler + "\r\n\r");
+    }
+
+    bool Start(PtySession& session, const std::vector<std::string>& args = {},
+               Input input = Input::Terminal) {
+        SpawnOptions options;
+        options.directory = dir.string();
+        options.input = input;
+        return session.Start(Binary, args, options);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ProgramTest, NewUserReadsAboutAndLeavesWithTheShellAsItWas) {
+    fs::copy(Examples, dir, fs::copy_options::recursive);
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    EXPECT_NE(session.Output().find("Parvane for DOS\r\nBy Halvery"), std::string::npos);
+    session.Send("\x1b[A");  // an arrow key is no choice
+    session.Send("3");
+    ASSERT_TRUE(session.WaitFor("-[About]-"));
+    ASSERT_TRUE(session.WaitFor("Press any key to continue... "));
+    session.Send("x");
+    ASSERT_TRUE(session.TakeUntil("-[About]-"));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    session.Send("\x1b");
+    ASSERT_TRUE(session.WaitFor("Bye!  Have a day filled with joy"));
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    EXPECT_EQ(session.ModesChanged(), "");
+}
+
+TEST_F(ProgramTest, SampleTranslatesFromTheMenu) {
+    fs::copy(Examples, dir, fs::copy_options::recursive);
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    session.Send("\r");
+    ASSERT_TRUE(session.WaitFor("-[Finished!]-"));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    session.Send("4");
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    std::string script = Read(dir / "BIDS.ASP");
+    EXPECT_EQ(script.rfind("PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1 1250 JUNE^M\"\r\n", 0), 0u);
+    EXPECT_TRUE(script.ends_with("TRANSMIT \"C\"\r\nENDPROC\r\n"));
+}
+
+TEST_F(ProgramTest, KeysTypedTogetherAbortAfterTheFirstBidLine) {
+    Write(dir / "bids.txt", "A1\r\nB2\r\nC3\r\n");
+    Configure("bids.txt", "out.asp", "FALSE", "none");
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    session.Send("1n");
+    ASSERT_TRUE(session.WaitFor("-[Processed Paused]-"));
+    ASSERT_TRUE(session.TakeUntil("Choice: "));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    session.Send("4");
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(Read(dir / "out.asp"),
+              "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1^M\"\r\n"
+              "WAITFOR \"FOS >\"\r\n");
+}
+
+struct StatusCase {
+    const char* name;
+    const char* bids;     // nullptr: no bid sheet
+    const char* output;
+    bool configured;
+    const char* status;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchStatusTest : public ProgramTest, public ::testing::WithParamInterface<StatusCase> {};
+
+// Standard input closed: every wait for a key ends the program.
+TEST_P(BatchStatusTest, ExitStatusTellsSuccessFromFailure) {
+    const StatusCase& c = GetParam();
+    if (c.bids) Write(dir / "bids.txt", c.bids);
+    if (c.configured) Configure("bids.txt", c.output, "FALSE", "none");
+    PtySession session;
+    ASSERT_TRUE(Start(session, {"batch"}, Input::Closed));
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), c.status);
+    EXPECT_EQ(session.ModesChanged(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BatchStatusTest,
+    ::testing::Values(StatusCase{"Finished", "A1\r\n", "out.asp", true, "exit 0"},
+                      StatusCase{"NotConfigured", "A1\r\n", "out.asp", false, "exit 1"},
+                      StatusCase{"MissingBidSheet", nullptr, "out.asp", true, "exit 2"},
+                      StatusCase{"FullDisk", "A1\r\n", "/dev/full", true, "exit 2"},
+                      StatusCase{"ScriptIsTheBidSheet", "A1\r\n", "bids.txt", true, "exit 2"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ProgramTest, BatchAbortAtThePromptEndsWithItsOwnStatus) {
+    Write(dir / "bids.txt", "A1\r\nB2\r\n");
+    Configure("bids.txt", "out.asp", "FALSE", "none");
+    for (const char* keys : {"xn", "x"}) {  // answered, and input ending at the prompt
+        PtySession session;
+        ASSERT_TRUE(Start(session, {"batch"}, Input::Pipe));
+        session.SendInput(keys);
+        session.CloseInput();
+        ASSERT_TRUE(session.WaitExit());
+        EXPECT_EQ(DescribeStatus(session.Status()), "exit 3") << keys;
+        EXPECT_NE(session.Output().find("-[Processed Paused]-"), std::string::npos);
+        EXPECT_EQ(Read(dir / "out.asp"),
+                  "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1^M\"\r\n"
+                  "WAITFOR \"FOS >\"\r\n")
+            << keys;
+    }
+}
+
+TEST_F(ProgramTest, CompilerRunsInPlaceWithTheScriptPathAndItsStatusIsTheRuns) {
+    Write(dir / "bids.txt", "A1\r\n");
+    fs::copy(fs::path(Fixtures) / "e2e" / "recorder.sh", dir / "recorder.sh");
+    Configure("bids.txt", "out.asp", "TRUE", ".\\recorder.sh");
+    PtySession session;
+    ASSERT_TRUE(Start(session, {"batch"}));
+    ASSERT_TRUE(session.WaitFor("-[Compiling...]-"));
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 7");
+    EXPECT_EQ(session.Output().find("Finished!"), std::string::npos);
+    EXPECT_EQ(Read(dir / "args.txt"), "./recorder.sh\nout.asp\n");
+    EXPECT_TRUE(Read(dir / "compiled.asp").ends_with("ENDPROC\r\n"));
+    EXPECT_EQ(session.ModesChanged(), "");
+}
+
+TEST_F(ProgramTest, CompilerThatCannotStartEndsInFinished) {
+    Write(dir / "bids.txt", "A1\r\n");
+    Configure("bids.txt", "out.asp", "TRUE", "no-such-compiler");
+    PtySession session;
+    ASSERT_TRUE(Start(session, {"batch"}, Input::Closed));
+    ASSERT_TRUE(session.WaitFor("-[Finished!]-"));
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    EXPECT_NE(session.Output().find("-[Compiling...]-"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace parvane::e2e

@@ -1,0 +1,250 @@
+// The bid-sheet translator: scripts, screens, pause, resume, abort, failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "parvane/parvane.h"
+#include "parvane/streams/streams.h"
+#include "parvane/translator/translate.h"
+#include "support/scripted_console.h"
+#include "support/workdir.h"
+
+namespace parvane {
+namespace {
+
+using testing::Exists;
+using testing::ReadBytes;
+using testing::ResetSettings;
+using testing::ScriptedConsole;
+using testing::WorkDir;
+using testing::WriteBytes;
+
+const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
+const std::string Footer =
+    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
+    "TRANSMIT \"C\"\r\nENDPROC\r\n";
+
+std::string BidLines(const std::vector<std::string>& bids) {
+    std::string lines;
+    for (const std::string& bid : bids)
+        lines += "TRANSMIT \"" + bid + "^M\"\r\nWAITFOR \"FOS >\"\r\n";
+    return lines;
+}
+
+std::string Script(const std::vector<std::string>& bids) { return Header + BidLines(bids) + Footer; }
+
+// The titles of the screens shown, in order.
+std::vector<std::string> Titles(const std::string& screen) {
+    std::vector<std::string> titles;
+    for (std::size_t at = screen.find("-["); at != std::string::npos; at = screen.find("-[", at)) {
+        std::size_t end = screen.find("]-", at);
+        titles.push_back(screen.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return titles;
+}
+
+class TranslateTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetSettings("bids.txt", "out.asp", "no-such-compiler", 0); }
+    WorkDir dir;
+    ScriptedConsole console;
+};
+
+struct ScriptCase {
+    const char* name;
+    std::string bidSheet;
+    std::vector<std::string> bids;  // the texts of the transmit lines
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptTest : public TranslateTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
+    WriteBytes("bids.txt", GetParam().bidSheet);
+    Translate();
+    EXPECT_EQ(ReadBytes("out.asp"), Script(GetParam().bids));
+    EXPECT_EQ(ExitStatus, ExitDone);
+}
+
+const std::string Bid85(85, '8');
+const std::string Bid299 = std::string(290, 'L') + "123456789";
+
+INSTANTIATE_TEST_SUITE_P(
+    BidSheets, ScriptTest,
+    ::testing::Values(
+        ScriptCase{"Empty", "", {}},
+        ScriptCase{"CtrlZFirst", "\x1a" "A1\r\n", {}},
+        ScriptCase{"OneLine", "A1\r\n", {"A1"}},
+        ScriptCase{"LastLineWithoutEnd", "A1\r\nB2", {"A1", OutOfFileText}},
+        ScriptCase{"CtrlZAfterLastLine", "A1\r\n\x1a", {"A1"}},
+        ScriptCase{"EmptyLineBetween", "A1\r\n\r\nB2\r\n", {"A1", "", "B2"}},
+        ScriptCase{"QuotesAndCaretsUnchanged", "say \"hi\" ^M\r\n", {"say \"hi\" ^M"}},
+        ScriptCase{"PlainLineFeeds", "A1\nB2\n", {"A1", "B2"}},
+        ScriptCase{"Line85Fits", Bid85 + "\r\n", {Bid85}},
+        ScriptCase{"Line299Whole", Bid299 + "\r\n", {Bid299}},
+        ScriptCase{"LongerLineCutAt299", Bid299 + "tail\r\nB2\r\n", {Bid299, "B2"}},
+        ScriptCase{"NulBytesCarried", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+        ScriptCase{"TrailingCarriageReturn", "A1\r\n\r", {"A1"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TranslateTest, StatusScreensOfAFinishedRun) {
+    WriteBytes("bids.txt", "");
+    Translate();
+    EXPECT_EQ(console.Screen(),
+              "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
+              "\f-[Converting File...]-\nThis converts input to ASP.\n"
+              "\f-[Adding footer to output file...]-\nThis is the last step.\n"
+              "\f-[Finished!]-\nExiting this window.\n");
+}
+
+TEST_F(TranslateTest, YesResumesAndTheScriptIsComplete) {
+    WriteBytes("bids.txt", "A1\r\nB2\r\n");
+    console.Type("y");
+    Translate();
+    EXPECT_EQ(ReadBytes("out.asp"), Script({"A1", "B2"}));
+    EXPECT_EQ(Titles(console.Screen()),
+              (std::vector<std::string>{"Writing Header To File...", "Converting File...",
+                                        "Processed Paused", "Resuming...",
+                                        "Adding footer to output file...", "Finished!"}));
+    EXPECT_NE(console.Screen().find("-[Processed Paused]-\nDo you want to continue [Y/N]?\n"),
+              std::string::npos);
+    EXPECT_NE(console.Screen().find("-[Resuming...]-\nResuming previous action before pause.\n"),
+              std::string::npos);
+    EXPECT_EQ(console.Beeps(), 0);
+}
+
+TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
+    WriteBytes("bids.txt", "A1\r\nB2\r\nC3\r\n");
+    console.TypeWhenShown("Converting File", "xN");
+    Translate();
+    EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
+    EXPECT_EQ(Titles(console.Screen()),
+              (std::vector<std::string>{"Writing Header To File...", "Converting File...",
+                                        "Processed Paused"}));
+    EXPECT_EQ(console.Beeps(), 1);  // for the x that started the pause
+    EXPECT_EQ(ExitStatus, ExitAborted);
+    EXPECT_EQ(hInFile, nullptr);
+    EXPECT_EQ(hOutFile, nullptr);
+}
+
+TEST_F(TranslateTest, EveryWrongKeyAtThePromptBeepsOnce) {
+    WriteBytes("bids.txt", "A1\r\nB2\r\n");
+    console.Type("a1 Y");
+    Translate();
+    EXPECT_EQ(console.Beeps(), 3);
+    EXPECT_EQ(ReadBytes("out.asp"), Script({"A1", "B2"}));
+}
+
+TEST_F(TranslateTest, KeyPendingAtTheEndBringsThePromptAfterFinished) {
+    for (const char* answer : {"n", "y"}) {
+        ScriptedConsole keys;
+        WriteBytes("bids.txt", "A1\r\n");
+        keys.TypeWhenShown("-[Finished!]-", answer);
+        Translate();
+        EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
+        std::vector<std::string> titles = Titles(keys.Screen());
+        std::vector<std::string> after = {"Finished!", "Processed Paused"};
+        if (*answer == 'y') after.push_back("Resuming...");
+        ASSERT_GE(titles.size(), after.size());
+        EXPECT_EQ(std::vector<std::string>(titles.end() - after.size(), titles.end()), after);
+        EXPECT_EQ(ExitStatus, ExitDone);
+    }
+}
+
+TEST_F(TranslateTest, CompilerThatCannotStartGoesOnToFinished) {
+    WriteBytes("bids.txt", "A1\r\n");
+    CompileYN = 1;
+    Translate();
+    std::vector<std::string> titles = Titles(console.Screen());
+    ASSERT_EQ(titles.size(), 5u);
+    EXPECT_EQ(titles[3], "Compiling...");
+    EXPECT_NE(console.Screen().find("This procedure only runs DOS compilers!"), std::string::npos);
+    EXPECT_EQ(titles[4], "Finished!");
+    EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
+}
+
+const std::string FileErrorScreen =
+    "\f-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n"
+    "Press any key to continue... ";
+
+TEST_F(TranslateTest, MissingBidSheetLeavesAnEmptyScript) {
+    console.Type("k");
+    Translate();
+    EXPECT_EQ(console.Screen(), FileErrorScreen);
+    EXPECT_EQ(ReadBytes("out.asp"), "");
+    EXPECT_EQ(console.KeysLeft(), 1u);  // the key stays for the next screen
+    EXPECT_EQ(ExitStatus, ExitFileError);
+}
+
+TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* output;
+    };
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    WriteBytes("bids.txt", "A1\r\n");
+    for (const Case& c : {Case{"script in a missing directory", "bids.txt", "no/such/dir/out.asp"},
+                          Case{"bid sheet is a directory", "folder", "out.asp"}}) {
+        ScriptedConsole keys;
+        keys.Type("k");
+        ResetSettings(c.input, c.output, "none", 0);
+        Translate();
+        EXPECT_EQ(keys.Screen(), FileErrorScreen) << c.name;
+        EXPECT_EQ(ExitStatus, ExitFileError) << c.name;
+    }
+}
+
+TEST_F(TranslateTest, ScriptPathNamingTheBidSheetLeavesItUntouched) {
+    const std::string bids = "A1\r\nB2\r\n";
+    WriteBytes("bids.txt", bids);
+    ASSERT_EQ(symlink("bids.txt", "link.txt"), 0);
+    ASSERT_EQ(link("bids.txt", "hard.txt"), 0);
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    for (const char* output : {"bids.txt", "./bids.txt", "sub/../bids.txt", "link.txt", "hard.txt",
+                               ".\\bids.txt"}) {
+        ScriptedConsole keys;
+        keys.Type("k");
+        ResetSettings("bids.txt", output, "none", 0);
+        Translate();
+        EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
+        EXPECT_EQ(ReadBytes("bids.txt"), bids) << output;
+    }
+}
+
+TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
+    std::string bids;
+    for (int i = 0; i < 20000; ++i) bids += "BID " + std::to_string(i) + "\r\n";
+    for (const std::string& sheet : {bids, std::string("A1\r\n")}) {
+        ScriptedConsole keys;
+        keys.TypeWhenShown("File Error", "k");
+        WriteBytes("bids.txt", sheet);
+        ResetSettings("bids.txt", "/dev/full", "no-such-compiler", 1);
+        Translate();
+        std::vector<std::string> titles = Titles(keys.Screen());
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(titles.back(), "File Error");
+        EXPECT_EQ(keys.Screen().find("Compiling..."), std::string::npos);
+        EXPECT_EQ(keys.Screen().find("Finished!"), std::string::npos);
+        EXPECT_EQ(ExitStatus, ExitFileError);
+        EXPECT_EQ(hInFile, nullptr);
+        EXPECT_EQ(hOutFile, nullptr);
+    }
+}
+
+TEST_F(TranslateTest, NextRunRewritesAnAbortedScript) {
+    WriteBytes("bids.txt", "A1\r\nB2\r\n");
+    console.Type("n");
+    Translate();
+    ASSERT_EQ(ExitStatus, ExitAborted);
+    Translate();
+    EXPECT_EQ(ReadBytes("out.asp"), Script({"A1", "B2"}));
+    EXPECT_EQ(ExitStatus, ExitDone);
+}
+
+}  // namespace
+}  // namespace parvane
