@@ -1,0 +1,582 @@
+// Storing values in the settings file.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "parvane/settings/profile.h"
+#include "support/scripted_console.h"
+#include "support/workdir.h"
+
+namespace parvane {
+namespace {
+
+using testing::Exists;
+using testing::ReadBytes;
+using testing::ScriptedConsole;
+using testing::WorkDir;
+using testing::WriteBytes;
+
+const char* const Ini = "VORN.INI";
+const char* const Temp = "~parvane.tmp";
+
+// Lines as the writer ends them: CR LF CR.
+std::string Written(std::initializer_list<std::string> lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n\r";
+    return bytes;
+}
+
+// The file the configuration menu leaves when all four settings are set.
+const std::string Full = Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
+                                  "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
+                                  "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"});
+
+// What the reader gives back of a stored value: key lines are examined in
+// their first SearchSize - 1 characters only.
+std::string Readable(const std::string& key, const std::string& value) {
+    std::size_t room = SearchSize - 1 - key.size() - 1;
+    return value.substr(0, room);
+}
+
+std::string ReadBack(const char* section, const char* key) {
+    char value[300];
+    GetPrivateProfileString(section, key, "<none>", value, sizeof value, Ini);
+    return value;
+}
+
+// Makes "~parvane.tmp" a directory with an entry in it, so that it can be
+// neither removed nor created: a writer that needs the temporary file shows
+// a message then.
+void BlockTempFile() {
+    ASSERT_EQ(::mkdir(Temp, 0700), 0);
+    WriteBytes(std::string(Temp) + "/keep", "x");
+}
+
+// The message screen was shown with title and a text holding fragment, and
+// the key typed before is still pending.
+void ExpectMessage(const ScriptedConsole& console, const std::string& title,
+                   const std::string& fragment = "") {
+    std::string screen = console.CurrentScreen();
+    EXPECT_NE(screen.find("-[" + title + "]-"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(fragment), std::string::npos) << screen;
+    EXPECT_EQ(console.KeysLeft(), 1u);
+}
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no settings file
+    const char* section;
+    const char* key;
+    std::string value;
+    std::string after;
+    bool withoutTempFile = false;  // must succeed while no temporary file can be made
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteProfileTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteProfileTest, StoresTheValueAndKeepsEveryOtherLine) {
+    WorkDir dir;
+    ScriptedConsole console;  // no keys: any message screen fails the test
+    const WriteCase& c = GetParam();
+    if (c.before) WriteBytes(Ini, *c.before);
+    if (c.withoutTempFile) BlockTempFile();
+
+    WritePrivateProfileString(c.section, c.key, c.value.c_str(), Ini);
+
+    EXPECT_EQ(ReadBytes(Ini), c.after);
+    EXPECT_EQ(ReadBack(c.section, c.key), Readable(c.key, c.value));
+    EXPECT_EQ(console.Screen(), "");
+    if (!c.withoutTempFile) {
+        EXPECT_FALSE(Exists(Temp));
+    }
+}
+
+const std::string W = "\r\n\r";
+const std::string Long250(250, 'v');
+const std::string Long400(400, 'q');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteProfileTest,
+    ::testing::Values(
+        // Creating what is missing.
+        WriteCase{"MissingFileCreated", std::nullopt, "FilePaths", "InputFile", "C:\\IN.TXT",
+                  Written({"[FilePaths]", "InputFile=C:\\IN.TXT"}), true},
+        WriteCase{"EmptyFileLikeMissing", "", "FilePaths", "InputFile", "C:\\IN.TXT",
+                  Written({"[FilePaths]", "InputFile=C:\\IN.TXT"}), true},
+        WriteCase{"MissingSectionAppended", Full, "Extra", "k", "v",
+                  Full + Written({"[Extra]", "k=v"}), true},
+        WriteCase{"MissingKeyOfLastSectionAppended", Full, "Compile", "New", "1",
+                  Full + Written({"New=1"}), true},
+        WriteCase{"MissingKeyGoesToTheEndOfItsSection", Full, "FilePaths", "Third", "z",
+                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
+                           "OutputFile=C:\\DATA\\JUNE.ASP", "Third=z", "[Compile]",
+                           "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"})},
+        WriteCase{"BracketLineEndsTheSection", Written({"[S]", "a=1", "[junk", "k=2"}), "S",
+                  "k", "3", Written({"[S]", "a=1", "k=3", "[junk", "k=2"})},
+        WriteCase{"KeyOfAnotherSectionUntouched", Written({"[A]", "k=1", "[B]", "x=1"}), "B",
+                  "k", "2", Written({"[A]", "k=1", "[B]", "x=1", "k=2"}), true},
+        WriteCase{"HeaderWithBlankIsAnotherSection", Written({"[S ]", "k=1"}), "S", "k", "2",
+                  Written({"[S ]", "k=1", "[S]", "k=2"}), true},
+        WriteCase{"OnlyTheFirstHeaderCounts", Written({"[S]", "a=1", "[S]", "k=2"}), "S", "k",
+                  "3", Written({"[S]", "a=1", "k=3", "[S]", "k=2"})},
+        // Texts are compared up to a NUL byte, as the reader compares them.
+        WriteCase{"HeaderTextEndsAtNul", Written({std::string("[S]\0x", 5), "a=1"}), "S", "k",
+                  "v", Written({std::string("[S]\0x", 5), "a=1", "k=v"}), true},
+        WriteCase{"EmptyValue", Written({"[S]", "k=old", "x=1"}), "S", "k", "",
+                  Written({"[S]", "k=", "x=1"})},
+        // Replacing a value in place.
+        WriteCase{"SameValueLeavesTheFileAlone", Full, "Compile", "CompileYN", "TRUE", Full,
+                  true},
+        WriteCase{"SameLengthChangesOnlyTheValue", Full, "FilePaths", "InputFile",
+                  "C:\\DATA\\JULY.TXT",
+                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JULY.TXT",
+                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=TRUE",
+                           "CompileFile=C:\\ASP\\ASPCOMP.EXE"}),
+                  true},
+        // A hand-edited CR LF line of exactly the new line's bytes: the byte
+        // behind the old line stays as it was.
+        WriteCase{"HandEditedLineOfTheSameBytes", "[S]\r\nk=ab\r\nx=1\r\n", "S", "k", "a",
+                  "[S]\r\nk=a\r\n\rx=1\r\n", true},
+        // An empty line as the writer writes it begins with a CR: that CR is
+        // no part of the key line in front of it.
+        WriteCase{"SameValueInFrontOfAnEmptyLine", Written({"[S]", "k=1", "", "x=2"}), "S", "k",
+                  "1", Written({"[S]", "k=1", "", "x=2"}), true},
+        WriteCase{"SameLengthInFrontOfAnEmptyLine", Written({"[S]", "k=1", "", "x=2"}), "S",
+                  "k", "2", Written({"[S]", "k=2", "", "x=2"}), true},
+        // An over-long key line is judged by its true length on disk.
+        WriteCase{"LongKeyLineOfTheSameLength", Written({"[S]", "k=" + Long250, "x=1"}), "S",
+                  "k", std::string(250, 'w'),
+                  Written({"[S]", "k=" + std::string(250, 'w'), "x=1"}), true},
+        // Rewriting behind the key line.
+        WriteCase{"TrueToFalse", Full, "Compile", "CompileYN", "FALSE",
+                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
+                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=FALSE",
+                           "CompileFile=C:\\ASP\\ASPCOMP.EXE"})},
+        WriteCase{"FalseToTrueLeavesNoStaleBytes",
+                  Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}),
+                  "Compile", "CompileYN", "TRUE",
+                  Written({"[Compile]", "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"})},
+        WriteCase{"LastKeyLonger", Full, "Compile", "CompileFile", "D:\\TOOLS\\ASPCOMP.EXE",
+                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
+                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=TRUE",
+                           "CompileFile=D:\\TOOLS\\ASPCOMP.EXE"})},
+        WriteCase{"LastKeyShorter", Full, "Compile", "CompileFile", "A.EXE",
+                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
+                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=TRUE",
+                           "CompileFile=A.EXE"})},
+        WriteCase{"EmptyLinesBehindComeBack", Written({"[S]", "k=1", "", "", "x=2", ""}), "S",
+                  "k", "22", Written({"[S]", "k=22", "", "", "x=2", ""})},
+        WriteCase{"FirstKeyLineWins", Written({"[S]", "k=1", "k=2"}), "S", "k", "33",
+                  Written({"[S]", "k=33", "k=2"})},
+        WriteCase{"LongerKeyNameIsAnotherKey", Written({"[S]", "kk=1", "k=2"}), "S", "k", "33",
+                  Written({"[S]", "kk=1", "k=33"})},
+        WriteCase{"OtherLineEndsBecomeCrLfCr", "[S]\nk=1\nx=2\r\ny=3\n", "S", "k", "22",
+                  "[S]\nk=22" + W + "x=2" + W + "y=3" + W},
+        WriteCase{"HandEditedLineNotCoveredGoesThroughTheRewrite", "[S]\r\nk=ab\r\nx=1\r\n",
+                  "S", "k", "abc", "[S]\r\nk=abc" + W + "x=1" + W},
+        WriteCase{"CarriageReturnsInsideALineDropped", Written({"[S]", "k=1", "a\rb"}), "S",
+                  "k", "22", Written({"[S]", "k=22", "ab"})},
+        WriteCase{"NulBytesInALineKept", Written({"[S]", "k=1", std::string("a\0b", 3)}), "S",
+                  "k", "22", Written({"[S]", "k=22", std::string("a\0b", 3)})},
+        WriteCase{"LongLinesComeBackWhole", Written({"[S]", "k=1", Long400, "x=" + Long250}),
+                  "S", "k", "22", Written({"[S]", "k=22", Long400, "x=" + Long250})},
+        WriteCase{"LongKeyLineReplaced", Written({"[S]", "k=" + Long250, "x=1"}), "S", "k",
+                  "short", Written({"[S]", "k=short", "x=1"})},
+        // A last line without a line feed.
+        WriteCase{"UnterminatedLineBehindKeepsItsText", Written({"[S]", "k=1"}) + "last", "S",
+                  "k", "22", Written({"[S]", "k=22", "last"})},
+        WriteCase{"UnterminatedLongLineBehindKeepsItsText",
+                  Written({"[S]", "k=1"}) + Long400, "S", "k", "22",
+                  Written({"[S]", "k=22", Long400})},
+        WriteCase{"UnterminatedKeyLine", Written({"[S]"}) + "k=old", "S", "k", "new",
+                  Written({"[S]", "k=new"})},
+        WriteCase{"AppendedBehindUnterminatedLine", Written({"[A]"}) + "junk", "S", "k", "v",
+                  Written({"[A]", "junk", "[S]", "k=v"}), true},
+        WriteCase{"HeaderOnUnterminatedLine", Written({"x=1"}) + "[S]", "S", "k", "v",
+                  Written({"x=1", "[S]", "k=v"}), true},
+        WriteCase{"UnterminatedBracketLineEndsTheSection", Written({"[S]", "a=1"}) + "[T]",
+                  "S", "k", "v", Written({"[S]", "a=1", "k=v", "[T]"})},
+        // A 0x1A byte and what stands behind it stay where the reader stops.
+        WriteCase{"AppendedInFrontOfCtrlZ", Written({"[A]"}) + "\x1a[S]\r\nk=hidden\r\n", "S",
+                  "k", "v", Written({"[A]", "[S]", "k=v"}) + "\x1a[S]\r\nk=hidden\r\n"},
+        WriteCase{"KeyAppendedInFrontOfCtrlZ", Written({"[S]", "a=1"}) + "\r\x1a" "tail", "S",
+                  "k", "v", Written({"[S]", "a=1"}) + "\r" + Written({"k=v"}) + "\x1a" "tail"},
+        WriteCase{"CarriageReturnsInFrontOfCtrlZ", "[S]" + W + "k=1\r\n\r\r\x1a", "S", "k",
+                  "22", "[S]" + W + "k=22" + W + "\x1a"},
+        WriteCase{"RewriteKeepsTheTail", Written({"[S]", "k=1", "x"}) + "\x1atail\r\n", "S",
+                  "k", "22", Written({"[S]", "k=22", "x"}) + "\x1atail\r\n"},
+        WriteCase{"UnterminatedLineInFrontOfCtrlZ", Written({"[A]"}) + "junk\x1at", "S", "k",
+                  "v", Written({"[A]", "junk", "[S]", "k=v"}) + "\x1at"},
+        WriteCase{"CtrlZAtTheStart", std::string("\x1a[S]\r\n"), "S", "k", "v",
+                  Written({"[S]", "k=v"}) + "\x1a[S]\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WriteProfileTest, BuildsTheConfigurationMenusFileAndSwitchesTheFlagBack) {
+    WorkDir dir;
+    ScriptedConsole console;
+    WritePrivateProfileString("FilePaths", "InputFile", "C:\\DATA\\JUNE.TXT", Ini);
+    WritePrivateProfileString("FilePaths", "OutputFile", "C:\\DATA\\JUNE.ASP", Ini);
+    WritePrivateProfileString("Compile", "CompileYN", "TRUE", Ini);
+    WritePrivateProfileString("Compile", "CompileFile", "C:\\ASP\\ASPCOMP.EXE", Ini);
+    EXPECT_EQ(ReadBytes(Ini), Full);
+    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+    EXPECT_EQ(ReadBytes(Ini).size(), Full.size() + 1);
+    WritePrivateProfileString("Compile", "CompileYN", "TRUE", Ini);
+    EXPECT_EQ(ReadBytes(Ini), Full);
+    EXPECT_FALSE(Exists(Temp));
+}
+
+TEST(WriteProfileTest, NamesNoLineCanHoldStoreNothing) {
+    WorkDir dir;
+    ScriptedConsole console;
+    std::string longName(98, 's');
+    WritePrivateProfileString(longName.c_str(), "k", "v", Ini);
+    WritePrivateProfileString("S", "", "v", Ini);
+    EXPECT_FALSE(Exists(Ini));
+
+    WriteBytes(Ini, Full);
+    WritePrivateProfileString(longName.c_str(), "k", "v", Ini);
+    WritePrivateProfileString("Compile", "", "v", Ini);
+    WritePrivateProfileString("Compile", "[k", "v", Ini);
+    WritePrivateProfileString("Compile", "CompileYN", "A\r\nB", Ini);
+    EXPECT_EQ(ReadBytes(Ini), Full);
+    EXPECT_EQ(console.Screen(), "");
+
+    std::string longestName(97, 's');
+    WritePrivateProfileString(longestName.c_str(), "k", "v", Ini);
+    EXPECT_EQ(ReadBack(longestName.c_str(), "k"), "v");
+}
+
+// The temporary file.
+
+TEST(WriteProfileTest, PlantedLinkAtTheTemporaryNameIsNotWrittenThrough) {
+    WorkDir dir;
+    ScriptedConsole console;
+    WriteBytes("precious.txt", "keep me\n");
+    ASSERT_EQ(::symlink("precious.txt", Temp), 0);
+    WriteBytes(Ini, Full);
+
+    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+
+    EXPECT_EQ(ReadBytes("precious.txt"), "keep me\n");
+    EXPECT_EQ(ReadBack("Compile", "CompileYN"), "FALSE");
+    EXPECT_EQ(ReadBack("Compile", "CompileFile"), "C:\\ASP\\ASPCOMP.EXE");
+    EXPECT_FALSE(Exists(Temp));
+    EXPECT_EQ(console.Screen(), "");
+}
+
+TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
+    WorkDir dir;
+    ScriptedConsole console;
+    WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
+    WriteBytes(Ini, Full);
+
+    WritePrivateProfileString("FilePaths", "InputFile", "X", Ini);
+
+    EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", "InputFile=X",
+                                       "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
+                                       "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
+    EXPECT_FALSE(Exists(Temp));
+}
+
+TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    WriteBytes(Ini, Full);
+    BlockTempFile();
+
+    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+
+    ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
+    EXPECT_EQ(ReadBytes(Ini), Full);
+    EXPECT_EQ(ReadBytes(std::string(Temp) + "/keep"), "x");
+}
+
+// Files that can't be written.
+
+TEST(WriteProfileTest, SettingsPathThatIsNoFileIsReported) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    ASSERT_EQ(::mkdir(Ini, 0700), 0);
+
+    WritePrivateProfileString("S", "k", "v", Ini);
+
+    ExpectMessage(console, "File Error", Ini);
+    struct ::stat info;
+    ASSERT_EQ(::lstat(Ini, &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST(WriteProfileTest, SettingsFileInAMissingDirectoryIsReported) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    WritePrivateProfileString("S", "k", "v", "NODIR\\VORN.INI");
+    ExpectMessage(console, "File Error", "NODIR\\VORN.INI");
+    EXPECT_FALSE(Exists("NODIR"));
+}
+
+// Root writes to read-only files, so the call runs in a child process that
+// has given up root first. Exit codes: 0 passed, 77 could not drop root.
+TEST(WriteProfileTest, ReadOnlyFileIsReportedAndKept) {
+    WorkDir dir;
+    WriteBytes(Ini, Full);
+    ASSERT_EQ(::chmod(Ini, 0444), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        int code = 0;
+        try {
+            ScriptedConsole console;
+            console.Type("x");
+            WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+            std::string screen = console.CurrentScreen();
+            if (screen.find("-[File Error]-") == std::string::npos) code = 1;
+            if (screen.find(Ini) == std::string::npos) code = 2;
+            if (console.KeysLeft() != 1) code = 3;
+            if (ReadBytes(Ini) != Full) code = 4;
+            if (Exists(Temp)) code = 5;
+        } catch (...) {
+            code = 6;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1 no File Error, 2 no file name, 3 key consumed, 4 file changed, 5 temp left";
+    EXPECT_EQ(ReadBytes(Ini), Full);
+}
+
+// Limits the size of files this process writes while it lives; a write
+// beyond the limit fails instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        struct ::rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct ::rlimit previous_;
+    void (*previousHandler_)(int);
+};
+
+TEST(WriteProfileTest, FailedAppendIsReported) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    WriteBytes(Ini, Full);
+    {
+        FileSizeLimit limit(Full.size());
+        WritePrivateProfileString("Extra", "k", "v", Ini);
+    }
+    ExpectMessage(console, "File Error", Ini);
+    EXPECT_EQ(ReadBytes(Ini), Full);
+}
+
+TEST(WriteProfileTest, FailedInPlaceWriteIsReported) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    WriteBytes(Ini, Full);
+    {
+        FileSizeLimit limit(10);
+        WritePrivateProfileString("Compile", "CompileYN", "BOTH", Ini);
+    }
+    ExpectMessage(console, "File Error", Ini);
+    EXPECT_EQ(ReadBytes(Ini), Full);
+}
+
+// The rewrite breaks off behind the new key line: the lines that were behind
+// it are not lost, they wait in the temporary file.
+TEST(WriteProfileTest, RewriteFailingHalfWayKeepsTheSavedLines) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    const std::string before = Written({"[S]", "k=1", "line two", "line three"});
+    WriteBytes(Ini, before);
+    {
+        FileSizeLimit limit(before.size());
+        WritePrivateProfileString("S", "k", "22", Ini);
+    }
+    ExpectMessage(console, "File Error", "~parvane.tmp");
+    ASSERT_TRUE(Exists(Temp));
+    std::string saved = ReadBytes(Temp);
+    std::size_t two = saved.find("line two");
+    ASSERT_NE(two, std::string::npos) << saved;
+    EXPECT_NE(saved.find("line three", two), std::string::npos) << saved;
+}
+
+// Saving the lines behind the key line fails: the settings file is not
+// touched and the temporary file is removed.
+TEST(WriteProfileTest, FailureWhileSavingLeavesTheFileAsItWas) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    const std::string before = Written({"[S]", "k=1", std::string(3000, 'x'), "y=2"});
+    WriteBytes(Ini, before);
+    {
+        FileSizeLimit limit(1000);
+        WritePrivateProfileString("S", "k", "22", Ini);
+    }
+    ExpectMessage(console, "File Error", Ini);
+    EXPECT_EQ(ReadBytes(Ini), before);
+    EXPECT_FALSE(Exists(Temp));
+}
+
+// Every file the writer can meet: random files of settings-like lines, line
+// ends of every kind, lines without a line feed, 0x1A bytes. The result is
+// checked line by line against what the format demands.
+
+struct TextLine {
+    std::string text;
+    std::size_t start;  // offset of its first character
+};
+
+struct TextFile {
+    std::vector<TextLine> lines;
+    std::size_t dataEnd;  // the 0x1A byte, or the end of the file
+};
+
+// The lines of a file as a text stream delivers them: CR bytes dropped, the
+// data ending at 0x1A; CR bytes in front of a line belong to the line above.
+TextFile SplitLines(const std::string& bytes) {
+    TextFile file;
+    std::size_t end = bytes.find('\x1a');
+    if (end == std::string::npos) end = bytes.size();
+    std::size_t i = 0;
+    while (i < end && bytes[i] == '\r') ++i;
+    while (i < end) {
+        TextLine line{"", i};
+        for (; i < end && bytes[i] != '\n'; ++i)
+            if (bytes[i] != '\r') line.text += bytes[i];
+        if (i < end) ++i;
+        while (i < end && bytes[i] == '\r') ++i;
+        file.lines.push_back(line);
+    }
+    file.dataEnd = end;
+    return file;
+}
+
+std::vector<std::string> Texts(const TextFile& file) {
+    std::vector<std::string> texts;
+    for (const TextLine& line : file.lines) texts.push_back(line.text);
+    return texts;
+}
+
+// What the lines must be after storing key=value in section; *unchanged
+// receives the count of leading lines that must keep their bytes.
+std::vector<std::string> ExpectedLines(std::vector<std::string> lines,
+                                       const std::string& section, const std::string& key,
+                                       const std::string& value, std::size_t* unchanged) {
+    const std::string header = "[" + section + "]";
+    const std::string keyLine = key + "=" + value;
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i] != header) ++i;
+    if (i == lines.size()) {
+        *unchanged = lines.size();
+        lines.push_back(header);
+        lines.push_back(keyLine);
+        return lines;
+    }
+    for (++i; i < lines.size() && (lines[i].empty() || lines[i][0] != '['); ++i) {
+        if (lines[i].compare(0, key.size() + 1, key + "=") == 0) {
+            *unchanged = i;
+            lines[i] = keyLine;
+            return lines;
+        }
+    }
+    *unchanged = i;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i), keyLine);
+    return lines;
+}
+
+std::string Visible(const std::string& bytes) {
+    std::string shown;
+    for (unsigned char c : bytes) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n";
+        else if (c < 32) shown += "\\x" + std::to_string(c);
+        else shown += static_cast<char>(c);
+    }
+    return shown;
+}
+
+TEST(WriteProfileTest, AnyFileReadsBackWithEveryOtherLineKept) {
+    WorkDir dir;
+    ScriptedConsole console;
+    std::mt19937 random(20240611);
+    const std::vector<std::string> texts = {
+        "[S]", "[T]", "[S ]", "[", "k=1", "k=abc", "kk=2", "k", "x=9", "", "",
+        "k=" + std::string(200, 'a'), std::string(350, 'b'), "a\rb"};
+    const std::vector<std::string> ends = {"\r\n\r", "\r\n", "\n", "\r\r\n", "\n\r\r"};
+    const std::vector<std::string> sections = {"S", "T"};
+    const std::vector<std::string> keys = {"k", "kk", "x"};
+    const std::vector<std::string> values = {"", "1", "abc", "abcd", std::string(150, 'v')};
+    auto pick = [&random](const std::vector<std::string>& from) -> const std::string& {
+        return from[random() % from.size()];
+    };
+
+    for (int round = 0; round < 1500 && !HasFailure(); ++round) {
+        std::string before;
+        int count = static_cast<int>(random() % 8);
+        for (int n = 0; n < count; ++n) before += pick(texts) + pick(ends);
+        if (random() % 3 == 0) before += pick(texts);         // no line feed at the end
+        if (random() % 4 == 0) before += "\x1a" + pick(texts) + "\r\n";  // a tail
+        const std::string& section = pick(sections);
+        const std::string& key = pick(keys);
+        const std::string& value = pick(values);
+        SCOPED_TRACE("file \"" + Visible(before) + "\", storing [" + section + "] " + key +
+                     "=" + value.substr(0, 8));
+        WriteBytes(Ini, before);
+
+        WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), Ini);
+
+        const std::string after = ReadBytes(Ini);
+        TextFile old = SplitLines(before);
+        TextFile now = SplitLines(after);
+        std::size_t unchanged = 0;
+        EXPECT_EQ(Texts(now), ExpectedLines(Texts(old), section, key, value, &unchanged));
+        std::size_t kept = unchanged < old.lines.size() ? old.lines[unchanged].start
+                                                        : old.dataEnd;
+        EXPECT_EQ(after.substr(0, kept), before.substr(0, kept));
+        EXPECT_EQ(after.substr(now.dataEnd), before.substr(old.dataEnd));
+        EXPECT_EQ(ReadBack(section.c_str(), key.c_str()), value);
+        EXPECT_FALSE(Exists(Temp));
+    }
+    EXPECT_EQ(console.Screen(), "");
+}
+
+}  // namespace
+}  // namespace parvane
