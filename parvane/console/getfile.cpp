@@ -1,0 +1,89 @@
+// The file-name prompt.
+#include "parvane/console/getfile.h"
+
+#include "parvane/parvane.h"
+
+namespace parvane {
+
+namespace {
+
+constexpr int Enter = 13;
+constexpr int Esc = 27;
+constexpr int Backspace = 8;
+
+// The entry takes no more characters than a path setting can hold, so the
+// name on screen is the name the caller stores.
+constexpr int NameLimit = PathSize - 1;
+
+// The text being edited, and its length.
+char Entry[EntrySize + 1];
+int EntryLength;
+
+bool IsFileNameChar(int key) {
+    return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || key == ':' ||
+           key == '_' || key == '\\' || key == '/' || key == '!' || key == '.';
+}
+
+// Sets the entry to the stored value, cut to the entry's size.
+void ResetEntry(const char* stored) {
+    EntryLength = 0;
+    while (EntryLength < EntrySize && stored[EntryLength] != '\0') {
+        Entry[EntryLength] = stored[EntryLength];
+        ++EntryLength;
+    }
+    Entry[EntryLength] = '\0';
+}
+
+void AddChar(int key) {
+    if (EntryLength >= NameLimit) return;
+    Entry[EntryLength++] = static_cast<char>(key);
+    Entry[EntryLength] = '\0';
+    printf("%c", key);
+}
+
+void EraseChar() {
+    if (EntryLength == 0) return;
+    Entry[--EntryLength] = '\0';
+    printf("%c %c", Backspace, Backspace);
+}
+
+// True when a file of that name can be opened for reading; reads nothing.
+bool CanOpen(const char* name) {
+    FILE* file = fopen(name, "r");
+    if (!file) return false;
+    fclose(file);
+    return true;
+}
+
+// Shows the prompt and edits the entry until Enter or Esc; true on Esc.
+bool EditEntry(const char* title, const char* stored) {
+    clrscr();
+    printf("-[%s]-\n", title);
+    printf("File Name: %s", stored);
+    ResetEntry(stored);
+    for (;;) {
+        int key = getch();
+        if (key == Enter) return false;
+        if (key == Esc) {
+            ResetEntry(stored);
+            return true;
+        }
+        if (key == Backspace)
+            EraseChar();
+        else if (IsFileNameChar(key))
+            AddChar(key);
+    }
+}
+
+}  // namespace
+
+const char* GetFile(const char* title, const char* stored, int mustExist) {
+    bool cancelled;
+    do {
+        cancelled = EditEntry(title, stored);
+    } while (mustExist == 1 && !cancelled && !CanOpen(Entry));
+    printf("\n");
+    return Entry;
+}
+
+}  // namespace parvane
