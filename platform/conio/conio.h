@@ -52,7 +52,8 @@ public:
 ConsoleDevice* SetConsole(ConsoleDevice* device);
 
 // Called when standard input has ended and a key is needed. The handler must
-// not return; the default one ends the program with status 0.
+// not return; the default one (also installed by nullptr) gives the terminal
+// back and ends the program with status 0.
 using EndOfInputHandler = void (*)();
 void SetEndOfInput(EndOfInputHandler handler);
 [[noreturn]] void EndOfInput();

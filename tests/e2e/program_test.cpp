@@ -187,3 +187,40 @@ TEST_F(ProgramTest, CompilerThatCannotStartEndsInFinished) {
 
 }  // namespace
 }  // namespace parvane::e2e
+
+namespace parvane::e2e {
+namespace {
+
+TEST_F(ProgramTest, ConfiguredFromAnEmptyDirectoryEveryChoiceLastsARestart) {
+    Write(dir / "bids.txt", "A1\r\nB2\r\n");
+    Write(dir / "comp.sh", "#!/bin/sh\nexit 0\n");
+    {
+        PtySession session;
+        ASSERT_TRUE(Start(session));
+        ASSERT_TRUE(session.WaitFor("Choice: "));
+        // Configure: input, output, compiler, compile flag on and off again.
+        session.Send("2" "1" "bids.txt\r" "2" "out.asp\r" "4" "comp.sh\r" "3y" "3Y" "5");
+        ASSERT_TRUE(session.WaitFor("-[Menu]-\r\n1. Translate Bidsheet"));
+        session.Send("1");
+        ASSERT_TRUE(session.WaitFor("-[Finished!]-"));
+        session.Send("4");
+        ASSERT_TRUE(session.WaitExit());
+        EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    }
+    EXPECT_EQ(Read(dir / "VORN.INI"),
+              "[FilePaths]\r\n\rInputFile=bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
+              "CompileFile=comp.sh\r\n\rCompileYN=FALSE\r\n\r");
+    fs::remove(dir / "out.asp");
+    PtySession again;
+    ASSERT_TRUE(Start(again));
+    ASSERT_TRUE(again.WaitFor("1. Translate Bidsheet\r\n2. Configure"));
+    again.Send("1");
+    ASSERT_TRUE(again.WaitFor("-[Finished!]-"));
+    again.Send("4");
+    ASSERT_TRUE(again.WaitExit());
+    EXPECT_TRUE(Read(dir / "out.asp").starts_with("PROC MAIN\r\n"));
+    EXPECT_EQ(again.ModesChanged(), "");
+}
+
+}  // namespace
+}  // namespace parvane::e2e

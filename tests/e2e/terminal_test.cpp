@@ -153,6 +153,32 @@ TEST_F(KeyEcho, CtrlZWithoutJobControlGoesOnInRawMode) {
     EXPECT_EQ(session_.ModesChanged(), "");
 }
 
+// Under a job-control shell: Ctrl-Z stops the program with the terminal
+// given back; continued in the background it runs on and leaves the terminal
+// alone; back in the foreground it is in raw mode again.
+TEST_F(KeyEcho, CtrlZStopsWithTheTerminalRestoredAndFgResumesRawMode) {
+    SpawnOptions options;
+    options.job_control = true;
+    Start({}, options);
+    ASSERT_NE(session_.ModesChanged(), "");
+    session_.Send("\x1a");
+    ASSERT_TRUE(session_.WaitJobStopped());
+    EXPECT_EQ(session_.ModesChanged(), "") << "stopped";
+
+    session_.ContinueJob(false);
+    EXPECT_FALSE(session_.WaitJobStopped(300ms)) << "runs on in the background";
+    EXPECT_EQ(session_.ModesChanged(), "") << "in the background";
+
+    session_.ContinueJob(true);
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (session_.ModesChanged().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_NE(session_.ModesChanged(), "") << "back in the foreground";
+    EXPECT_EQ(Type("\r", "pending 0\r\n"), "key 13 pending 0\r\n");
+    Quit();
+    EXPECT_EQ(session_.ModesChanged(), "");
+}
+
 TEST_F(KeyEcho, HangUpEndsTheProgram) {
     Start();
     session_.CloseTerminal();
@@ -255,15 +281,20 @@ std::set<std::string> Words(const std::string& text) {
     return words;
 }
 
+// The program run in place gets the terminal in its own modes and the input
+// descriptor without SIGIO requests, which would kill it at the first key.
 TEST_F(KeyEcho, ProgramRunInPlaceGetsTheTerminalAsItWas) {
     // A DOS-style path; the program's status becomes the process's.
-    Start({"\\bin\\sh", "-c", "stty -a; exit 7"});
+    Start({"\\bin\\sh", "-c", "stty -a; echo modes-shown; read line; echo \"got $line\"; exit 7"});
     session_.Send("x");
-    ASSERT_TRUE(session_.WaitExit());
-    EXPECT_EQ(DescribeStatus(session_.Status()), "exit 7") << session_.Output();
+    ASSERT_TRUE(session_.WaitFor("modes-shown")) << session_.Output();
     auto words = Words(session_.Output());
     for (const char* mode : {"icanon", "echo", "icrnl", "isig"})
         EXPECT_EQ(words.count(mode), 1u) << mode << " in " << session_.Output();
+    session_.Send("hello\r");
+    ASSERT_TRUE(session_.WaitExit());
+    EXPECT_EQ(DescribeStatus(session_.Status()), "exit 7") << session_.Output();
+    EXPECT_NE(session_.Output().find("hello\r\ngot hello\r\n"), std::string::npos) << session_.Output();
     EXPECT_EQ(session_.ModesChanged(), "");
 }
 

@@ -36,20 +36,9 @@ void WriteAll(int fd, std::string_view bytes) {
 
 void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
-// In the child between fork and exec: a clean slate of signals, no core
-// files, the chosen standard input, the working directory, then the program.
-[[noreturn]] void RunChild(int slave, int input_pipe, const std::string& program,
-                           const std::vector<std::string>& args, const SpawnOptions& options) {
-    if (login_tty(slave) != 0) _exit(126);
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (signal_number != SIGKILL && signal_number != SIGSTOP) signal(signal_number, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct rlimit no_core {};
-    setrlimit(RLIMIT_CORE, &no_core);
-
+// The chosen standard input, the working directory, then the program.
+[[noreturn]] void ExecProgram(int input_pipe, const std::string& program,
+                              const std::vector<std::string>& args, const SpawnOptions& options) {
     switch (options.input) {
     case Input::Terminal:
         break;
@@ -78,6 +67,75 @@ void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC
     _exit(127);
 }
 
+// Hands the terminal to a process group; a background caller is allowed to.
+void GiveTerminal(pid_t group) {
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(0, group);
+    signal(SIGTTOU, SIG_DFL);
+}
+
+// What a job-control shell does for one foreground job: the job runs in a
+// process group of its own that owns the terminal; when it stops the shell
+// takes the terminal back and says so on stops; "f" on commands gives the
+// terminal back and continues the job (fg), "b" continues it without (bg).
+// The shell ends as the job ended.
+[[noreturn]] void SuperviseJob(int input_pipe, int stops, int commands, const std::string& program,
+                               const std::vector<std::string>& args, const SpawnOptions& options) {
+    pid_t job = fork();
+    if (job < 0) _exit(126);
+    if (job == 0) {
+        close(stops);
+        close(commands);
+        setpgid(0, 0);
+        GiveTerminal(getpid());
+        ExecProgram(input_pipe, program, args, options);
+    }
+    if (input_pipe >= 0) close(input_pipe);
+    setpgid(job, job);
+    GiveTerminal(job);
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(job, &status, WNOHANG | WUNTRACED);
+        if (done == job && WIFSTOPPED(status)) {
+            GiveTerminal(getpgrp());
+            if (write(stops, "s", 1) != 1) _exit(126);
+        } else if (done == job && WIFEXITED(status)) {
+            _exit(WEXITSTATUS(status));
+        } else if (done == job && WIFSIGNALED(status)) {
+            signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+            _exit(126);
+        }
+        pollfd command{commands, POLLIN, 0};
+        if (poll(&command, 1, 5) <= 0) continue;
+        char what = 0;
+        if (read(commands, &what, 1) != 1) {
+            kill(-job, SIGKILL);  // the test has gone
+            _exit(126);
+        }
+        if (what == 'f') GiveTerminal(job);
+        kill(-job, SIGCONT);
+    }
+}
+
+// In the child between fork and exec: a clean slate of signals and no core
+// files, then the program, directly or as a job.
+[[noreturn]] void RunChild(int slave, int input_pipe, int stops, int commands,
+                           const std::string& program, const std::vector<std::string>& args,
+                           const SpawnOptions& options) {
+    if (login_tty(slave) != 0) _exit(126);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (signal_number != SIGKILL && signal_number != SIGSTOP) signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct rlimit no_core {};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (options.job_control) SuperviseJob(input_pipe, stops, commands, program, args, options);
+    ExecProgram(input_pipe, program, args, options);
+}
+
 bool SameModes(const struct termios& a, const struct termios& b, std::string* difference) {
     std::ostringstream out;
     if (a.c_iflag != b.c_iflag) out << "c_iflag " << std::oct << a.c_iflag << " -> " << b.c_iflag << "; ";
@@ -100,8 +158,8 @@ PtySession::~PtySession() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    if (input_ >= 0) close(input_);
-    if (master_ >= 0) close(master_);
+    for (int fd : {input_, job_stops_, job_commands_, master_})
+        if (fd >= 0) close(fd);
 }
 
 bool PtySession::Start(const std::string& program, const std::vector<std::string>& args,
@@ -123,17 +181,26 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
     if (options.input == Input::Pipe) {
         if (pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
     }
+    int stops[2] = {-1, -1};
+    int commands[2] = {-1, -1};
+    if (options.job_control) {
+        if (pipe2(stops, O_CLOEXEC) != 0 || pipe2(commands, O_CLOEXEC) != 0) return false;
+    }
 
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         close(master_);
-        if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-        RunChild(slave, pipe_ends[0], program, args, options);
+        for (int parent_end : {pipe_ends[1], stops[0], commands[1]})
+            if (parent_end >= 0) close(parent_end);
+        RunChild(slave, pipe_ends[0], stops[1], commands[0], program, args, options);
     }
     close(slave);
-    if (pipe_ends[0] >= 0) close(pipe_ends[0]);
+    for (int child_end : {pipe_ends[0], stops[1], commands[0]})
+        if (child_end >= 0) close(child_end);
     input_ = pipe_ends[1];
+    job_stops_ = stops[0];
+    job_commands_ = commands[1];
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     return true;
 }
@@ -213,21 +280,32 @@ std::optional<std::string> PtySession::TakeUntil(std::string_view text, millisec
     return taken;
 }
 
-bool PtySession::Wait(int options, milliseconds timeout) {
+bool PtySession::WaitExit(milliseconds timeout) {
     if (pid_ <= 0) return false;
-    if (reaped_) return (options & WUNTRACED) == 0;
+    auto deadline = Clock::now() + timeout;
+    while (!reaped_) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = status;
+            reaped_ = true;
+            break;
+        }
+        if (MsLeft(deadline) == 0) return false;
+        Drain(10);
+        if (master_ < 0) usleep(10000);
+    }
+    Drain(0);
+    return true;
+}
+
+bool PtySession::WaitJobStopped(milliseconds timeout) {
+    if (job_stops_ < 0) return false;
     auto deadline = Clock::now() + timeout;
     for (;;) {
-        int status = 0;
-        pid_t done = waitpid(pid_, &status, WNOHANG | options);
-        if (done == pid_) {
-            status_ = status;
-            if (WIFEXITED(status) || WIFSIGNALED(status)) reaped_ = true;
-            if ((options & WUNTRACED) == 0 || WIFSTOPPED(status)) {
-                Drain(0);
-                return true;
-            }
-            if (reaped_) return false;
+        pollfd report{job_stops_, POLLIN, 0};
+        if (poll(&report, 1, 0) > 0) {
+            char what = 0;
+            return read(job_stops_, &what, 1) == 1;
         }
         if (MsLeft(deadline) == 0) return false;
         Drain(10);
@@ -235,9 +313,9 @@ bool PtySession::Wait(int options, milliseconds timeout) {
     }
 }
 
-bool PtySession::WaitExit(milliseconds timeout) { return Wait(0, timeout); }
-
-bool PtySession::WaitStopped(milliseconds timeout) { return Wait(WUNTRACED, timeout); }
+void PtySession::ContinueJob(bool in_foreground) {
+    if (job_commands_ >= 0) WriteAll(job_commands_, in_foreground ? "f" : "b");
+}
 
 bool PtySession::ModesNow(struct termios* modes) const {
     // On a pseudo-terminal's master side these are the program's side's modes.
