@@ -29,16 +29,6 @@ void SetPath(const char* title, char* setting, int mustExist, const char* sectio
     WritePrivateProfileString(section, key, setting, SettingsFile);
 }
 
-// Reads keys until Y, y, N or n, beeping at every other key; true for yes.
-bool ReadYesNo() {
-    for (;;) {
-        int key = getch();
-        if (key == 'Y' || key == 'y') return true;
-        if (key == 'N' || key == 'n') return false;
-        ErrorBeep();
-    }
-}
-
 void ChangeCompileFlag() {
     printf("The current setting is to ");
     if (CompileYN == 0) printf("not ");

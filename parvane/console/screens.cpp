@@ -21,4 +21,13 @@ void ErrorBeep() {
     nosound();
 }
 
+bool ReadYesNo() {
+    for (;;) {
+        int key = getch();
+        if (key == 'Y' || key == 'y') return true;
+        if (key == 'N' || key == 'n') return false;
+        ErrorBeep();
+    }
+}
+
 }  // namespace parvane

@@ -15,4 +15,8 @@ void StatusLine(const char* title, const char* text);
 // The 600 Hz tone for 100 milliseconds, sounded for a wrong answer.
 void ErrorBeep();
 
+// Reads keys until Y, y, N or n, with the error beep for every other key,
+// and echoes nothing; true for yes.
+bool ReadYesNo();
+
 }  // namespace parvane

@@ -118,13 +118,7 @@ void PausePrompt(bool finished) {
     // Should input end at this prompt, a run still going counts as aborted.
     if (!finished) ExitStatus = ExitAborted;
     StatusLine("Processed Paused", "Do you want to continue [Y/N]?");
-    int answer;
-    for (;;) {
-        answer = getch();
-        if (answer == 'Y' || answer == 'y' || answer == 'N' || answer == 'n') break;
-        ErrorBeep();
-    }
-    if (answer == 'Y' || answer == 'y') {
+    if (ReadYesNo()) {
         if (!finished) ExitStatus = ExitDone;
         StatusLine("Resuming...", "Resuming previous action before pause.");
         return;
