@@ -51,6 +51,7 @@ TEST(KeyDecoder, TerminalBytesBecomeDosKeyCodes) {
     const DecodeCase cases[] = {
         {"plain keys", "a1\\:", {'a', '1', '\\', ':'}},
         {"Enter", "\r", {13}},
+        {"Enter as a line feed", "\n", {13}},
         {"Backspace as DEL", "\x7f", {8}},
         {"Backspace as BS", "\b", {8}},
         {"a byte above 127", "\xe9", {0xe9}},

@@ -160,7 +160,11 @@ Keys KeyDecoder::Feed(unsigned char byte) {
             state_ = State::Escape;
             return {};
         }
-        return One(byte == 127 ? 8 : byte);
+        if (byte == 127) return One(8);
+        // Enter typed before raw mode was on arrives as a line feed, and so
+        // does the line end of keys piped in: both are Enter.
+        if (byte == '\n') return One(13);
+        return One(byte);
 
     case State::Escape:
         if (byte == '[') {

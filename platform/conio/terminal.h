@@ -16,8 +16,8 @@ struct Keys {
 };
 
 // Turns the bytes a terminal sends into the codes of a DOS keyboard:
-// 127 becomes 8, a cursor or function key's escape sequence becomes 0 and its
-// scan code, an unknown sequence (or Esc and another key, as Alt sends them)
+// 127 becomes 8, a line feed becomes Enter (13), a cursor or function key's
+// escape sequence becomes 0 and its scan code, an unknown sequence (or Esc and another key, as Alt sends them)
 // gives nothing. A lone Esc is known only when nothing follows it in time:
 // the caller says so with Flush.
 class KeyDecoder {
