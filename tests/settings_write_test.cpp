@@ -253,6 +253,8 @@ TEST(WriteProfileTest, NamesNoLineCanHoldStoreNothing) {
     WritePrivateProfileString("Compile", "", "v", Ini);
     WritePrivateProfileString("Compile", "[k", "v", Ini);
     WritePrivateProfileString("Compile", "CompileYN", "A\r\nB", Ini);
+    // A section name can't bring a header of its own into the file.
+    WritePrivateProfileString("Compile\r\n[FilePaths", "InputFile", "TRUE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
     EXPECT_EQ(console.Screen(), "");
 

@@ -276,9 +276,10 @@ void Store(FILE* stream, const Plan& plan, const Scan& scan, const char* section
 
 // Keys that no key line can match, and texts that would break the line
 // structure, are not stored: the reader could never give them back.
-bool CanStore(const char* key, const char* value) {
+bool CanStore(const char* section, const char* key, const char* value) {
     if (key[0] == '\0' || key[0] == '[') return false;
-    return std::strpbrk(key, "\r\n\x1a") == nullptr &&
+    return std::strpbrk(section, "\r\n\x1a") == nullptr &&
+           std::strpbrk(key, "\r\n\x1a") == nullptr &&
            std::strpbrk(value, "\r\n\x1a") == nullptr;
 }
 
@@ -288,7 +289,7 @@ void WritePrivateProfileString(const char* section, const char* key,
                                const char* value, const char* file) {
     char header[HeaderSize];
     if (!BuildHeader(header, section)) return;  // the reader can't find it either
-    if (!CanStore(key, value)) return;
+    if (!CanStore(section, key, value)) return;
 
     FILE* stream = fopen(file, "r+");
     // Only a missing file is created: any other failure (no access, a
