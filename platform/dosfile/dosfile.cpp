@@ -256,6 +256,7 @@ std::size_t CopyToStop(const unsigned char* from, std::size_t n, unsigned char* 
     }
     // The last word may overlap bytes already copied: they hold no stop, so
     // they flag nothing, and they are stored again with the same values.
+    // Without Spill nothing is stored at or behind the stop.
     for (std::size_t i = 0;; i += 8) {
         if (n - i < 8) i = n - 8;
         std::uint64_t word = Load(from + i);
@@ -265,14 +266,16 @@ std::size_t CopyToStop(const unsigned char* from, std::size_t n, unsigned char* 
             if (i + 8 == n) return n;
             continue;
         }
-        unsigned at = static_cast<unsigned>(std::countr_zero(flags)) / 8;
-        if (!Spill && at > 0) {
-            std::uint64_t keep = ~std::uint64_t{0} << (8 * at);
-            Store(to + i, (word & ~keep) | (Load(to + i) & keep));
-        } else if (Spill) {
+        std::size_t stop = i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        if (Spill) {
             Store(to + i, word);
+        } else if (stop >= 8) {
+            // The eight bytes in front of the stop, again overlapping.
+            Store(to + stop - 8, Load(from + stop - 8));
+        } else {
+            for (; i < stop; ++i) to[i] = from[i];
         }
-        return i + at;
+        return stop;
     }
 }
 
@@ -321,12 +324,10 @@ std::size_t ReadCharsAs(FILE* s, unsigned char* out, std::size_t max) {
     return n;
 }
 
-std::size_t ReadChars(FILE* s, unsigned char* out, std::size_t max, bool line) {
+// Delivers up to `max` characters of a block.
+std::size_t ReadChars(FILE* s, unsigned char* out, std::size_t max) {
     if (max == 0 || !BeginRead(s)) return 0;
-    if (s->text) {
-        return line ? ReadCharsAs<true, true>(s, out, max) : ReadCharsAs<true, false>(s, out, max);
-    }
-    return line ? ReadCharsAs<false, true>(s, out, max) : ReadCharsAs<false, false>(s, out, max);
+    return s->text ? ReadCharsAs<true, false>(s, out, max) : ReadCharsAs<false, false>(s, out, max);
 }
 
 // Buffers bytes for writing, storing each LF as CR LF in text mode.
@@ -474,7 +475,7 @@ std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* s) {
         *static_cast<unsigned char*>(buffer) = static_cast<unsigned char>(c);
         return 1;
     }
-    std::size_t n = ReadChars(s, static_cast<unsigned char*>(buffer), size * count, false);
+    std::size_t n = ReadChars(s, static_cast<unsigned char*>(buffer), size * count);
     return n / size;
 }
 
@@ -498,12 +499,17 @@ int fgetc(FILE* s) {
         }
     }
     unsigned char c;
-    return ReadChars(s, &c, 1, false) == 1 ? c : EOF;
+    return ReadChars(s, &c, 1) == 1 ? c : EOF;
 }
 
 std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
     if (size == 0) return 0;
-    std::size_t n = ReadChars(s, reinterpret_cast<unsigned char*>(buffer), size - 1, true);
+    std::size_t n = 0;
+    if (size > 1 && BeginRead(s)) {
+        auto out = reinterpret_cast<unsigned char*>(buffer);
+        n = s->text ? ReadCharsAs<true, true>(s, out, size - 1)
+                    : ReadCharsAs<false, true>(s, out, size - 1);
+    }
     buffer[n] = '\0';
     return n;
 }
