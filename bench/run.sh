@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# Benchmark of the batch run: times Parvane translating a generated bid sheet
+# against GNU sed and mawk doing the same (their scripts are checked to be
+# byte-identical) and against cat copying a file of the script's size, the
+# floor. Then peak memory, the batch run in a pseudo-terminal and the CPU an
+# idle program uses.
+#
+#   bench/run.sh [--parvane PATH] [--dir DIR] [--lines N] [--runs N]
+#                [--big] [--idle SECONDS] [--profile] [--keep]
+#
+#   --parvane PATH  the program to time (default: build/parvane)
+#   --dir DIR       where the bid sheets and scripts go: a new directory in
+#                   DIR (default /tmp), removed at the end
+#   --lines N       lines of the timed bid sheet (default 1000000, ~32 MB)
+#   --runs N        timed runs of each command (default 10)
+#   --big           also measure peak memory on a ~1 GB bid sheet (needs ~3 GB
+#                   in DIR for a minute)
+#   --idle SECONDS  length of each idle measurement (default 3)
+#   --profile       record the batch run with perf and print the hot spots
+#   --keep          leave DIR in place
+#
+# Nothing is installed; missing tools are named with their Debian packages.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(dirname "$here")"
+
+parvane="$repo/build/parvane"
+dir=""
+lines=1000000
+runs=10
+big=0
+idle_seconds=3
+profile=0
+keep=0
+
+usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit "${1:-0}"; }
+
+while (($#)); do
+    case "$1" in
+    --parvane) parvane="$2"; shift 2 ;;
+    --dir) dir="$2"; shift 2 ;;
+    --lines) lines="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --big) big=1; shift ;;
+    --idle) idle_seconds="$2"; shift 2 ;;
+    --profile) profile=1; shift ;;
+    --keep) keep=1; shift ;;
+    -h | --help) usage ;;
+    *) echo "run.sh: unknown option $1" >&2; usage 2 >&2 ;;
+    esac
+done
+
+# ---------------------------------------------------------------- tools
+
+missing=()
+need() {  # need COMMAND PACKAGE
+    command -v "$1" >/dev/null 2>&1 || missing+=("$1 (package $2)")
+}
+need mawk mawk
+need sed sed
+need cmp diffutils
+need cat coreutils
+if ((${#missing[@]})); then
+    echo "run.sh: missing: ${missing[*]}" >&2
+    exit 2
+fi
+if ! sed --version 2>/dev/null | grep -q 'GNU sed'; then
+    echo "run.sh: sed is not GNU sed (package sed)" >&2
+    exit 2
+fi
+if [[ ! -x "$parvane" ]]; then
+    echo "run.sh: no program at $parvane; build it first:" >&2
+    echo "  cmake --preset default && cmake --build --preset default" >&2
+    exit 2
+fi
+parvane="$(cd "$(dirname "$parvane")" && pwd)/$(basename "$parvane")"
+
+optional=()
+have_hyperfine=1; command -v hyperfine >/dev/null || { have_hyperfine=0; optional+=("hyperfine (package hyperfine): using repeated runs and their median instead"); }
+have_time=1; [[ -x /usr/bin/time ]] || { have_time=0; optional+=("/usr/bin/time (package time): no peak memory"); }
+have_python=1; command -v python3 >/dev/null || { have_python=0; optional+=("python3 (package python3): no pseudo-terminal measurements"); }
+have_perf=1; command -v perf >/dev/null || { have_perf=0; }
+if ((profile && !have_perf)); then optional+=("perf (package linux-perf): no profile"); fi
+for note in "${optional[@]}"; do echo "run.sh: missing $note" >&2; done
+
+# ---------------------------------------------------------------- work place
+
+# A directory of its own, inside --dir when one is given.
+mkdir -p "${dir:-/tmp}"
+dir="$(mktemp -d "$(cd "${dir:-/tmp}" && pwd)/parvane-bench.XXXXXX")"
+cleanup() {
+    if ((keep)); then
+        echo "files kept in $dir"
+    else
+        rm -rf "$dir"
+    fi
+}
+trap cleanup EXIT
+cd "$dir"
+
+settings() {  # settings FILE -- a VORN.INI that translates FILE.TXT into FILE.ASP
+    printf '[FilePaths]\r\nInputFile=%s.TXT\r\nOutputFile=%s.ASP\r\n[Compile]\r\nCompileYN=FALSE\r\nCompileFile=none\r\n' "$1" "$1" > VORN.INI
+}
+
+# The same translation as the batch run's, for bid sheets whose every line
+# ends in CR LF and holds no other CR and no 0x1A: as sed and as mawk
+# programs would do it, in the C locale, their fastest.
+cat > bids.sed <<'EOF'
+s/\r$//
+s/.*/TRANSMIT "&^M"\r\nWAITFOR "FOS >"\r/
+1i PROC MAIN\r\nTRANSMIT "5^M"\r\nWAITFOR "FOS >"\r
+$a TRANSMIT "X^M"\r\nWAITFOR "FOS"\r\nTRANSMIT "9^M"\r\nWAITFOR "FOS >"\r\nTRANSMIT "C"\r\nENDPROC\r
+EOF
+cat > bids.awk <<'EOF'
+BEGIN { RS = "\r\n"; ORS = "\r\n"
+        print "PROC MAIN"; print "TRANSMIT \"5^M\""; print "WAITFOR \"FOS >\"" }
+      { print "TRANSMIT \"" $0 "^M\"\r\nWAITFOR \"FOS >\"" }
+END   { print "TRANSMIT \"X^M\""; print "WAITFOR \"FOS\""; print "TRANSMIT \"9^M\""
+        print "WAITFOR \"FOS >\""; print "TRANSMIT \"C\""; print "ENDPROC" }
+EOF
+
+batch_run() { "$parvane" go < /dev/null > /dev/null; }
+
+# ---------------------------------------------------------------- the sheet
+
+echo "== bid sheet: $lines lines"
+mawk -v lines="$lines" -f "$here/gen_bids.awk" > BIDS.TXT
+sheet_bytes=$(stat -c %s BIDS.TXT)
+settings BIDS
+batch_run
+script_lines=$(wc -l < BIDS.ASP)
+if ((script_lines != 2 * lines + 9)); then
+    echo "run.sh: the script has $script_lines lines, not $((2 * lines + 9))" >&2
+    exit 1
+fi
+script_bytes=$(stat -c %s BIDS.ASP)
+LC_ALL=C sed -f bids.sed BIDS.TXT > sed.ASP
+LC_ALL=C mawk -f bids.awk BIDS.TXT > mawk.ASP
+cmp sed.ASP BIDS.ASP
+cmp mawk.ASP BIDS.ASP
+cp BIDS.ASP copy.ASP  # what cat copies: a file of the script's size
+echo "sheet $sheet_bytes bytes, script $script_bytes bytes; sed and mawk write the same bytes"
+
+# ---------------------------------------------------------------- timing
+
+names=(parvane sed mawk cat)
+commands=(
+    "$parvane go < /dev/null > /dev/null"
+    "LC_ALL=C sed -f bids.sed BIDS.TXT > sed.ASP"
+    "LC_ALL=C mawk -f bids.awk BIDS.TXT > mawk.ASP"
+    "cat copy.ASP > cat.ASP"
+)
+declare -A median
+
+median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+if ((have_hyperfine)); then
+    hyperfine --style basic --warmup 2 --runs "$runs" --export-csv times.csv "${commands[@]}" >&2
+    # Columns: command,mean,stddev,median,user,system,min,max (seconds).
+    for i in "${!names[@]}"; do
+        median[${names[$i]}]=$(awk -F, -v row=$((i + 2)) 'NR == row { print $4 }' times.csv)
+    done
+else
+    for i in "${!names[@]}"; do
+        for ((r = 0; r < runs + 1; r++)); do
+            start=$(date +%s%N)
+            bash -c "${commands[$i]}"
+            end=$(date +%s%N)
+            ((r > 0)) && echo "$(((end - start) / 1000))e-6"  # the first run warms up
+        done > "times.${names[$i]}"
+        median[${names[$i]}]=$(median_of < "times.${names[$i]}")
+    done
+fi
+
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo
+echo "== medians of $runs runs, standard input /dev/null"
+for n in "${names[@]}"; do printf '%-8s %s\n' "$n" "$(ms "${median[$n]}")"; done
+p=${median[parvane]}
+echo "mawk / parvane = $(ratio "${median[mawk]}" "$p")   (target at least 5)"
+echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
+echo "parvane / cat  = $(ratio "$p" "${median[cat]}")   (target at most 2)"
+
+# ---------------------------------------------------------------- terminal
+
+if ((have_python)); then
+    read -r null_wall _ null_cpu < <(python3 "$here/pty_probe.py" nullbatch "$parvane" "$dir" "$runs")
+    read -r pty_wall _ pty_cpu < <(python3 "$here/pty_probe.py" batch "$parvane" "$dir" "$runs")
+    echo
+    echo "== batch run with a pseudo-terminal as standard input (medians of $runs runs)"
+    printf '%-12s %s wall, %s CPU\n' "/dev/null" "$(ms "$null_wall")" "$(ms "$null_cpu")"
+    printf '%-12s %s wall, %s CPU\n' "terminal" "$(ms "$pty_wall")" "$(ms "$pty_cpu")"
+    echo "terminal / /dev/null = $(ratio "$pty_wall" "$null_wall") wall, $(ratio "$pty_cpu" "$null_cpu") CPU"
+fi
+
+# ---------------------------------------------------------------- memory
+
+peak_kb() {  # peak_kb NAME -- translates NAME.TXT, prints the peak RSS in kB
+    settings "$1"
+    /usr/bin/time -v "$parvane" go < /dev/null 2> "time.$1" > /dev/null
+    awk -F': ' '/Maximum resident set size/ { print $2 }' "time.$1"
+}
+
+if ((have_time)); then
+    echo
+    echo "== peak memory (maximum resident set size)"
+    mawk -v lines=32768 -f "$here/gen_bids.awk" > SMALL.TXT
+    echo "$(stat -c %s SMALL.TXT)-byte sheet: $(peak_kb SMALL) kB"
+    echo "$sheet_bytes-byte sheet: $(peak_kb BIDS) kB"
+    if ((big)); then
+        : > BIG.TXT
+        while (($(stat -c %s BIG.TXT) < 1000000000)); do cat BIDS.TXT >> BIG.TXT; done
+        echo "$(stat -c %s BIG.TXT)-byte sheet: $(peak_kb BIG) kB"
+        rm -f BIG.TXT BIG.ASP
+    fi
+    settings BIDS
+fi
+
+# ---------------------------------------------------------------- idle
+
+if ((have_python)); then
+    mkdir -p unconfigured
+    echo
+    echo "== CPU time while waiting for a key in a pseudo-terminal"
+    python3 "$here/pty_probe.py" idle "$parvane" "$dir" "$dir/unconfigured" "$idle_seconds" |
+        while read -r screen cpu seconds; do
+            printf '%-22s %s ms of CPU in %s s\n' "$screen" "$cpu" "$seconds"
+        done
+fi
+
+# ---------------------------------------------------------------- profile
+
+if ((profile && have_perf)); then
+    echo
+    echo "== where the batch run spends its time (perf)"
+    perf record -q -F 10000 -o perf.data "$parvane" go < /dev/null > /dev/null 2> /dev/null
+    perf report -i perf.data --stdio --no-children --sort dso,symbol > perf.txt 2> /dev/null
+    grep -v -e '^#' -e '^$' perf.txt | sed -n '1,25p'
+fi

@@ -1,0 +1,163 @@
+// The line reader over arbitrary file bytes.
+//
+// The input is a bid sheet. It is read as the translator reads it (a look-
+// ahead of one character with _lread, a step back with _llseek, then
+// ReadToEndOfLine), and every result is checked against what the stored
+// bytes say: each line is the text up to its line feed, cut to 299
+// characters, or the out-of-file text when the data ends first; each
+// look-ahead reports how far the position moved, and after the step back the
+// same character comes again. Then the same bytes are read whole with
+// freadline and with fread, into large buffers and into small ones of a size
+// the input's last byte picks; they must deliver the same text and leave
+// every byte of the buffer behind what they delivered as it was.
+//
+// An input that begins with 0xFF is put behind 65280 to 65535 bytes of long
+// lines (its second byte says how many), so that its own bytes straddle the
+// end of a stream's 64 KiB buffer.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/support.h"
+#include "parvane/streams/streams.h"
+
+namespace {
+
+using parvane::FILE;
+using parvane::LineSize;
+using parvane::OutOfFileText;
+
+constexpr const char* SheetName = "BIDS.TXT";
+constexpr std::size_t BufferEdge = 64 * 1024;
+constexpr unsigned char Canary = 0xA5;
+
+std::string Sheet(const std::uint8_t* data, std::size_t size) {
+    std::string input(reinterpret_cast<const char*>(data), size);
+    if (size < 2 || data[0] != 0xFF) return input;
+    const std::string padding_line = std::string(200, 'P') + "\r\n";
+    std::size_t padding = BufferEdge - 256 + data[1];
+    std::string sheet;
+    while (sheet.size() + padding_line.size() <= padding) sheet += padding_line;
+    sheet.append(padding - sheet.size(), 'p');
+    return sheet + input.substr(2);
+}
+
+// The line that starts at decoded character k, as ReadToEndOfLine gives it,
+// and the index of the character behind its line feed (npos: none).
+std::string ExpectedLine(const std::string& text, std::size_t k, std::size_t* next) {
+    std::size_t end = text.find('\n', k);
+    if (end == std::string::npos) {
+        *next = std::string::npos;
+        return OutOfFileText;
+    }
+    *next = end + 1;
+    return text.substr(k, std::min<std::size_t>(end - k, LineSize - 1));
+}
+
+void ReadAsTheTranslator(const fuzz::Decoded& chars) {
+    FILE* in = parvane::fopen(SheetName, "r");
+    fuzz::Check(in != nullptr, "opening the sheet");
+    long position = 0;
+    std::size_t k = 0;  // the next character to deliver
+    for (int turn = 0;; ++turn) {
+        char look = '?';
+        long moved = parvane::_lread(in, &look, 1);
+        if (k >= chars.text.size()) {
+            fuzz::Check(moved == 0, "_lread at the end of the data returns 0");
+            fuzz::Check(look == '?', "_lread at the end of the data leaves the buffer");
+            fuzz::Check(parvane::ftell(in) == position, "_lread at the end moves nothing");
+            break;
+        }
+        fuzz::Check(
+            moved == chars.offset[k] + 1 - position, "_lread reports the bytes passed",
+            [&] { return std::to_string(moved) + " at " + std::to_string(position); });
+        fuzz::Check(look == chars.text[k], "_lread delivers the next character");
+        long back = parvane::_llseek(in, -1, 1);
+        fuzz::Check(back == chars.offset[k], "_llseek steps back onto the character");
+        position = back;
+        if (turn % 2 == 1) {
+            // Step back again and again: the same character every time.
+            char again = '?';
+            fuzz::Check(parvane::_lread(in, &again, 1) == 1 && again == look,
+                        "the character after a step back is the same");
+            fuzz::Check(parvane::_llseek(in, -1, 1) == position, "a second step back");
+        }
+
+        std::size_t next = 0;
+        std::string expected = ExpectedLine(chars.text, k, &next);
+        long length = -1;
+        char* line = parvane::ReadToEndOfLine(in, &length);
+        fuzz::Check(length >= 0 && length <= LineSize - 1, "a line holds at most 299 characters",
+                    [&] { return std::to_string(length); });
+        fuzz::Check(line[length] == '\0', "the line is terminated");
+        std::string got(line, static_cast<std::size_t>(length));
+        fuzz::Check(got == expected, "ReadToEndOfLine returns the stored line", [&] {
+            return "got " + fuzz::Shown(got) + "\nwanted " + fuzz::Shown(expected);
+        });
+        if (next == std::string::npos) break;
+        position = chars.offset[next - 1] + 1;
+        fuzz::Check(parvane::ftell(in) == position, "the stream stands behind the line feed");
+        k = next;
+    }
+    parvane::fclose(in);
+}
+
+// Reads the whole sheet in pieces into a buffer of `room` bytes and a guard
+// behind it; every byte not delivered must keep its canary.
+void ReadWhole(const std::string& expected, std::size_t room, bool by_line) {
+    FILE* in = parvane::fopen(SheetName, "r");
+    fuzz::Check(in != nullptr, "opening the sheet");
+    std::vector<unsigned char> buffer(room + 16);
+    std::string text;
+    for (;;) {
+        std::fill(buffer.begin(), buffer.end(), Canary);
+        char* chars = reinterpret_cast<char*>(buffer.data());
+        std::size_t got =
+            by_line ? parvane::freadline(in, chars, room) : parvane::fread(chars, 1, room, in);
+        std::size_t used = got;
+        if (by_line) {
+            fuzz::Check(got < room, "freadline keeps room for the terminator");
+            fuzz::Check(chars[got] == '\0', "freadline terminates");
+            fuzz::Check(got == 0 || chars[got - 1] == '\n' || got == room - 1 ||
+                            text.size() + got == expected.size(),
+                        "freadline stops only at a line feed, the limit or the end");
+            ++used;
+        } else {
+            fuzz::Check(got <= room, "fread delivers at most the count");
+        }
+        const char* wrote_behind =
+            by_line ? "freadline wrote behind the line" : "fread wrote behind what it delivered";
+        for (std::size_t i = used; i < buffer.size(); ++i) {
+            fuzz::Check(buffer[i] == Canary, wrote_behind, [&] {
+                return "byte " + std::to_string(i) + " of " + std::to_string(room);
+            });
+        }
+        text.append(chars, got);
+        if (got == 0) break;
+    }
+    fuzz::Check(text == expected, by_line ? "freadline delivers the decoded text"
+                                          : "fread delivers the decoded text");
+    parvane::fclose(in);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::InWorkDir here;
+    const std::string sheet = Sheet(data, size);
+    fuzz::WriteBytes(SheetName, sheet);
+    const fuzz::Decoded chars = fuzz::Decode(sheet);
+    const std::string& text = chars.text;
+
+    ReadAsTheTranslator(chars);
+
+    ReadWhole(text, LineSize, true);
+    ReadWhole(text, 4096, false);
+    if (sheet.size() == size) {
+        // Small buffers too, where reading them all costs little.
+        std::size_t room = size > 0 ? 2 + data[size - 1] % 40 : 2;
+        ReadWhole(text, room, true);
+        ReadWhole(text, room - 1, false);
+    }
+    return 0;
+}
