@@ -18,13 +18,14 @@ namespace {
 // "TRANSMIT \"", a bid line of up to LineSize - 1 characters, "^M\"\n", NUL.
 constexpr int TransmitSize = 10 + (LineSize - 1) + 4 + 1;
 
+// The wait line that follows every transmit line.
+constexpr char WaitLine[] = "WAITFOR \"FOS >\"\n";
+
 const char* const HeaderLines[] = {
     "PROC MAIN\n",
     "TRANSMIT \"5^M\"\n",
     "WAITFOR \"FOS >\"\n",
 };
-
-const char* const WaitLine = "WAITFOR \"FOS >\"\n";
 
 const char* const FooterLines[] = {
     "TRANSMIT \"X^M\"\n", "WAITFOR \"FOS\"\n",   "TRANSMIT \"9^M\"\n",
@@ -83,15 +84,18 @@ void DoLookAhead() {
     _llseek(hInFile, -1, 1);
 }
 
+// Writes the transmit line and the wait line of one bid line, in one go.
 void ConvertBidLine() {
-    char transmit[TransmitSize];
+    char lines[TransmitSize - 1 + sizeof WaitLine];
     long length;
     const char* bid = ReadToEndOfLine(hInFile, &length);
-    std::memcpy(transmit, "TRANSMIT \"", 10);
-    std::memcpy(transmit + 10, bid, static_cast<std::size_t>(length));
-    std::memcpy(transmit + 10 + length, "^M\"\n", 5);
-    if (WriteToFile(hOutFile, transmit, 10 + length + 4) != 0) WriteFailed = true;
-    Write(WaitLine);
+    char* end = lines;
+    std::memcpy(end, "TRANSMIT \"", 10);
+    std::memcpy(end += 10, bid, static_cast<std::size_t>(length));
+    std::memcpy(end += length, "^M\"\n", 4);
+    std::memcpy(end += 4, WaitLine, sizeof WaitLine - 1);
+    end += sizeof WaitLine - 1;
+    if (WriteToFile(hOutFile, lines, end - lines) != 0) WriteFailed = true;
     DoLookAhead();
 }
 
