@@ -1,5 +1,6 @@
 // The bid-sheet translator: scripts, screens, pause, resume, abort, failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -187,9 +188,11 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
         const char* output;
     };
     ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);  // no writer: opening must not wait for one
     WriteBytes("bids.txt", "A1\r\n");
     for (const Case& c : {Case{"script in a missing directory", "bids.txt", "no/such/dir/out.asp"},
-                          Case{"bid sheet is a directory", "folder", "out.asp"}}) {
+                          Case{"bid sheet is a directory", "folder", "out.asp"},
+                          Case{"bid sheet is a FIFO", "pipe", "out.asp"}}) {
         ScriptedConsole keys;
         keys.Type("k");
         ResetSettings(c.input, c.output, "none", 0);

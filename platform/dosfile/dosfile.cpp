@@ -335,9 +335,12 @@ bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
     while (n > 0) {
         if (s->length == BufferSize && !FlushOutput(s)) return false;
         std::size_t span = std::min(n, BufferSize - s->length);
-        unsigned char* to = s->buffer + s->length;
-        std::size_t plain = s->text ? CopyToStop<false, true, true>(p, span, to)
-                                    : CopyToStop<false, false, true>(p, span, to);
+        std::size_t plain = span;
+        if (s->text) {
+            const void* lf = std::memchr(p, LF, span);
+            if (lf) plain = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+        }
+        std::memcpy(s->buffer + s->length, p, plain);
         s->length += plain;
         p += plain;
         n -= plain;
@@ -407,8 +410,12 @@ FILE* fopen(const char* path, const char* mode) {
         errno = ENAMETOOLONG;
         return nullptr;
     }
-    int fd = ::open(native, flags, permissions);
+    // Opening a FIFO for reading must not wait for a writer: the open does
+    // not block, the reads that follow do.
+    bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
+    int fd = ::open(native, readOnly ? flags | O_NONBLOCK : flags, permissions);
     if (fd < 0) return nullptr;
+    if (readOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct ::stat info;
     int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
     if (error) {
@@ -502,9 +509,32 @@ int fgetc(FILE* s) {
     return ReadChars(s, &c, 1) == 1 ? c : EOF;
 }
 
+// The common case of a text line read: the whole line, with at most the CR
+// of its CR LF, lies in the buffer. False when the general path must run.
+bool ReadWholeLine(FILE* s, unsigned char* out, std::size_t max, std::size_t* n) {
+    const unsigned char* p = s->buffer + s->index;
+    std::size_t avail = std::min(s->length - s->index, max + 1);
+    const void* lf = std::memchr(p, LF, avail);
+    if (!lf) return false;
+    std::size_t raw = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+    std::size_t body = raw > 0 && p[raw - 1] == CR ? raw - 1 : raw;
+    if (body + 1 > max || std::memchr(p, CR, body) || std::memchr(p, CtrlZ, body)) return false;
+    std::memcpy(out, p, body);
+    out[body] = LF;
+    s->index += raw + 1;
+    *n = body + 1;
+    return true;
+}
+
 std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
     if (size == 0) return 0;
     std::size_t n = 0;
+    auto line = reinterpret_cast<unsigned char*>(buffer);
+    if (size > 1 && s->text && s->direction == Direction::Reading && s->readable &&
+        ReadWholeLine(s, line, size - 1, &n)) {
+        buffer[n] = '\0';
+        return n;
+    }
     if (size > 1 && BeginRead(s)) {
         auto out = reinterpret_cast<unsigned char*>(buffer);
         n = s->text ? ReadCharsAs<true, true>(s, out, size - 1)
