@@ -206,9 +206,8 @@ ssize_t Fill(FILE* s, off_t keep) {
     }
 }
 
-// Reads and writes copy runs of plain bytes, up to the first byte a transfer
-// must stop at: CR and 0x1A while reading text, LF at a line's end and while
-// writing text. The copy goes eight bytes at a time and finds the stops with
+// Reads copy runs of plain bytes, up to the first byte a read must stop at:
+// CR and 0x1A in text mode, and LF at a line's end. The copy goes eight bytes at a time and finds the stops with
 // the classic zero-byte test on each word XOR the stop byte repeated. The
 // test flags the first equal byte exactly (only bytes above it may be flagged
 // falsely), so on a little-endian machine the lowest flag is the first stop.
@@ -241,9 +240,8 @@ void Store(unsigned char* p, std::uint64_t word) { std::memcpy(p, &word, 8); }
 
 // Copies the bytes of from[0, n) in front of the first stop to `to`, which
 // has room for n bytes, and returns their count: n when there is no stop.
-// With Spill the bytes of `to` behind the copied ones may change (a stream's
-// own buffer); without it they keep their values (a caller's buffer).
-template <bool StopAtCr, bool StopAtLf, bool Spill>
+// Nothing is stored at or behind the stop (the caller's buffer).
+template <bool StopAtCr, bool StopAtLf>
 std::size_t CopyToStop(const unsigned char* from, std::size_t n, unsigned char* to) {
     if (!StopAtCr && !StopAtLf) {
         std::memcpy(to, from, n);
@@ -256,7 +254,6 @@ std::size_t CopyToStop(const unsigned char* from, std::size_t n, unsigned char* 
     }
     // The last word may overlap bytes already copied: they hold no stop, so
     // they flag nothing, and they are stored again with the same values.
-    // Without Spill nothing is stored at or behind the stop.
     for (std::size_t i = 0;; i += 8) {
         if (n - i < 8) i = n - 8;
         std::uint64_t word = Load(from + i);
@@ -267,9 +264,7 @@ std::size_t CopyToStop(const unsigned char* from, std::size_t n, unsigned char* 
             continue;
         }
         std::size_t stop = i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-        if (Spill) {
-            Store(to + i, word);
-        } else if (stop >= 8) {
+        if (stop >= 8) {
             // The eight bytes in front of the stop, again overlapping.
             Store(to + stop - 8, Load(from + stop - 8));
         } else {
@@ -296,7 +291,7 @@ std::size_t ReadCharsAs(FILE* s, unsigned char* out, std::size_t max) {
             }
         }
         std::size_t span = std::min(s->length - s->index, max - n);
-        std::size_t plain = CopyToStop<Text, Line, false>(s->buffer + s->index, span, out + n);
+        std::size_t plain = CopyToStop<Text, Line>(s->buffer + s->index, span, out + n);
         n += plain;
         s->index += plain;
         if (plain > 0) mark = Position(s);
