@@ -506,9 +506,9 @@ void AtExit() {
 
 void SetHandler(int signal_number, void (*handler)(int));
 
-extern "C" void OnFatalSignal(int signal_number) {
-    GiveBack();
-    // Die of the same signal, so the exit status tells what happened.
+// Raises the signal again with its default action and lets it through;
+// previous (if given) receives the signal mask that was in force.
+void RaiseWithDefaultAction(int signal_number, sigset_t* previous) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -517,7 +517,13 @@ extern "C" void OnFatalSignal(int signal_number) {
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    sigprocmask(SIG_UNBLOCK, &unblock, previous);
+}
+
+extern "C" void OnFatalSignal(int signal_number) {
+    GiveBack();
+    // Die of the same signal, so the exit status tells what happened.
+    RaiseWithDefaultAction(signal_number, nullptr);
     _exit(128 + signal_number);
 }
 
@@ -530,16 +536,8 @@ extern "C" void OnContinue(int) {
 extern "C" void OnStop(int) {
     int saved_errno = errno;
     GiveBack();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
-    raise(SIGTSTP);
-    sigset_t unblock;
     sigset_t previous;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &unblock, &previous);  // stops here
+    RaiseWithDefaultAction(SIGTSTP, &previous);  // stops here
     // Continued, or never stopped: the kernel ignores a stop for a process
     // group that no shell watches.
     sigprocmask(SIG_SETMASK, &previous, nullptr);
