@@ -21,16 +21,12 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/support/pty_session.h"
+#include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const std::string Binary = PARVANE_BINARY;
-const std::string Fixtures = PARVANE_FIXTURES;
 
 // The user id of "nobody", as which the program runs where the test is root.
 constexpr int Nobody = 65534;
@@ -45,22 +41,6 @@ const std::string SettingsNotStored =
     std::string(ScreenEnd);
 const std::string NoTemporaryFile =
     "-[Internal Error]-\r\nCannot create temporary file!\r\n" + std::string(ScreenEnd);
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Settings(const std::string& input, const std::string& output,
-                     const std::string& compileYN, const std::string& compiler) {
-    return "[FilePaths]\r\n\rInputFile=" + input + "\r\n\rOutputFile=" + output +
-           "\r\n\r[Compile]\r\n\rCompileYN=" + compileYN + "\r\n\rCompileFile=" + compiler +
-           "\r\n\r";
-}
 
 // A bid sheet of count bid-like lines, CR LF ends.
 std::string BidSheet(int count) {
@@ -107,45 +87,14 @@ std::string CannotRunUnprivileged() {
     return "";
 }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public ProgramDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "parvane-fault-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        // Directories made read-only must open again for the clean-up.
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (auto it = fs::recursive_directory_iterator(dir, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(dir, ignored);
-    }
-
-    void Configure(const std::string& input, const std::string& output,
-                   const std::string& compileYN, const std::string& compiler) {
-        Write(dir / "VORN.INI", Settings(input, output, compileYN, compiler));
-    }
-
     // A stand-in compiler that leaves args.txt and compiled.asp behind.
     void InstallRecorder() {
         fs::copy(fs::path(Fixtures) / "e2e" / "recorder.sh", dir / "recorder.sh");
     }
     bool CompilerRan() const {
         return fs::exists(dir / "args.txt") || fs::exists(dir / "compiled.asp");
-    }
-
-    bool Start(PtySession& session, const std::vector<std::string>& args = {},
-               Input input = Input::Terminal, const std::string& input_file = "") {
-        SpawnOptions options;
-        options.directory = dir.string();
-        options.input = input;
-        options.input_file = input_file;
-        return session.Start(Binary, args, options);
     }
 
     // Starts the program as an unprivileged user (see CannotRunUnprivileged).
@@ -158,8 +107,6 @@ protected:
                               "--clear-groups", "--", Binary},
                              options);
     }
-
-    fs::path dir;
 };
 
 // ---------------------------------------------------------------- translation

@@ -3,57 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "e2e/support/pty_session.h"
+#include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string Binary = PARVANE_BINARY;
-const std::string Fixtures = PARVANE_FIXTURES;
 const std::string Examples = fs::path(Fixtures).parent_path().parent_path() / "examples";
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "parvane-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void Configure(const std::string& input, const std::string& output,
-                   const std::string& compileYN, const std::string& compiler) {
-        Write(dir / "VORN.INI", "[FilePaths]\r\n\rInputFile=" + input + "\r\n\rOutputFile=" + output +
-                                    "\r\n\r[Compile]\r\n\rCompileYN=" + compileYN +
-                                    "\r\n\rCompileFile=" + compiler + "\r\n\r");
-    }
-
-    bool Start(PtySession& session, const std::vector<std::string>& args = {},
-               Input input = Input::Terminal) {
-        SpawnOptions options;
-        options.directory = dir.string();
-        options.input = input;
-        return session.Start(Binary, args, options);
-    }
-
-    fs::path dir;
-};
+class ProgramTest : public ProgramDirTest {};
 
 TEST_F(ProgramTest, NewUserReadsAboutAndLeavesWithTheShellAsItWas) {
     fs::copy(Examples, dir, fs::copy_options::recursive);

@@ -1,0 +1,45 @@
+// A fresh working directory for each end-to-end test of the program, with
+// the helpers the tests share: whole-file reads and writes, a settings file,
+// and the program started there in a pseudo-terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/support/pty_session.h"
+
+namespace parvane::e2e {
+
+namespace fs = std::filesystem;
+
+extern const std::string Binary;    // the program under test
+extern const std::string Fixtures;  // tests/fixtures
+
+std::string Read(const fs::path& path);
+void Write(const fs::path& path, const std::string& bytes);
+
+// VORN.INI as the program writes it, with the four settings.
+std::string Settings(const std::string& input, const std::string& output,
+                     const std::string& compileYN, const std::string& compiler);
+
+class ProgramDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;  // also removes what a test made read-only
+
+    void Configure(const std::string& input, const std::string& output,
+                   const std::string& compileYN, const std::string& compiler) {
+        Write(dir / "VORN.INI", Settings(input, output, compileYN, compiler));
+    }
+
+    // Starts the program in dir.
+    bool Start(PtySession& session, const std::vector<std::string>& args = {},
+               Input input = Input::Terminal, const std::string& input_file = "");
+
+    fs::path dir;
+};
+
+}  // namespace parvane::e2e
