@@ -40,16 +40,11 @@ long LookAheadResult;
 bool Stop;
 bool WriteFailed;
 
-bool IsRegularFile(FILE* stream) {
-    struct ::stat info;
-    return dos::fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// True when path names the file open as stream, under whatever name.
-bool IsSameFile(FILE* stream, const char* path) {
-    struct ::stat open, named;
-    return dos::fstat(fileno(stream), &open) == 0 && dos::stat(path, &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+// True when path names the file described by open, under whatever name.
+bool IsSameFile(const struct ::stat& open, const char* path) {
+    struct ::stat named;
+    return dos::stat(path, &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 void CloseStream(FILE*& stream) {
@@ -61,8 +56,10 @@ void CloseStream(FILE*& stream) {
 // since opening it for writing would empty the bid sheet.
 bool OpenStreams() {
     hInFile = fopen(InputFile, "r");
-    if (hInFile && !IsRegularFile(hInFile)) CloseStream(hInFile);
-    bool same = hInFile && IsSameFile(hInFile, OutputFile);
+    struct ::stat bids;
+    bool regular = hInFile && dos::fstat(fileno(hInFile), &bids) == 0 && S_ISREG(bids.st_mode);
+    if (!regular) CloseStream(hInFile);
+    bool same = regular && IsSameFile(bids, OutputFile);
     hOutFile = same ? nullptr : fopen(OutputFile, "w");
     return hInFile && hOutFile;
 }

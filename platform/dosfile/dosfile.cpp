@@ -207,10 +207,11 @@ ssize_t Fill(FILE* s, off_t keep) {
 }
 
 // Reads copy runs of plain bytes, up to the first byte a read must stop at:
-// CR and 0x1A in text mode, and LF at a line's end. The copy goes eight bytes at a time and finds the stops with
-// the classic zero-byte test on each word XOR the stop byte repeated. The
-// test flags the first equal byte exactly (only bytes above it may be flagged
-// falsely), so on a little-endian machine the lowest flag is the first stop.
+// CR and 0x1A in text mode, and LF at a line's end. The copy goes eight
+// bytes at a time and finds the stops with the classic zero-byte test on
+// each word XOR the stop byte repeated. The test flags the first equal byte
+// exactly (only bytes above it may be flagged falsely), so on a
+// little-endian machine the lowest flag is the first stop.
 constexpr std::uint64_t Ones = 0x0101010101010101u;
 constexpr std::uint64_t Highs = 0x8080808080808080u;
 constexpr bool WordCopy = std::endian::native == std::endian::little;
@@ -524,16 +525,13 @@ bool ReadWholeLine(FILE* s, unsigned char* out, std::size_t max, std::size_t* n)
 std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
     if (size == 0) return 0;
     std::size_t n = 0;
-    auto line = reinterpret_cast<unsigned char*>(buffer);
-    if (size > 1 && s->text && s->direction == Direction::Reading && s->readable &&
-        ReadWholeLine(s, line, size - 1, &n)) {
-        buffer[n] = '\0';
-        return n;
-    }
-    if (size > 1 && BeginRead(s)) {
+    if (size > 1) {
         auto out = reinterpret_cast<unsigned char*>(buffer);
-        n = s->text ? ReadCharsAs<true, true>(s, out, size - 1)
-                    : ReadCharsAs<false, true>(s, out, size - 1);
+        bool whole = s->text && s->direction == Direction::Reading && s->readable &&
+                     ReadWholeLine(s, out, size - 1, &n);
+        if (!whole && BeginRead(s))
+            n = s->text ? ReadCharsAs<true, true>(s, out, size - 1)
+                        : ReadCharsAs<false, true>(s, out, size - 1);
     }
     buffer[n] = '\0';
     return n;
