@@ -97,6 +97,23 @@ protected:
         return fs::exists(dir / "args.txt") || fs::exists(dir / "compiled.asp");
     }
 
+    // From the main menu to the file-name prompt of the output path.
+    static void OpenOutputPrompt(PtySession& session) {
+        ASSERT_TRUE(session.WaitFor("Choice: "));
+        session.Send("2");
+        ASSERT_TRUE(session.WaitFor("-[Configuration]-"));
+        session.Send("2");
+    }
+
+    // From a message screen over the configuration menu to the program's end.
+    static void LeaveConfigurationAndExit(PtySession& session) {
+        session.Send("5");  // ends the message screen and leaves the configuration menu
+        ASSERT_TRUE(session.TakeUntil("-[Menu]-"));
+        session.Send("4");
+        ASSERT_TRUE(session.WaitExit());
+        EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    }
+
     // Starts the program as an unprivileged user (see CannotRunUnprivileged).
     bool StartUnprivileged(PtySession& session) {
         SpawnOptions options;
@@ -196,18 +213,11 @@ TEST_F(FaultTest, ReadOnlySettingsFileIsReportedAndKeepsItsBytes) {
 
     PtySession session;
     ASSERT_TRUE(StartUnprivileged(session));
-    ASSERT_TRUE(session.WaitFor("Choice: "));
-    session.Send("2");
-    ASSERT_TRUE(session.WaitFor("-[Configuration]-"));
-    session.Send("2");
+    ASSERT_NO_FATAL_FAILURE(OpenOutputPrompt(session));
     ASSERT_TRUE(session.WaitFor("File Name: out.asp"));
     session.Send("x\r");
     ASSERT_TRUE(session.WaitFor(SettingsNotStored)) << session.Output();
-    session.Send("5");  // ends the message screen and leaves the configuration menu
-    ASSERT_TRUE(session.TakeUntil("-[Menu]-"));
-    session.Send("4");
-    ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    ASSERT_NO_FATAL_FAILURE(LeaveConfigurationAndExit(session));
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
     EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
@@ -220,18 +230,11 @@ TEST_F(FaultTest, SettingsFileThatIsADirectoryIsReportedAndLeftAlone) {
     Write(dir / "VORN.INI" / "inside.txt", "keep me\n");
     PtySession session;
     ASSERT_TRUE(Start(session));
-    ASSERT_TRUE(session.WaitFor("Choice: "));
-    session.Send("2");
-    ASSERT_TRUE(session.WaitFor("-[Configuration]-"));
-    session.Send("2");
+    ASSERT_NO_FATAL_FAILURE(OpenOutputPrompt(session));
     ASSERT_TRUE(session.WaitFor("File Name: "));
     session.Send("out.asp\r");
     ASSERT_TRUE(session.WaitFor(SettingsNotStored)) << session.Output();
-    session.Send("5");
-    ASSERT_TRUE(session.TakeUntil("-[Menu]-"));
-    session.Send("4");
-    ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    ASSERT_NO_FATAL_FAILURE(LeaveConfigurationAndExit(session));
     EXPECT_TRUE(fs::is_directory(dir / "VORN.INI"));
     EXPECT_EQ(Read(dir / "VORN.INI" / "inside.txt"), "keep me\n");
 }
@@ -286,11 +289,7 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
     ASSERT_TRUE(session.TakeUntil("File Name: out.bsp"));
     session.Send("x\r");
     ASSERT_TRUE(session.TakeUntil(NoTemporaryFile)) << session.Output();
-    session.Send("5");
-    ASSERT_TRUE(session.TakeUntil("-[Menu]-"));
-    session.Send("4");
-    ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    ASSERT_NO_FATAL_FAILURE(LeaveConfigurationAndExit(session));
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
     if (c.block == TempBlock::NameTakenByADirectory)
