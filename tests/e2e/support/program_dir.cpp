@@ -7,9 +7,6 @@
 
 namespace parvane::e2e {
 
-const std::string Binary = PARVANE_BINARY;
-const std::string Fixtures = PARVANE_FIXTURES;
-
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

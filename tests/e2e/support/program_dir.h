@@ -15,8 +15,10 @@ namespace parvane::e2e {
 
 namespace fs = std::filesystem;
 
-extern const std::string Binary;    // the program under test
-extern const std::string Fixtures;  // tests/fixtures
+// Constants, not strings built at start-up, so that other files' statics
+// can use them whatever the order of initialisation.
+constexpr const char* Binary = PARVANE_BINARY;      // the program under test
+constexpr const char* Fixtures = PARVANE_FIXTURES;  // tests/fixtures
 
 std::string Read(const fs::path& path);
 void Write(const fs::path& path, const std::string& bytes);
