@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -255,13 +256,25 @@ TEST_F(DosFileTest, RandomTextReadsLikeTheDecodedBytes) {
     long end = 0;
     const std::string expected = Decode(bytes, &end);
 
-    Stream s = OpenWith(bytes);
-    ASSERT_TRUE(s);
-    std::string by_line;
-    char line[40];
-    while (std::size_t n = dos::freadline(s.get(), line, sizeof line)) by_line.append(line, n);
-    EXPECT_TRUE(by_line == expected);
-    EXPECT_EQ(dos::ftell(s.get()), end);
+    // Line buffers smaller than a scan chunk, between chunks, and roomy.
+    for (std::size_t size : {2u, 15u, 17u, 40u, 300u}) {
+        Stream s = OpenWith(bytes);
+        ASSERT_TRUE(s);
+        std::string by_line;
+        std::vector<char> line(size);
+        for (;;) {
+            std::fill(line.begin(), line.end(), '#');
+            std::size_t n = dos::freadline(s.get(), line.data(), size);
+            if (n == 0) break;
+            ASSERT_LT(n, size);
+            EXPECT_EQ(line[n], '\0');
+            // Nothing is stored behind the line.
+            ASSERT_EQ(std::count(line.begin() + n + 1, line.end(), '#'), size - n - 1);
+            by_line.append(line.data(), n);
+        }
+        EXPECT_TRUE(by_line == expected) << "line buffer of " << size;
+        EXPECT_EQ(dos::ftell(s.get()), end) << "line buffer of " << size;
+    }
 }
 
 TEST_F(DosFileTest, FreadlineStopsAfterLineFeedOrAtTheLimit) {
@@ -517,6 +530,25 @@ TEST_F(DosFileTest, FwriteTranslatesAcrossTheBuffer) {
     std::string stored = ReadRaw(Path("out"));
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected);
+}
+
+TEST_F(DosFileTest, RandomWritesStoreTheTranslatedBytes) {
+    // Writes of every length up to a few chunks, line feeds anywhere in
+    // them, together far more than the buffer holds.
+    std::mt19937 random(20261222);
+    const char alphabet[] = {'a', 'b', '\n', '\r', '\0'};
+    Stream s(dos::fopen(Path("out").c_str(), "w"));
+    ASSERT_TRUE(s);
+    std::string expected;
+    while (expected.size() < 300000) {
+        std::string text(random() % 100, 'a');
+        for (char& c : text) c = alphabet[random() % (random() % 2 ? 2 : 5)];
+        ASSERT_EQ(dos::fwrite(text.data(), 1, text.size(), s.get()), text.size());
+        for (char c : text) expected += c == '\n' ? "\r\n"s : std::string(1, c);
+        ASSERT_EQ(dos::ftell(s.get()), static_cast<long>(expected.size()));
+    }
+    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_TRUE(ReadRaw(Path("out")) == expected);
 }
 
 TEST_F(DosFileTest, SetmodeSwitchesTranslationMidStream) {

@@ -23,6 +23,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dos {
 
 namespace {
@@ -206,73 +210,111 @@ ssize_t Fill(FILE* s, off_t keep) {
     }
 }
 
-// Reads copy runs of plain bytes, up to the first byte a read must stop at:
-// CR and 0x1A in text mode, and LF at a line's end. The copy goes eight
-// bytes at a time and finds the stops with the classic zero-byte test on
-// each word XOR the stop byte repeated. The test flags the first equal byte
-// exactly (only bytes above it may be flagged falsely), so on a
-// little-endian machine the lowest flag is the first stop.
-constexpr std::uint64_t Ones = 0x0101010101010101u;
-constexpr std::uint64_t Highs = 0x8080808080808080u;
-constexpr bool WordCopy = std::endian::native == std::endian::little;
+// Lines are short, so the scans for the bytes a read or write must stop at
+// and the copies of the runs between them go sixteen bytes at a time, inline:
+// a call to memchr or memcpy costs more than the work on such a run. Nothing
+// is read or written outside the ranges given; a range's last chunk overlaps
+// the one before it instead.
+constexpr std::size_t ChunkSize = 16;
 
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - Ones) & ~word & Highs; }
+#if defined(__SSE2__)
+using Chunk = __m128i;
 
-template <bool StopAtCr, bool StopAtLf>
-constexpr bool IsStop(unsigned char c) {
-    return (StopAtCr && (c == CR || c == CtrlZ)) || (StopAtLf && c == LF);
+Chunk LoadChunk(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-template <bool StopAtCr, bool StopAtLf>
-constexpr std::uint64_t Stops(std::uint64_t word) {
-    std::uint64_t flags = 0;
-    if (StopAtCr) flags |= ZeroBytes(word ^ (Ones * CR)) | ZeroBytes(word ^ (Ones * CtrlZ));
-    if (StopAtLf) flags |= ZeroBytes(word ^ (Ones * LF));
-    return flags;
+void StoreChunk(unsigned char* p, Chunk c) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), c); }
+
+// Bit i set when byte i of the chunk is b.
+unsigned Matches(Chunk c, unsigned char b) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(b)))));
+}
+#else
+struct Chunk {
+    unsigned char bytes[ChunkSize];
+};
+
+Chunk LoadChunk(const unsigned char* p) {
+    Chunk c;
+    std::memcpy(c.bytes, p, ChunkSize);
+    return c;
 }
 
-std::uint64_t Load(const unsigned char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
+void StoreChunk(unsigned char* p, Chunk c) { std::memcpy(p, c.bytes, ChunkSize); }
+
+unsigned Matches(Chunk c, unsigned char b) {
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < ChunkSize; ++i) bits |= unsigned{c.bytes[i] == b} << i;
+    return bits;
+}
+#endif
+
+template <unsigned char... Stop>
+unsigned StopBits(Chunk c) {
+    return (Matches(c, Stop) | ...);
 }
 
-void Store(unsigned char* p, std::uint64_t word) { std::memcpy(p, &word, 8); }
-
-// Copies the bytes of from[0, n) in front of the first stop to `to`, which
-// has room for n bytes, and returns their count: n when there is no stop.
-// Nothing is stored at or behind the stop (the caller's buffer).
-template <bool StopAtCr, bool StopAtLf>
-std::size_t CopyToStop(const unsigned char* from, std::size_t n, unsigned char* to) {
-    if (!StopAtCr && !StopAtLf) {
-        std::memcpy(to, from, n);
-        return n;
-    }
-    if (!WordCopy || n < 8) {
+// Index of the first byte of p[0, n) that is one of Stop; n when none is.
+template <unsigned char... Stop>
+std::size_t FindFirst(const unsigned char* p, std::size_t n) {
+    if (n < ChunkSize) {
         std::size_t i = 0;
-        for (; i < n && !IsStop<StopAtCr, StopAtLf>(from[i]); ++i) to[i] = from[i];
+        while (i < n && ((p[i] != Stop) && ...)) ++i;
         return i;
     }
-    // The last word may overlap bytes already copied: they hold no stop, so
-    // they flag nothing, and they are stored again with the same values.
-    for (std::size_t i = 0;; i += 8) {
-        if (n - i < 8) i = n - 8;
-        std::uint64_t word = Load(from + i);
-        std::uint64_t flags = Stops<StopAtCr, StopAtLf>(word);
-        if (flags == 0) {
-            Store(to + i, word);
-            if (i + 8 == n) return n;
-            continue;
-        }
-        std::size_t stop = i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-        if (stop >= 8) {
-            // The eight bytes in front of the stop, again overlapping.
-            Store(to + stop - 8, Load(from + stop - 8));
-        } else {
-            for (; i < stop; ++i) to[i] = from[i];
-        }
-        return stop;
+    std::size_t i = 0;
+    for (; i + ChunkSize <= n; i += ChunkSize) {
+        unsigned bits = StopBits<Stop...>(LoadChunk(p + i));
+        if (bits) return i + static_cast<std::size_t>(std::countr_zero(bits));
     }
+    if (i == n) return n;
+    // The last chunk ends at n; its bytes in front of i were scanned already.
+    unsigned bits = StopBits<Stop...>(LoadChunk(p + n - ChunkSize)) >> (i - (n - ChunkSize));
+    return bits ? i + static_cast<std::size_t>(std::countr_zero(bits)) : n;
+}
+
+template <typename Word>
+void CopyPair(unsigned char* to, const unsigned char* from, std::size_t n) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies n bytes between buffers that don't overlap.
+void CopyBytes(unsigned char* to, const unsigned char* from, std::size_t n) {
+    if (n > 4 * ChunkSize) {
+        std::memcpy(to, from, n);
+    } else if (n >= ChunkSize) {
+        for (std::size_t i = 0; i + ChunkSize < n; i += ChunkSize)
+            StoreChunk(to + i, LoadChunk(from + i));
+        StoreChunk(to + n - ChunkSize, LoadChunk(from + n - ChunkSize));
+    } else if (n >= 8) {
+        CopyPair<std::uint64_t>(to, from, n);
+    } else if (n >= 4) {
+        CopyPair<std::uint32_t>(to, from, n);
+    } else if (n >= 2) {
+        CopyPair<std::uint16_t>(to, from, n);
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
+}
+
+// Copies the bytes of from[0, n) in front of the first byte a read must stop
+// at (CR and 0x1A in text mode, LF at a line's end) to `to`, which has room
+// for n bytes, and returns their count: n when there is no stop.
+template <bool StopAtCr, bool StopAtLf>
+std::size_t CopyToStop(const unsigned char* from, std::size_t n, unsigned char* to) {
+    std::size_t stop = n;
+    if (StopAtCr && StopAtLf) stop = FindFirst<CR, CtrlZ, LF>(from, n);
+    else if (StopAtCr) stop = FindFirst<CR, CtrlZ>(from, n);
+    else if (StopAtLf) stop = FindFirst<LF>(from, n);
+    CopyBytes(to, from, stop);
+    return stop;
 }
 
 // Delivers up to `max` characters; with Line, stops after a LF. CR bytes
@@ -326,28 +368,75 @@ std::size_t ReadChars(FILE* s, unsigned char* out, std::size_t max) {
     return s->text ? ReadCharsAs<true, false>(s, out, max) : ReadCharsAs<false, false>(s, out, max);
 }
 
-// Buffers bytes for writing, storing each LF as CR LF in text mode.
-bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        if (s->length == BufferSize && !FlushOutput(s)) return false;
-        std::size_t span = std::min(n, BufferSize - s->length);
-        std::size_t plain = span;
-        if (s->text) {
-            const void* lf = std::memchr(p, LF, span);
-            if (lf) plain = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
+// Writes the waiting bytes, `*length` of them, and empties the buffer.
+bool Flush(FILE* s, std::size_t* length) {
+    s->length = *length;
+    bool ok = FlushOutput(s);
+    *length = 0;
+    return ok;
+}
+
+// Stores p[0, n) at `to` with each LF as CR LF, in one pass, and returns
+// the count of bytes stored. `to` has room for 2 * n bytes: a chunk stored
+// whole never reaches past the bytes its own characters will fill.
+std::size_t StoreTranslated(unsigned char* to, const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    std::size_t o = 0;
+    while (i + ChunkSize <= n) {
+        Chunk c = LoadChunk(p + i);
+        StoreChunk(to + o, c);
+        unsigned bits = Matches(c, LF);
+        if (bits == 0) {
+            i += ChunkSize;
+            o += ChunkSize;
+            continue;
         }
-        std::memcpy(s->buffer + s->length, p, plain);
-        s->length += plain;
+        std::size_t k = static_cast<std::size_t>(std::countr_zero(bits));
+        to[o + k] = CR;
+        to[o + k + 1] = LF;
+        i += k + 1;
+        o += k + 2;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == LF) to[o++] = CR;
+        to[o++] = p[i];
+    }
+    return o;
+}
+
+// One character by the general path; kept out of line so that the common
+// case in fgetc stays small enough to inline.
+[[gnu::noinline]] int GetcSlowly(FILE* s) {
+    unsigned char c;
+    return ReadChars(s, &c, 1) == 1 ? c : EOF;
+}
+
+// Buffers bytes for writing, storing each LF as CR LF in text mode. The
+// length is kept in a local: stores into the buffer could alias it.
+bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
+    std::size_t length = s->length;
+    if (s->text && n <= (BufferSize - length) / 2) {  // the common case: room for all
+        s->length = length + StoreTranslated(s->buffer + length, p, n);
+        return true;
+    }
+    while (n > 0) {
+        if (length == BufferSize && !Flush(s, &length)) return false;
+        std::size_t span = std::min(n, BufferSize - length);
+        std::size_t plain = s->text ? FindFirst<LF>(p, span) : span;
+        CopyBytes(s->buffer + length, p, plain);
+        length += plain;
         p += plain;
         n -= plain;
         if (plain < span) {  // a LF
-            if (BufferSize - s->length < 2 && !FlushOutput(s)) return false;
-            s->buffer[s->length++] = CR;
-            s->buffer[s->length++] = LF;
+            if (BufferSize - length < 2 && !Flush(s, &length)) return false;
+            s->buffer[length] = CR;
+            s->buffer[length + 1] = LF;
+            length += 2;
             ++p;
             --n;
         }
     }
+    s->length = length;
     return true;
 }
 
@@ -501,25 +590,44 @@ int fgetc(FILE* s) {
             return c;
         }
     }
-    unsigned char c;
-    return ReadChars(s, &c, 1) == 1 ? c : EOF;
+    return GetcSlowly(s);
 }
 
 // The common case of a text line read: the whole line, with at most the CR
-// of its CR LF, lies in the buffer. False when the general path must run.
+// of its CR LF, lies in the buffer, and `out` (room for max + 1 bytes) takes
+// whole chunks up to the line's end. One pass scans and copies; nothing is
+// stored behind the line. False when the general path must run: it delivers
+// at least the chunks stored here.
 bool ReadWholeLine(FILE* s, unsigned char* out, std::size_t max, std::size_t* n) {
     const unsigned char* p = s->buffer + s->index;
-    std::size_t avail = std::min(s->length - s->index, max + 1);
-    const void* lf = std::memchr(p, LF, avail);
-    if (!lf) return false;
-    std::size_t raw = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p);
-    std::size_t body = raw > 0 && p[raw - 1] == CR ? raw - 1 : raw;
-    if (body + 1 > max || std::memchr(p, CR, body) || std::memchr(p, CtrlZ, body)) return false;
-    std::memcpy(out, p, body);
-    out[body] = LF;
-    s->index += raw + 1;
-    *n = body + 1;
-    return true;
+    std::size_t avail = s->length - s->index;
+    for (std::size_t i = 0; i + ChunkSize <= avail && i + ChunkSize <= max + 1; i += ChunkSize) {
+        Chunk c = LoadChunk(p + i);
+        unsigned bits = StopBits<CR, LF, CtrlZ>(c);
+        if (bits == 0) {
+            StoreChunk(out + i, c);
+            continue;
+        }
+        std::size_t body = i + static_cast<std::size_t>(std::countr_zero(bits));
+        std::size_t raw = body;  // index of the LF
+        if (p[body] == CR) {
+            if (body + 1 == avail || p[body + 1] != LF) return false;
+            raw = body + 1;
+        } else if (p[body] != LF) {
+            return false;
+        }
+        if (body >= max) return false;
+        // The line's last bytes, overlapping the chunk stored before them.
+        if (body >= ChunkSize)
+            StoreChunk(out + body - ChunkSize, LoadChunk(p + body - ChunkSize));
+        else
+            CopyBytes(out, p, body);
+        out[body] = LF;
+        s->index += raw + 1;
+        *n = body + 1;
+        return true;
+    }
+    return false;
 }
 
 std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
@@ -597,7 +705,9 @@ int fprintf(FILE* s, const char* format, ...) {
     return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
-int fseek(FILE* s, long offset, int origin) {
+namespace {
+
+[[gnu::noinline]] int SeekAnywhere(FILE* s, long offset, int origin) {
     off_t target = 0;
     switch (origin) {
     case SEEK_SET:
@@ -635,6 +745,21 @@ int fseek(FILE* s, long offset, int origin) {
     s->index = 0;
     s->at_end = false;
     return 0;
+}
+
+}  // namespace
+
+int fseek(FILE* s, long offset, int origin) {
+    // A step inside the read buffer, such as the step back after a look-ahead.
+    if (origin == SEEK_CUR && s->direction == Direction::Reading) {
+        off_t target = Position(s) + offset;
+        if (target >= 0 && InBuffer(s, target)) {
+            s->index = static_cast<std::size_t>(target - s->base);
+            s->at_end = false;
+            return 0;
+        }
+    }
+    return SeekAnywhere(s, offset, origin);
 }
 
 long ftell(FILE* s) { return static_cast<long>(Position(s)); }
