@@ -411,14 +411,11 @@ std::size_t StoreTranslated(unsigned char* to, const unsigned char* p, std::size
     return ReadChars(s, &c, 1) == 1 ? c : EOF;
 }
 
-// Buffers bytes for writing, storing each LF as CR LF in text mode. The
-// length is kept in a local: stores into the buffer could alias it.
-bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
+// Buffers bytes for writing, storing each LF as CR LF in text mode; the
+// general path flushes as the buffer fills. The length is kept in a local:
+// stores into the buffer could alias it.
+[[gnu::noinline]] bool PutBytesSlowly(FILE* s, const unsigned char* p, std::size_t n) {
     std::size_t length = s->length;
-    if (s->text && n <= (BufferSize - length) / 2) {  // the common case: room for all
-        s->length = length + StoreTranslated(s->buffer + length, p, n);
-        return true;
-    }
     while (n > 0) {
         if (length == BufferSize && !Flush(s, &length)) return false;
         std::size_t span = std::min(n, BufferSize - length);
@@ -438,6 +435,14 @@ bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
     }
     s->length = length;
     return true;
+}
+
+bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
+    if (s->text && n <= (BufferSize - s->length) / 2) {  // the common case: room for all
+        s->length += StoreTranslated(s->buffer + s->length, p, n);
+        return true;
+    }
+    return PutBytesSlowly(s, p, n);
 }
 
 bool PutText(FILE* s, const char* text, std::size_t n) {
@@ -630,6 +635,12 @@ bool ReadWholeLine(FILE* s, unsigned char* out, std::size_t max, std::size_t* n)
     return false;
 }
 
+// A line by the general path, into out (room for max + 1 bytes).
+[[gnu::noinline]] std::size_t ReadLineSlowly(FILE* s, unsigned char* out, std::size_t max) {
+    if (!BeginRead(s)) return 0;
+    return s->text ? ReadCharsAs<true, true>(s, out, max) : ReadCharsAs<false, true>(s, out, max);
+}
+
 std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
     if (size == 0) return 0;
     std::size_t n = 0;
@@ -637,9 +648,7 @@ std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
         auto out = reinterpret_cast<unsigned char*>(buffer);
         bool whole = s->text && s->direction == Direction::Reading && s->readable &&
                      ReadWholeLine(s, out, size - 1, &n);
-        if (!whole && BeginRead(s))
-            n = s->text ? ReadCharsAs<true, true>(s, out, size - 1)
-                        : ReadCharsAs<false, true>(s, out, size - 1);
+        if (!whole) n = ReadLineSlowly(s, out, size - 1);
     }
     buffer[n] = '\0';
     return n;
