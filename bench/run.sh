@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmark of the batch run: times Parvane translating a generated bid sheet
 # against GNU sed and mawk doing the same (their scripts are checked to be
-# byte-identical) and against cat copying a file of the script's size, the
-# floor. Then peak memory, the batch run in a pseudo-terminal and the CPU an
-# idle program uses.
+# byte-identical), against cat copying a file of the script's size, and
+# against the I/O floor: a program that only reads the sheet and writes as
+# many bytes as the script has. Then peak memory, the batch run in a
+# pseudo-terminal and the CPU an idle program uses.
 #
 #   bench/run.sh [--parvane PATH] [--dir DIR] [--lines N] [--runs N]
 #                [--big] [--idle SECONDS] [--profile] [--keep]
@@ -61,6 +62,7 @@ need mawk mawk
 need sed sed
 need cmp diffutils
 need cat coreutils
+need c++ g++
 if ((${#missing[@]})); then
     echo "run.sh: missing: ${missing[*]}" >&2
     exit 2
@@ -144,45 +146,65 @@ echo "sheet $sheet_bytes bytes, script $script_bytes bytes; sed and mawk write t
 
 # ---------------------------------------------------------------- timing
 
-names=(parvane sed mawk cat)
+# The floor: reading the sheet and writing the script's size, nothing else.
+c++ -O2 -o io_floor "$here/io_floor.cpp"
+
+names=(parvane sed mawk cat floor)
 commands=(
     "$parvane go < /dev/null > /dev/null"
     "LC_ALL=C sed -f bids.sed BIDS.TXT > sed.ASP"
     "LC_ALL=C mawk -f bids.awk BIDS.TXT > mawk.ASP"
     "cat copy.ASP > cat.ASP"
+    "./io_floor BIDS.TXT floor.ASP $script_bytes"
 )
 declare -A median
 
+# Every run starts with no output files and nothing waiting to be written
+# back: truncating the last run's 62 MB while the kernel still writes them
+# out, or ext4 flushing a file rewritten after a truncation as it is closed,
+# would time the disk rather than the command.
+fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP; sync"
+
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-if ((have_hyperfine)); then
-    hyperfine --style basic --warmup 2 --runs "$runs" --export-csv times.csv "${commands[@]}" >&2
-    # Columns: command,mean,stddev,median,user,system,min,max (seconds).
+# Rounds of one run of every command each, so that a shared machine's busy
+# and quiet spells fall on all of them alike; the first round warms up.
+time_once() {  # time_once INDEX -- seconds of one run of commands[INDEX]
+    if ((have_hyperfine)); then
+        # Columns: command,mean,stddev,median,user,system,min,max.
+        hyperfine --style none --runs 1 --prepare "$fresh" --export-csv once.csv \
+            "${commands[$1]}" > /dev/null
+        awk -F, 'NR == 2 { print $2 }' once.csv
+    else
+        bash -c "$fresh"
+        local start end
+        start=$(date +%s%N)
+        bash -c "${commands[$1]}"
+        end=$(date +%s%N)
+        echo "$(((end - start) / 1000))e-6"
+    fi
+}
+
+for n in "${names[@]}"; do : > "times.$n"; done
+for ((r = 0; r < runs + 1; r++)); do
     for i in "${!names[@]}"; do
-        median[${names[$i]}]=$(awk -F, -v row=$((i + 2)) 'NR == row { print $4 }' times.csv)
+        t=$(time_once "$i")
+        ((r > 0)) && echo "$t" >> "times.${names[$i]}"
     done
-else
-    for i in "${!names[@]}"; do
-        for ((r = 0; r < runs + 1; r++)); do
-            start=$(date +%s%N)
-            bash -c "${commands[$i]}"
-            end=$(date +%s%N)
-            ((r > 0)) && echo "$(((end - start) / 1000))e-6"  # the first run warms up
-        done > "times.${names[$i]}"
-        median[${names[$i]}]=$(median_of < "times.${names[$i]}")
-    done
-fi
+done
+for n in "${names[@]}"; do median[$n]=$(median_of < "times.$n"); done
 
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
-echo "== medians of $runs runs, standard input /dev/null"
+echo "== medians of $runs rounds, standard input /dev/null"
 for n in "${names[@]}"; do printf '%-8s %s\n' "$n" "$(ms "${median[$n]}")"; done
 p=${median[parvane]}
 echo "mawk / parvane = $(ratio "${median[mawk]}" "$p")   (target at least 5)"
 echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
 echo "parvane / cat  = $(ratio "$p" "${median[cat]}")   (target at most 2)"
+echo "mawk / floor   = $(ratio "${median[mawk]}" "${median[floor]}")   (no translator can beat the floor)"
 
 # ---------------------------------------------------------------- terminal
 
