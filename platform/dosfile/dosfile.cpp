@@ -411,9 +411,9 @@ std::size_t StoreTranslated(unsigned char* to, const unsigned char* p, std::size
     return ReadChars(s, &c, 1) == 1 ? c : EOF;
 }
 
-// Buffers bytes for writing, storing each LF as CR LF in text mode; the
-// general path flushes as the buffer fills. The length is kept in a local:
-// stores into the buffer could alias it.
+// Buffers bytes for writing, storing each LF as CR LF in text mode, and
+// flushes as the buffer fills. The length is kept in a local: stores into
+// the buffer could alias it.
 [[gnu::noinline]] bool PutBytesSlowly(FILE* s, const unsigned char* p, std::size_t n) {
     std::size_t length = s->length;
     while (n > 0) {
@@ -437,8 +437,10 @@ std::size_t StoreTranslated(unsigned char* to, const unsigned char* p, std::size
     return true;
 }
 
+// The common case, a text with room in the buffer even if it were all line
+// feeds, goes in one pass.
 bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
-    if (s->text && n <= (BufferSize - s->length) / 2) {  // the common case: room for all
+    if (s->text && n <= (BufferSize - s->length) / 2) {
         s->length += StoreTranslated(s->buffer + s->length, p, n);
         return true;
     }
