@@ -15,32 +15,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/workdir.h"
+
 namespace {
 
 using namespace std::string_literals;
+using parvane::testing::ReadBytes;
+using parvane::testing::WriteBytes;
 
 struct Closer {
     void operator()(dos::FILE* s) const { dos::fclose(s); }
 };
 using Stream = std::unique_ptr<dos::FILE, Closer>;
-
-std::string ReadRaw(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteRaw(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // What a text-mode reader must deliver from stored bytes: CR bytes dropped,
 // nothing from the first 0x1A on. `end` receives the offset just behind the
@@ -73,7 +65,7 @@ protected:
 
     // Writes the bytes to a file and opens it in the mode.
     Stream OpenWith(const std::string& bytes, const char* mode = "r") {
-        WriteRaw(Path("data"), bytes);
+        WriteBytes(Path("data"), bytes);
         return Stream(dos::fopen(Path("data").c_str(), mode));
     }
 
@@ -497,7 +489,7 @@ TEST_P(TextWrite, StoresTheTranslatedBytes) {
     ASSERT_GE(dos::fputs(c.text.c_str(), s.get()), 0);
     EXPECT_EQ(dos::ftell(s.get()), static_cast<long>(c.stored.size()));
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("out")), c.stored);
+    EXPECT_EQ(ReadBytes(Path("out")), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextWrite, ::testing::ValuesIn(WriteCases),
@@ -513,7 +505,7 @@ TEST_F(DosFileTest, FprintfFormatsStringsCharactersAndPercent) {
     EXPECT_EQ(dos::fprintf(s.get(), "%d", 5), EOF);
     EXPECT_EQ(errno, EINVAL);
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("out")), "Key=Value\r\n\rA\0|100%plain"s);
+    EXPECT_EQ(ReadBytes(Path("out")), "Key=Value\r\n\rA\0|100%plain"s);
 }
 
 TEST_F(DosFileTest, FwriteTranslatesAcrossTheBuffer) {
@@ -527,7 +519,7 @@ TEST_F(DosFileTest, FwriteTranslatesAcrossTheBuffer) {
     ASSERT_EQ(dos::fclose(s.release()), 0);
     std::string expected;
     for (char c : text) expected += c == '\n' ? "\r\n"s : std::string(1, c);
-    std::string stored = ReadRaw(Path("out"));
+    std::string stored = ReadBytes(Path("out"));
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected);
 }
@@ -548,7 +540,7 @@ TEST_F(DosFileTest, RandomWritesStoreTheTranslatedBytes) {
         ASSERT_EQ(dos::ftell(s.get()), static_cast<long>(expected.size()));
     }
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_TRUE(ReadRaw(Path("out")) == expected);
+    EXPECT_TRUE(ReadBytes(Path("out")) == expected);
 }
 
 TEST_F(DosFileTest, SetmodeSwitchesTranslationMidStream) {
@@ -563,7 +555,7 @@ TEST_F(DosFileTest, SetmodeSwitchesTranslationMidStream) {
     EXPECT_EQ(dos::setmode(out.get(), 3), -1);
     EXPECT_EQ(errno, EINVAL);
     ASSERT_EQ(dos::fclose(out.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("out")), "a\r\nb\nc\r\n");
+    EXPECT_EQ(ReadBytes(Path("out")), "a\r\nb\nc\r\n");
 
     Stream in(dos::fopen(Path("out").c_str(), "r"));
     ASSERT_TRUE(in);
@@ -590,7 +582,7 @@ TEST_F(DosFileTest, ReadThenWriteWithoutSeekWritesAtTheLogicalPosition) {
     EXPECT_EQ(dos::fgetc(s.get()), '\n');
     ASSERT_GE(dos::fputs("G", s.get()), 0);
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("data")), "abc\r\nXYf\r\nGhi\r\n");
+    EXPECT_EQ(ReadBytes(Path("data")), "abc\r\nXYf\r\nGhi\r\n");
 }
 
 TEST_F(DosFileTest, WriteThenReadAndNeverShorten) {
@@ -606,7 +598,7 @@ TEST_F(DosFileTest, WriteThenReadAndNeverShorten) {
     ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 11u);
     EXPECT_STREQ(line, "ab23456789\n");
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("data")), "ab23456789\r\n");
+    EXPECT_EQ(ReadBytes(Path("data")), "ab23456789\r\n");
 }
 
 TEST_F(DosFileTest, WriteAfterTheEndOfDataAppends) {
@@ -616,7 +608,7 @@ TEST_F(DosFileTest, WriteAfterTheEndOfDataAppends) {
     EXPECT_EQ(dos::fskipcr(s.get()), 4);
     ASSERT_GE(dos::fputs("\n", s.get()), 0);
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("data")), "abc\r\r\n");
+    EXPECT_EQ(ReadBytes(Path("data")), "abc\r\r\n");
 }
 
 TEST_F(DosFileTest, WriteModesEmptyAnExistingFile) {
@@ -629,7 +621,7 @@ TEST_F(DosFileTest, WriteModesEmptyAnExistingFile) {
         EXPECT_EQ(info.st_size, 0);
         ASSERT_GE(dos::fputs("new", s.get()), 0);
         ASSERT_EQ(dos::fclose(s.release()), 0);
-        EXPECT_EQ(ReadRaw(Path("data")), "new");
+        EXPECT_EQ(ReadBytes(Path("data")), "new");
     }
 }
 
@@ -654,10 +646,10 @@ TEST_F(DosFileTest, ChsizeCutsAfterPendingOutputIsWritten) {
     ASSERT_EQ(dos::fseek(s.get(), 3, SEEK_SET), 0);
     ASSERT_GE(dos::fputs("ab", s.get()), 0);
     ASSERT_EQ(dos::chsize(dos::fileno(s.get()), dos::ftell(s.get())), 0);
-    EXPECT_EQ(ReadRaw(Path("data")), "012ab");
+    EXPECT_EQ(ReadBytes(Path("data")), "012ab");
     ASSERT_EQ(dos::chsize(dos::fileno(s.get()), 7), 0);
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("data")), "012ab\0\0"s);
+    EXPECT_EQ(ReadBytes(Path("data")), "012ab\0\0"s);
 }
 
 // ---------------------------------------------------------------------------
@@ -677,7 +669,7 @@ TEST_F(DosFileTest, ModeStrings) {
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.mode);
         const std::string path = Path("m" + std::to_string(n++));
-        WriteRaw(path, "x");
+        WriteBytes(path, "x");
         if (std::strchr(c.mode, 'x')) ::unlink(path.c_str());
         errno = 0;
         Stream s(dos::fopen(path.c_str(), c.mode));
@@ -712,8 +704,8 @@ TEST_F(DosFileTest, CreationPermissions) {
 }
 
 TEST_F(DosFileTest, ExclusiveModeRefusesExistingNamesAndLinks) {
-    WriteRaw(Path("target"), "precious\r\n");
-    WriteRaw(Path("existing"), "kept");
+    WriteBytes(Path("target"), "precious\r\n");
+    WriteBytes(Path("existing"), "kept");
     ASSERT_EQ(::symlink(Path("target").c_str(), Path("link").c_str()), 0);
     ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
     for (const char* name : {"existing", "link", "dangling"}) {
@@ -724,8 +716,8 @@ TEST_F(DosFileTest, ExclusiveModeRefusesExistingNamesAndLinks) {
             EXPECT_EQ(errno, EEXIST);
         }
     }
-    EXPECT_EQ(ReadRaw(Path("target")), "precious\r\n");
-    EXPECT_EQ(ReadRaw(Path("existing")), "kept");
+    EXPECT_EQ(ReadBytes(Path("target")), "precious\r\n");
+    EXPECT_EQ(ReadBytes(Path("existing")), "kept");
     EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
 
     // A plain "w" would go through the link and empty its target.
@@ -752,7 +744,7 @@ TEST_F(DosFileTest, BackslashesSeparateDirectories) {
     ASSERT_TRUE(s);
     ASSERT_GE(dos::fputs("x\n", s.get()), 0);
     ASSERT_EQ(dos::fclose(s.release()), 0);
-    EXPECT_EQ(ReadRaw(Path("sub/file.txt")), "x\r\n");
+    EXPECT_EQ(ReadBytes(Path("sub/file.txt")), "x\r\n");
     struct ::stat info;
     ASSERT_EQ(dos::stat(dos_path.c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 3);
@@ -842,11 +834,11 @@ TEST_F(DosFileTest, FlushallWritesEveryOpenStream) {
     ASSERT_TRUE(b);
     dos::fputs("first\n", a.get());
     dos::fputs("second", b.get());
-    EXPECT_EQ(ReadRaw(Path("a")), "");
+    EXPECT_EQ(ReadBytes(Path("a")), "");
     int open = dos::flushall();
     EXPECT_GE(open, 2);
-    EXPECT_EQ(ReadRaw(Path("a")), "first\r\n");
-    EXPECT_EQ(ReadRaw(Path("b")), "second");
+    EXPECT_EQ(ReadBytes(Path("a")), "first\r\n");
+    EXPECT_EQ(ReadBytes(Path("b")), "second");
     ASSERT_EQ(dos::fclose(b.release()), 0);
     EXPECT_EQ(dos::flushall(), open - 1);
 }
@@ -864,7 +856,7 @@ TEST_F(DosFileTest, ExitFlushesOpenStreams) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadRaw(path), "bye\r\n");
+    EXPECT_EQ(ReadBytes(path), "bye\r\n");
 }
 
 }  // namespace

@@ -608,7 +608,8 @@ int fgetc(FILE* s) {
 bool ReadWholeLine(FILE* s, unsigned char* out, std::size_t max, std::size_t* n) {
     const unsigned char* p = s->buffer + s->index;
     std::size_t avail = s->length - s->index;
-    for (std::size_t i = 0; i + ChunkSize <= avail && i + ChunkSize <= max + 1; i += ChunkSize) {
+    std::size_t scan = std::min(avail, max + 1);  // bytes readable and storable
+    for (std::size_t i = 0; i + ChunkSize <= scan; i += ChunkSize) {
         Chunk c = LoadChunk(p + i);
         unsigned bits = StopBits<CR, LF, CtrlZ>(c);
         if (bits == 0) {
@@ -718,6 +719,15 @@ int fprintf(FILE* s, const char* format, ...) {
 
 namespace {
 
+// A seek to a position inside a reading stream's buffer moves the index
+// alone; false when the position lies outside it.
+bool SeekInside(FILE* s, off_t target) {
+    if (!InBuffer(s, target)) return false;
+    s->index = static_cast<std::size_t>(target - s->base);
+    s->at_end = false;
+    return true;
+}
+
 [[gnu::noinline]] int SeekAnywhere(FILE* s, long offset, int origin) {
     off_t target = 0;
     switch (origin) {
@@ -742,11 +752,7 @@ namespace {
         errno = EINVAL;
         return -1;
     }
-    if (InBuffer(s, target)) {
-        s->index = static_cast<std::size_t>(target - s->base);
-        s->at_end = false;
-        return 0;
-    }
+    if (SeekInside(s, target)) return 0;
     if (!FlushOutput(s)) return -1;
     if (::lseek(s->fd, target, SEEK_SET) < 0) return -1;
     s->kernel = target;
@@ -762,14 +768,7 @@ namespace {
 
 int fseek(FILE* s, long offset, int origin) {
     // A step inside the read buffer, such as the step back after a look-ahead.
-    if (origin == SEEK_CUR && s->direction == Direction::Reading) {
-        off_t target = Position(s) + offset;
-        if (target >= 0 && InBuffer(s, target)) {
-            s->index = static_cast<std::size_t>(target - s->base);
-            s->at_end = false;
-            return 0;
-        }
-    }
+    if (origin == SEEK_CUR && SeekInside(s, Position(s) + offset)) return 0;
     return SeekAnywhere(s, offset, origin);
 }
 
