@@ -4,6 +4,7 @@
 
 #include "platform/conio/conio.h"
 #include "platform/dosfile/dosfile.h"
+#include "platform/dosfile/files.h"
 #include "platform/process/process.h"
 
 namespace parvane {
@@ -35,6 +36,8 @@ using dos::freadline;
 using dos::fseek;
 using dos::fskipcr;
 using dos::ftell;
+using dos::IsRegularFile;
+using dos::SameFile;
 using dos::fwrite;
 using dos::setmode;
 using dos::unlink;

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/conio/conio.h"
-#include "platform/conio/terminal.h"
+#include "platform/posix/terminal.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "parvane/translator/translate.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "parvane/console/screens.h"
@@ -40,13 +38,6 @@ long LookAheadResult;
 bool Stop;
 bool WriteFailed;
 
-// True when path names the file described by open, under whatever name.
-bool IsSameFile(const struct ::stat& open, const char* path) {
-    struct ::stat named;
-    return dos::stat(path, &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
 void CloseStream(FILE*& stream) {
     if (stream && fclose(stream) == EOF) WriteFailed = true;
     stream = nullptr;
@@ -56,10 +47,9 @@ void CloseStream(FILE*& stream) {
 // since opening it for writing would empty the bid sheet.
 bool OpenStreams() {
     hInFile = fopen(InputFile, "r");
-    struct ::stat bids;
-    bool regular = hInFile && dos::fstat(fileno(hInFile), &bids) == 0 && S_ISREG(bids.st_mode);
+    bool regular = hInFile && IsRegularFile(hInFile);
     if (!regular) CloseStream(hInFile);
-    bool same = regular && IsSameFile(bids, OutputFile);
+    bool same = regular && SameFile(hInFile, OutputFile);
     hOutFile = same ? nullptr : fopen(OutputFile, "w");
     return hInFile && hOutFile;
 }

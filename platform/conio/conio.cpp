@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/conio/terminal.h"
+#include "platform/conio/system.h"
 
 namespace dos {
 
@@ -15,7 +15,7 @@ namespace {
 
 ConsoleDevice* g_installed = nullptr;  // nullptr: the terminal
 
-ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : terminal::Console(); }
+ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
 
 [[noreturn]] void EndProgram() {
     ConsoleSuspend();
@@ -86,9 +86,9 @@ void EndOfInput() {
     EndProgram();
 }
 
-void ConsoleSuspend() { terminal::Suspend(); }
+void ConsoleSuspend() { SystemSuspend(); }
 
-void ConsoleResume() { terminal::Resume(); }
+void ConsoleResume() { SystemResume(); }
 
 std::string VisibleText(std::string_view text) {
     std::string shown;

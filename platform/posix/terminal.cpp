@@ -8,7 +8,8 @@
 // Every way out gives the terminal back as it was: normal exit, the fatal
 // signals, Ctrl-Z (raw mode comes back on resume) and running another program
 // in place of this one. The signal handlers use async-signal-safe calls only.
-#include "platform/conio/terminal.h"
+#include "platform/posix/terminal.h"
+#include "platform/conio/system.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -587,21 +588,29 @@ void SetUp() {
 
 }  // namespace
 
-ConsoleDevice& Console() {
+}  // namespace dos::terminal
+
+namespace dos {
+
+using namespace terminal;
+
+// The device over standard input and output: raw mode, and the terminal
+// given back on every way out of the program.
+ConsoleDevice& SystemConsole() {
     if (g_console == nullptr) SetUp();
     return *g_console;
 }
 
-void Suspend() {
+void SystemSuspend() {
     if (g_console == nullptr) return;
     g_active = 0;
     GiveBack();
 }
 
-void Resume() {
+void SystemResume() {
     if (g_console == nullptr) return;
     g_active = 1;
     TakeAgain();
 }
 
-}  // namespace dos::terminal
+}  // namespace dos

@@ -98,7 +98,7 @@ private:
 
 // The console on a pair of descriptors: keys from in, text to out (the
 // screen is cleared by escape sequence when out is a terminal, marked by a
-// form feed otherwise). Terminal modes are Console()'s business.
+// form feed otherwise). Terminal modes are SystemConsole()'s business.
 class TerminalConsole : public ConsoleDevice {
 public:
     TerminalConsole(int in, int out);
@@ -119,13 +119,5 @@ private:
     bool out_is_terminal_;
     Keyboard keyboard_;
 };
-
-// The device over standard input and output, set up on first use: raw mode,
-// and the terminal given back on every way out of the program.
-ConsoleDevice& Console();
-
-// Gives the terminal back / takes it again; nothing before first use.
-void Suspend();
-void Resume();
 
 }  // namespace dos::terminal
