@@ -38,6 +38,7 @@ using dos::fskipcr;
 using dos::ftell;
 using dos::IsRegularFile;
 using dos::SameFile;
+using dos::SameFileName;
 using dos::fwrite;
 using dos::setmode;
 using dos::unlink;

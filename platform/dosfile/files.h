@@ -16,3 +16,11 @@ bool SameFile(FILE* stream, const char* path);
 bool IsRegularFile(FILE* stream);
 
 }  // namespace dos
+
+namespace dos {
+
+// True when the two paths name one existing file, under whatever names (a
+// link, "./", "..", backslashes). False when either names no file.
+bool SameFileName(const char* a, const char* b);
+
+}  // namespace dos

@@ -19,3 +19,14 @@ bool IsRegularFile(FILE* stream) {
 }
 
 }  // namespace dos
+
+namespace dos {
+
+bool SameFileName(const char* a, const char* b) {
+    struct ::stat first;
+    struct ::stat second;
+    return dos::stat(a, &first) == 0 && dos::stat(b, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace dos
