@@ -55,7 +55,7 @@ int BatchRun() {
 }
 
 const char* const Usage =
-    "Usage: parvane [!]            the main menu\n"
+    "Usage: parvane [!]           the main menu\n"
     "       parvane ARGUMENT      the batch run\n"
     "       parvane --help | -h | /?\n"
     "       parvane --version\n"
@@ -66,8 +66,8 @@ const char* const Usage =
     "and are set in the configuration menu.\n"
     "\n"
     "Without an argument, or with \"!\", the main menu is shown. Every other\n"
-    "first argument starts the batch run: one translation with the stored\n"
-    "settings, without menus. It ends with the status\n"
+    "first argument but the options above starts the batch run: one\n"
+    "translation with the stored settings, without menus. Its exit status:\n"
     "  0  the translation finished\n"
     "  1  not fully configured: a path setting is missing\n"
     "  2  file error: a file could not be opened, read or written, or the\n"
