@@ -281,18 +281,24 @@ TEST(WriteProfileTest, PlantedLinkAtTheTemporaryNameIsNotWrittenThrough) {
     EXPECT_EQ(console.Screen(), "");
 }
 
+// A temporary file left by a store that was killed is garbage: a rewrite
+// replaces it, and a store in place removes it too.
 TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
-    WorkDir dir;
-    ScriptedConsole console;
-    WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
-    WriteBytes(Ini, Full);
+    for (const char* value : {"X", "C:\\DATA\\JULY.TXT"}) {
+        SCOPED_TRACE(value);
+        WorkDir dir;
+        ScriptedConsole console;
+        WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
+        WriteBytes(Ini, Full);
 
-    WritePrivateProfileString("FilePaths", "InputFile", "X", Ini);
+        WritePrivateProfileString("FilePaths", "InputFile", value, Ini);
 
-    EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", "InputFile=X",
-                                       "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
-                                       "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
-    EXPECT_FALSE(Exists(Temp));
+        EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", std::string("InputFile=") + value,
+                                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
+                                           "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
+        EXPECT_FALSE(Exists(Temp));
+        EXPECT_EQ(console.Screen(), "");
+    }
 }
 
 TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {

@@ -15,7 +15,7 @@
 //     the settings file in one step. Until the rename the old file is
 //     untouched; from then on the new one is whole. A store that fails
 //     removes the temporary file; one that was killed leaves it behind, and
-//     the next store replaces it.
+//     the next store removes it.
 // Lines are always judged by their own text, also a last line without a
 // line feed, and lines written back get their own text, never cut.
 #include <cerrno>
@@ -255,14 +255,8 @@ Failure WriteInPlace(FILE* stream, long at, const char* key, const char* value) 
 // Writes the new file into the temporary file and puts it in the settings
 // file's place. Whatever fails, the settings file keeps its old bytes and
 // the temporary file is removed.
-Failure Rewrite(const Target& target, const Plan& plan, const Scan& scan,
+Failure Rewrite(const Target& target, const char* temp, const Plan& plan, const Scan& scan,
                 const char* section, const char* key, const char* value) {
-    char temp[PathLimit];
-    if (!Beside(target.real, TempName, temp, sizeof temp)) return Failure::NoTempFile;
-    // Under the lock no other store uses the name, so what stands there was
-    // left by a store that was killed. It is removed, not written through:
-    // it may be a link to another file.
-    unlink(temp);
     FILE* out = fopen(temp, "w+bx");
     if (!out) return Failure::NoTempFile;
     bool written = WriteNewFile(target.stream, out, plan, scan, section, key, value) &&
@@ -281,9 +275,16 @@ Failure Store(const Target& target, const char* header, const char* section,
     Scan scan;
     ScanFile(target.stream, header, key, &scan);
     if (ferror(target.stream)) return Failure::CannotRead;
+    // Under the lock no other store uses the temporary file's name, so what
+    // stands there was left by a store that was killed. It is removed, not
+    // written through: it may be a link to another file.
+    char temp[PathLimit];
+    bool tempNamed = Beside(target.real, TempName, temp, sizeof temp);
+    if (tempNamed) unlink(temp);
     Plan plan = MakePlan(scan, key, value);
     if (plan.inPlace) return WriteInPlace(target.stream, scan.keyStart, key, value);
-    return Rewrite(target, plan, scan, section, key, value);
+    if (!tempNamed) return Failure::NoTempFile;
+    return Rewrite(target, temp, plan, scan, section, key, value);
 }
 
 // Opens the settings file for reading and writing and takes its lock. A
