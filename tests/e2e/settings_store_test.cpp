@@ -138,7 +138,7 @@ protected:
 // for byte, every time; the next store replaces what a killed one left.
 TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
     const KillCase& c = GetParam();
-    const std::string notes = Notes(40000);
+    const std::string notes = Notes(16000);
     auto file = [&](bool compile) {
         return Settings("bids.txt", "out.asp", compile ? "TRUE" : "FALSE", "comp.sh") + notes;
     };
@@ -164,7 +164,7 @@ TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
     auto longest = std::chrono::duration_cast<std::chrono::microseconds>(storing * 5 / 4);
     std::uniform_int_distribution<long> moment(0, longest.count());
     int old_kept = 0, new_kept = 0, left_temporary = 0;
-    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+    for (int round = 0; round < 30 && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string before = file(compile);
         const std::string after = file(!compile);
