@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,
 
 // ---------------------------------------------------------------- no regular file
 
-enum class Special { Directory, Fifo, LinkToDevZero };
+enum class Special { Directory, Fifo, LinkToDevZero, LinkLoop };
 
 struct SpecialCase {
     const char* name;
@@ -461,7 +461,8 @@ long CpuMs(pid_t pid) {
     return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
-// A settings file that is no regular file: start-up gives the defaults at
+// A settings file that is no regular file, or a link that leads to none:
+// start-up gives the defaults at
 // once, without reading from it or waiting, and a store is refused; the
 // file stays what it was.
 TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
@@ -471,6 +472,7 @@ TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
     case Special::Directory: fs::create_directory(ini); break;
     case Special::Fifo: ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0); break;
     case Special::LinkToDevZero: fs::create_symlink("/dev/zero", ini); break;
+    case Special::LinkLoop: fs::create_symlink("VORN.INI", ini); break;
     }
     PtySession session;
     ASSERT_TRUE(Start(session));
@@ -495,6 +497,7 @@ TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
     case Special::Directory: EXPECT_TRUE(fs::is_directory(fs::symlink_status(ini))); break;
     case Special::Fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(ini))); break;
     case Special::LinkToDevZero: EXPECT_EQ(fs::read_symlink(ini), "/dev/zero"); break;
+    case Special::LinkLoop: EXPECT_EQ(fs::read_symlink(ini), "VORN.INI"); break;
     }
     EXPECT_FALSE(Has("~parvane.tmp"));
 }
@@ -502,7 +505,8 @@ TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SettingsSpecialFileTest,
                          ::testing::Values(SpecialCase{"Directory", Special::Directory},
                                            SpecialCase{"Fifo", Special::Fifo},
-                                           SpecialCase{"LinkToDevZero", Special::LinkToDevZero}),
+                                           SpecialCase{"LinkToDevZero", Special::LinkToDevZero},
+                                           SpecialCase{"LinkLoop", Special::LinkLoop}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
