@@ -2,7 +2,13 @@
 // inode number.
 #include "platform/dosfile/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dosfile/sysfile.h"
 
 namespace dos {
 
@@ -19,3 +25,21 @@ bool IsRegularFile(FILE* stream) {
 }
 
 }  // namespace dos
+
+namespace dos::sys {
+
+void GuardStandardDescriptors() {
+    static bool guarded = false;
+    if (guarded) return;
+    guarded = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+}  // namespace dos::sys
