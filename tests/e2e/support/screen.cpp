@@ -119,6 +119,16 @@ std::string Screen::Row(int row) const {
     return text;
 }
 
+std::string Screen::Joined(int first) const {
+    std::vector<std::string> cells;
+    for (int row = first; row < rows_; ++row)
+        for (const std::string& cell : cells_[static_cast<std::size_t>(row)]) cells.push_back(cell);
+    while (!cells.empty() && cells.back() == " ") cells.pop_back();
+    std::string text;
+    for (const std::string& cell : cells) text += cell;
+    return text;
+}
+
 std::string Screen::Text() const {
     std::vector<std::string> rows;
     for (int row = 0; row < rows_; ++row) rows.push_back(Row(row));

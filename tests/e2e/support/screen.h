@@ -25,6 +25,9 @@ public:
 
     // A row's cells, trailing blanks removed.
     std::string Row(int row) const;
+    // The rows from first on, each at its full width, as one text with the
+    // trailing blanks removed: what a wrapped line shows.
+    std::string Joined(int first) const;
     // All rows, each ended by "\n", trailing empty rows removed.
     std::string Text() const;
     int CursorRow() const { return row_; }
