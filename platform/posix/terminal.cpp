@@ -305,12 +305,17 @@ void Keyboard::ReadAvailable() {
 }
 
 // The first test after other calls looks, and so does one after a read that
-// filled its buffer; otherwise one per look interval.
+// filled its buffer; otherwise one per look interval. Even the clock is read
+// only at every few tests.
 bool Keyboard::TimeToLook() {
-    long long now = CoarseNowNs();
-    if (!look_now_ && !more_ && now - last_look_ns_ < look_interval_ns_) return false;
+    if (!look_now_ && !more_ && look_interval_ns_ > 0) {
+        if (++tests_since_look_ < TestsPerClockRead) return false;
+        tests_since_look_ = 0;
+        if (CoarseNowNs() - last_look_ns_ < look_interval_ns_) return false;
+    }
     look_now_ = false;
-    last_look_ns_ = now;
+    tests_since_look_ = 0;
+    last_look_ns_ = CoarseNowNs();
     return true;
 }
 

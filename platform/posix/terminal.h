@@ -55,8 +55,9 @@ constexpr int LookIntervalMs = 10;
 
 // Reads keys from a file descriptor (not owned) and decodes them into a queue.
 // KeyWaiting looks at the descriptor (one poll) on its first call after any
-// other call, and then no more than once per look interval, so a loop that
-// tests once per line costs far less than a system call per line. Nothing of
+// other call, and then no more than once per look interval (and 16 tests),
+// so a loop that tests once per line costs far less than a system call per
+// line. Nothing of
 // the descriptor is changed.
 class Keyboard {
 public:
@@ -64,6 +65,7 @@ public:
     static constexpr int Ended = -1;  // the input has ended
     static constexpr int Woken = -2;  // the wake descriptor became readable
 
+    // A look interval of 0: every test looks.
     explicit Keyboard(int fd, int look_interval_ms = LookIntervalMs);
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
@@ -87,6 +89,7 @@ public:
 private:
     static constexpr std::size_t QueueSize = 256;  // decoded keys
     static constexpr std::size_t ReadSize = 128;   // bytes per read, 2 keys at most each
+    static constexpr int TestsPerClockRead = 16;
 
     void Push(const Keys& keys);
     int Pop();
@@ -107,6 +110,7 @@ private:
     long long deadline_ns_ = 0;  // when a pending sequence counts as ended
     long long look_interval_ns_;
     long long last_look_ns_ = 0;
+    int tests_since_look_ = 0;
     bool look_now_ = true;
 };
 
