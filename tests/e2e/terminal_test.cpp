@@ -406,8 +406,7 @@ std::set<std::string> Words(const std::string& text) {
     return words;
 }
 
-// The program run in place gets the terminal in its own modes and the input
-// descriptor without SIGIO requests, which would kill it at the first key.
+// The program run in place gets the terminal in its own modes.
 TEST_F(KeyEcho, ProgramRunInPlaceGetsTheTerminalAsItWas) {
     // A DOS-style path; the program's status becomes the process's.
     Start({"\\bin\\sh", "-c", "stty -a; echo modes-shown; read line; echo \"got $line\"; exit 7"});
