@@ -8,9 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/support/program_dir.h"
@@ -214,8 +212,9 @@ struct WayOutCase {
     std::vector<std::string> args;
     Input input;
     std::string keys;     // typed, or piped with Input::Pipe
-    int signal_number;    // sent once the keys have shown, or 0
     std::string waited;   // shown before the way out
+    std::string then;     // typed once that has shown
+    int signal_number;    // sent once that has shown, or 0
     std::string ending;   // how the output ends
     std::string status;
 };
@@ -224,12 +223,12 @@ struct WayOutCase {
 // column: a line end is written where one was begun, and only there.
 TEST_F(ScreenTest, EveryWayOutLeavesTheCursorAtTheStartOfALine) {
     const WayOutCase cases[] = {
-        {"Exit", {}, Input::Terminal, "4", 0, "Bye!", "happy thoughts!\r\n\r\n", "exit 0"},
-        {"input ends at a message screen", {"batch"}, Input::Pipe, "", 0, "",
+        {"Exit", {}, Input::Terminal, "4", "Bye!", "", 0, "happy thoughts!\r\n\r\n", "exit 0"},
+        {"input ends at a message screen", {"batch"}, Input::Pipe, "", "", "", 0,
          "Press any key to continue... \r\n", "exit 1"},
-        {"SIGTERM at the main menu", {}, Input::Terminal, "", SIGTERM, "Choice: ",
+        {"SIGTERM at the main menu", {}, Input::Terminal, "", "Choice: ", "", SIGTERM,
          "Choice: \r\n", "signal 15"},
-        {"Ctrl-C at the prompt", {}, Input::Terminal, "2" "2" "ab" "\x03", 0, "File Name: ab",
+        {"Ctrl-C at the prompt", {}, Input::Terminal, "22ab", "File Name: ab", "\x03", 0,
          "File Name: ab\r\n", "signal 2"},
     };
     for (const WayOutCase& c : cases) {
@@ -244,15 +243,12 @@ TEST_F(ScreenTest, EveryWayOutLeavesTheCursorAtTheStartOfALine) {
             session.CloseInput();
         } else {
             ASSERT_TRUE(session.WaitFor("Choice: ")) << c.name;
-            for (char key : c.keys) {
-                session.Send(std::string(1, key));
-                // One key per screen: the menus clear what came before.
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
+            session.Send(c.keys);
         }
         if (!c.waited.empty()) {
             ASSERT_TRUE(session.WaitFor(c.waited)) << c.name;
         }
+        session.Send(c.then);
         if (c.signal_number != 0) session.Signal(c.signal_number);
         ASSERT_TRUE(session.WaitExit()) << c.name;
         EXPECT_EQ(DescribeStatus(session.Status()), c.status) << c.name;
