@@ -1,6 +1,6 @@
 // The console layer without a terminal: the key decoder, the keyboard reader
-// on pipes and sockets, the visible form of printed text, and printf and the
-// other console calls through a recording device.
+// on pipes and sockets, the display (glyphs, the cursor's column, the kept
+// screen), and printf and the other console calls through a recording device.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/conio/conio.h"
+#include "platform/conio/display.h"
 #include "platform/posix/terminal.h"
 
 namespace {
@@ -69,8 +72,13 @@ TEST(KeyDecoder, TerminalBytesBecomeDosKeyCodes) {
         {"lone Esc at the end", "a\x1b", {'a', 27}},
         {"Esc twice", "\x1b\x1b", {27, 27}},
         {"Esc twice, then an arrow", "\x1b\x1b[A", {27, 0, 72}},
-        {"Alt and a key dropped whole", "\x1bxy", {'y'}},
-        {"Alt and Enter dropped whole", "\x1b\ry", {'y'}},
+        {"Esc and a letter, as Alt sends it", "\x1bxy", {27, 'x', 'y'}},
+        {"Esc and a digit sent together", "\x1b" "3", {27, '3'}},
+        {"Esc and Enter", "\x1b\ry", {27, 13, 'y'}},
+        {"Esc and Backspace as DEL", "\x1b\x7f", {27, 8}},
+        {"Esc and a line feed", "\x1b\n", {27, 13}},
+        {"Esc and [ with nothing after", "\x1b[", {27, '['}},
+        {"Esc and O with nothing after", "y\x1bO", {'y', 27, 'O'}},
         {"unknown key number dropped", "\x1b[99~y", {'y'}},
         {"unknown final dropped", "\x1b[Zy\x1bOxy", {'y', 'y'}},
         {"focus report dropped", "\x1b[I\x1b[Oy", {'y'}},
@@ -80,7 +88,7 @@ TEST(KeyDecoder, TerminalBytesBecomeDosKeyCodes) {
         {"broken sequence dropped, the byte counts", "\x1b[1\ry", {13, 'y'}},
         {"sequence broken by a new one", "\x1b[\x1b[B", {0, 80}},
         {"partial sequence at the end dropped", "y\x1b[1;", {'y'}},
-        {"partial SS3 at the end dropped", "y\x1bO", {'y'}},
+        {"partial SS3 at the end dropped", "y\x1bO5", {'y'}},
         {"a huge key number", "\x1b[99999999999999999999~y", {'y'}},
         {"keys around a sequence", "a\x1b[Ab", {'a', 0, 72, 'b'}},
     };
@@ -135,15 +143,48 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Channels, KeyboardTest, ::testing::Values(Channel::Pipe, Channel::Socket),
                          [](const auto& info) { return info.param == Channel::Pipe ? "Pipe" : "Socket"; });
 
+// The behaviour tests look at every call (a look interval of 0); the
+// spacing of the looks has tests of its own.
 TEST_P(KeyboardTest, KbhitReportsTheKeyWithoutConsumingIt) {
-    Keyboard keyboard(read_);
-    EXPECT_TRUE(keyboard.Notified());
+    Keyboard keyboard(read_, 0);
     EXPECT_FALSE(keyboard.KeyWaiting());
     Type("x");
     EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_EQ(keyboard.ReadKey(), 'x');
     EXPECT_FALSE(keyboard.KeyWaiting());
+}
+
+// With an interval far longer than the test, a look happens only where the
+// keyboard is told to look, or where it must.
+TEST_P(KeyboardTest, FirstTestOfARunSeesKeysTypedAhead) {
+    Type("q");
+    Keyboard keyboard(read_, 60000);
+    EXPECT_TRUE(keyboard.KeyWaiting()) << "the first test looks";
+    EXPECT_EQ(keyboard.ReadKey(), 'q');
+    keyboard.LookNextTime();
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    Type("r");
+    EXPECT_FALSE(keyboard.KeyWaiting()) << "a test within the interval does not look";
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    keyboard.LookNextTime();
+    EXPECT_TRUE(keyboard.KeyWaiting()) << "the first test after other calls looks";
+    EXPECT_EQ(keyboard.ReadKey(), 'r');
+    // A blocking read never waits for the interval.
+    Type("s");
+    EXPECT_EQ(keyboard.ReadKey(), 's');
+}
+
+TEST_P(KeyboardTest, RepeatedTestsSeeAKeyWithinTheInterval) {
+    Keyboard keyboard(read_, 5);
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    Type("k");
+    auto deadline = Clock::now() + 2s;
+    int tests = 0;
+    while (!keyboard.KeyWaiting() && Clock::now() < deadline) ++tests;
+    EXPECT_GT(tests, 0) << "the key was seen at once, so every test looked";
+    EXPECT_LT(Clock::now(), deadline) << "the key was never seen";
+    EXPECT_EQ(keyboard.ReadKey(), 'k');
 }
 
 TEST_P(KeyboardTest, KeysTypedBeforeTheKeyboardExistedAreSeen) {
@@ -157,16 +198,16 @@ TEST_P(KeyboardTest, ManyKeysTypedAheadAllArriveInOrder) {
     std::string typed;
     for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
     Type(typed);
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, 60000);
     std::string got;
     // Only kbhit looks for more: a buffer filled by one read must not hide
-    // what is still waiting, though no new signal comes for it.
+    // what is still waiting, whatever the interval.
     while (keyboard.KeyWaiting()) got += static_cast<char>(keyboard.ReadKey());
     EXPECT_EQ(got, typed);
 }
 
 TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, 0);
     Type("\x1b");
     EXPECT_FALSE(keyboard.KeyWaiting()) << "an arrow key's first byte must not show as Esc";
     auto start = Clock::now();
@@ -175,13 +216,14 @@ TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
     EXPECT_FALSE(keyboard.KeyWaiting());
 
     Type("\x1b");
+    EXPECT_FALSE(keyboard.KeyWaiting());
     std::this_thread::sleep_for(70ms);
     EXPECT_TRUE(keyboard.KeyWaiting()) << "kbhit sees the lone Esc once its time is up";
     EXPECT_EQ(keyboard.ReadKey(), 27);
 }
 
 TEST_P(KeyboardTest, SequenceSplitAcrossWritesIsStillOneKey) {
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, 0);
     Type("\x1b[");
     EXPECT_FALSE(keyboard.KeyWaiting());
     std::thread rest([this] {
@@ -206,6 +248,28 @@ TEST_P(KeyboardTest, ReadKeyBlocksUntilAKeyComes) {
     typist.join();
 }
 
+// A byte in the wake pipe ends a wait, is dropped, and loses no key.
+TEST_P(KeyboardTest, WakeDescriptorEndsAWaitWithoutAKey) {
+    int wake[2];
+    ASSERT_EQ(pipe(wake), 0);
+    fcntl(wake[0], F_SETFL, O_NONBLOCK);
+    Keyboard keyboard(read_);
+    keyboard.SetWake(wake[0]);
+    ASSERT_EQ(write(wake[1], "ww", 2), 2);
+    EXPECT_EQ(keyboard.ReadKey(), Keyboard::Woken);
+    std::thread later([&] {
+        std::this_thread::sleep_for(30ms);
+        ASSERT_EQ(write(wake[1], "w", 1), 1);
+    });
+    EXPECT_FALSE(keyboard.WaitKey());
+    EXPECT_FALSE(keyboard.InputEnded());
+    later.join();
+    Type("a");
+    EXPECT_EQ(keyboard.ReadKey(), 'a') << "the wake pipe was drained";
+    close(wake[0]);
+    close(wake[1]);
+}
+
 TEST_P(KeyboardTest, EndOfInputComesAfterTheLastKeys) {
     Keyboard keyboard(read_);
     Type("ab\x1b");
@@ -214,8 +278,9 @@ TEST_P(KeyboardTest, EndOfInputComesAfterTheLastKeys) {
     EXPECT_EQ(keyboard.ReadKey(), 'b');
     EXPECT_EQ(keyboard.ReadKey(), 27);
     EXPECT_FALSE(keyboard.KeyWaiting());
-    EXPECT_EQ(keyboard.ReadKey(), -1);
+    EXPECT_EQ(keyboard.ReadKey(), Keyboard::Ended);
     EXPECT_FALSE(keyboard.WaitKey());
+    EXPECT_TRUE(keyboard.InputEnded());
 }
 
 TEST_P(KeyboardTest, EndOfInputIsSeenByKbhitWithoutBlocking) {
@@ -225,61 +290,21 @@ TEST_P(KeyboardTest, EndOfInputIsSeenByKbhitWithoutBlocking) {
     EXPECT_FALSE(keyboard.WaitKey());
 }
 
-TEST_P(KeyboardTest, DescriptorFlagsAndOwnerAreGivenBack) {
+// The descriptor's open file description is shared with the shell: the
+// keyboard reads from it and changes none of its flags or its owner.
+TEST_P(KeyboardTest, DescriptorFlagsAndOwnerAreNeverChanged) {
     int flags = fcntl(read_, F_GETFL);
     int owner = fcntl(read_, F_GETOWN);
-    {
-        Keyboard keyboard(read_);
-        EXPECT_NE(fcntl(read_, F_GETFL) & O_ASYNC, 0);
-        EXPECT_EQ(fcntl(read_, F_GETOWN), getpid());
-        keyboard.Disarm();
-        EXPECT_EQ(fcntl(read_, F_GETFL), flags);
-        EXPECT_EQ(fcntl(read_, F_GETOWN), owner);
-        // Keys still come while disarmed, by polling.
-        Type("d");
-        EXPECT_TRUE(keyboard.KeyWaiting());
-        EXPECT_EQ(keyboard.ReadKey(), 'd');
-        keyboard.Arm();
-        EXPECT_NE(fcntl(read_, F_GETFL) & O_ASYNC, 0);
-        Type("e");
-        EXPECT_TRUE(keyboard.KeyWaiting());
-        EXPECT_EQ(keyboard.ReadKey(), 'e');
-    }
+    Keyboard keyboard(read_, 0);
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    Type("d\x1b");
+    EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_EQ(fcntl(read_, F_GETFL), flags);
     EXPECT_EQ(fcntl(read_, F_GETOWN), owner);
-}
-
-// The translator tests for a key once per bid line: with nothing typed that
-// test must cost far less than a system call. Each is timed at its best of a
-// few rounds, so a busy machine's pauses don't count.
-TEST_P(KeyboardTest, KbhitWithNothingTypedCostsNoSystemCall) {
-    Keyboard keyboard(read_);
-    ASSERT_FALSE(keyboard.KeyWaiting());
-    constexpr int Rounds = 7;
-    constexpr int Calls = 20000;
-    int seen = 0;
-    auto best = [](auto body) {
-        auto fastest = Clock::duration::max();
-        for (int round = 0; round < Rounds; ++round) {
-            auto start = Clock::now();
-            body();
-            fastest = std::min(fastest, Clock::now() - start);
-        }
-        return fastest;
-    };
-    auto kbhit_time = best([&] {
-        for (int i = 0; i < Calls; ++i) seen += keyboard.KeyWaiting() ? 1 : 0;
-    });
-    auto poll_time = best([&] {
-        for (int i = 0; i < Calls; ++i) {
-            pollfd ready{read_, POLLIN, 0};
-            seen += poll(&ready, 1, 0);
-        }
-    });
-    EXPECT_EQ(seen, 0);
-    EXPECT_LT(kbhit_time * 5, poll_time)
-        << std::chrono::duration<double, std::micro>(kbhit_time).count() << " us for kbhit, "
-        << std::chrono::duration<double, std::micro>(poll_time).count() << " us for poll";
+    EXPECT_EQ(keyboard.ReadKey(), 'd');
+    EXPECT_EQ(keyboard.ReadKey(), 27);
+    EXPECT_EQ(fcntl(read_, F_GETFL), flags);
+    EXPECT_EQ(fcntl(read_, F_GETOWN), owner);
 }
 
 class TempFile {
@@ -300,8 +325,7 @@ TEST(KeyboardOnFiles, RegularFileIsReadToItsEndAndNoFurther) {
     int fd = open(keys.Path().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     {
-        Keyboard keyboard(fd);
-        EXPECT_FALSE(keyboard.Notified());
+        Keyboard keyboard(fd, 0);
         EXPECT_TRUE(keyboard.KeyWaiting());
         EXPECT_EQ(keyboard.ReadKey(), 'a');
         EXPECT_EQ(keyboard.ReadKey(), 0);
@@ -310,7 +334,7 @@ TEST(KeyboardOnFiles, RegularFileIsReadToItsEndAndNoFurther) {
         // Bytes added after the end was seen are not read.
         std::ofstream(keys.Path(), std::ios::app) << "z";
         EXPECT_FALSE(keyboard.KeyWaiting());
-        EXPECT_EQ(keyboard.ReadKey(), -1);
+        EXPECT_EQ(keyboard.ReadKey(), Keyboard::Ended);
     }
     close(fd);
 }
@@ -419,51 +443,263 @@ TEST(EndOfInput, DefaultHandlerEndsTheProgramWithStatusZero) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// ---------------------------------------------------------------- visible text
+// ---------------------------------------------------------------- the display
 
-struct VisibleCase {
-    const char* name;
-    std::string text;
-    std::string shown;
+using dos::Display;
+
+std::string g_sunk;  // what the display under test has handed on
+
+void Sink(const char* bytes, std::size_t length) { g_sunk.append(bytes, length); }
+
+// Runs a script of display calls and returns the bytes made: "T:" program
+// text, "D:" data, "B" one step back, "C" a clear, "R" a replay; steps are
+// separated by '|' (text and data can't hold one).
+struct Shown {
+    std::string bytes;
+    int column;
+    bool at_line_start;
 };
 
-TEST(VisibleText, OnlyLineFeedBackspaceAndBellStayControls) {
-    const VisibleCase cases[] = {
-        {"plain text", "C:\\BIDS.TXT", "C:\\BIDS.TXT"},
-        {"kept controls", "a\nb\bc\a", "a\nb\bc\a"},
-        {"escape sequence", "\x1b[2J", "^[[2J"},
-        {"carriage return and tab", "a\rb\tc", "a^Mb^Ic"},
-        {"NUL and the last C0 control", std::string("\0\x1f", 2), "^@^_"},
-        {"DEL", "\x7f", "^?"},
-        {"UTF-8 C1 controls", "\xc2\x80\xc2\x9b\xc2\x9f", "M-^@M-^[M-^_"},
-        {"UTF-8 letters stay", "\xc2\xa0\xc3\xa9\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xe2\x82\xac"},
-        {"lone lead byte at the end", "a\xc2", "a\xc2"},
-        {"empty", "", ""},
+Shown Play(dos::Display& display, const std::string& script) {
+    g_sunk.clear();
+    std::size_t at = 0;
+    while (at <= script.size()) {
+        std::size_t end = script.find('|', at);
+        if (end == std::string::npos) end = script.size();
+        std::string step = script.substr(at, end - at);
+        if (step.rfind("T:", 0) == 0) display.Text(step.data() + 2, step.size() - 2);
+        if (step.rfind("D:", 0) == 0) display.Data(step.data() + 2, step.size() - 2);
+        if (step == "B") display.Back();
+        if (step == "C") display.Clear();
+        if (step == "R") display.Replay();
+        at = end + 1;
+    }
+    display.Flush();
+    return {g_sunk, display.Column(), display.AtLineStart()};
+}
+
+struct GlyphCase {
+    const char* name;
+    std::string data;
+    std::string utf8;         // shown on a UTF-8 terminal
+    std::string placeholder;  // shown on any other
+};
+
+// Each byte is one column: as itself when printable ASCII, else its code
+// page 437 glyph or a '?'.
+TEST(Display, EveryDataByteShowsAsOneInertColumn) {
+    const GlyphCase cases[] = {
+        {"plain text", "C:\\BIDS.TXT", "C:\\BIDS.TXT", "C:\\BIDS.TXT"},
+        {"backspace and bell", "a\b\a", "a\xe2\x97\x98\xe2\x80\xa2", "a??"},
+        {"escape sequence", "\x1b[2J", "\xe2\x86\x90[2J", "?[2J"},
+        {"carriage return, line feed, tab", "\r\n\t", "\xe2\x99\xaa\xe2\x97\x99\xe2\x97\x8b", "???"},
+        {"NUL and the last C0 control", std::string("\0\x1f", 2), " \xe2\x96\xbc", "??"},
+        {"DEL", "\x7f", "\xe2\x8c\x82", "?"},
+        {"8-bit CSI", "\x9b", "\xc2\xa2", "?"},
+        {"UTF-8 e acute is two bytes, two glyphs", "\xc3\xa9", "\xe2\x94\x9c\xe2\x8c\x90", "??"},
+        {"the last byte", "\xff", "\xc2\xa0", "?"},
+        {"a C1 control in UTF-8", "\xc2\x9b", "\xe2\x94\xac\xc2\xa2", "??"},
     };
-    for (const VisibleCase& c : cases) EXPECT_EQ(dos::VisibleText(c.text), c.shown) << c.name;
+    for (const GlyphCase& c : cases) {
+        for (bool utf8 : {true, false}) {
+            Display display(Sink);
+            display.SetShape(80, utf8);
+            Shown shown = Play(display, "D:" + c.data);
+            EXPECT_EQ(shown.bytes, utf8 ? c.utf8 : c.placeholder) << c.name << (utf8 ? " (UTF-8)" : "");
+            EXPECT_EQ(shown.column, static_cast<int>(c.data.size())) << c.name;
+        }
+    }
+}
+
+// Every byte but NUL (blank, as on the DOS screen) has a glyph of its own
+// on a UTF-8 terminal, and none of them holds a byte a terminal acts on.
+TEST(Display, GlyphsAreDistinctAndHoldNoControlByte) {
+    std::set<std::string> glyphs;
+    for (int byte = 0; byte < 256; ++byte) {
+        Display display(Sink);
+        display.SetShape(80, true);
+        char b = static_cast<char>(byte);
+        g_sunk.clear();
+        display.Data(&b, 1);
+        display.Flush();
+        std::string shown = g_sunk;
+        glyphs.insert(shown);
+        for (unsigned char c : shown) EXPECT_FALSE(c < 0x20 || c == 0x7f) << "byte " << byte;
+        // One byte of printable ASCII, or a UTF-8 lead byte and its
+        // continuation bytes: never a raw C1 control.
+        unsigned char lead = static_cast<unsigned char>(shown[0]);
+        if (shown.size() == 1) EXPECT_LT(lead, 0x80) << "byte " << byte;
+        else EXPECT_GE(lead, 0xc2) << "byte " << byte;
+    }
+    EXPECT_EQ(glyphs.size(), 255u);
+    EXPECT_EQ(glyphs.count(" "), 1u);
+}
+
+struct TrackCase {
+    const char* name;
+    int columns;
+    std::string script;
+    std::string bytes;
+    int column;
+    bool at_line_start;
+};
+
+// The cursor's column as a terminal that wraps like xterm moves it, and
+// the bytes that move it back.
+TEST(Display, BackspaceFollowsTheCursorOverWraps) {
+    const TrackCase cases[] = {
+        {"program text moves", 10, "T:ab\ncd\rx", "ab\ncd\rx", 1, false},
+        {"backspace in a row", 10, "T:abc|B|T: |B", "abc\b \b", 2, false},
+        {"nothing left of a line's start", 10, "T:ab\n|B", "ab\n", 0, true},
+        {"nothing left of the home position", 10, "B", "", 0, true},
+        {"the last column written: back to it", 4, "T:abcd|B|T: |B",
+         "abcd\x1b[4G \x1b[4G", 3, false},
+        {"the start of a wrapped row: to the end of the row above", 4, "T:abcde|B|B|T: |B",
+         "abcde\b\x1b[A\x1b[4G \x1b[4G", 3, false},
+        {"erased over two wraps", 3, "D:abcdefg|B|B|B|B|B",
+         "abcdefg\b\x1b[A\x1b[3G\b\b\x1b[A\x1b[3G", 2, false},
+        {"a line feed ends the wrapped rows", 3, "D:abcd|T:\n|B", "abcd\n", 0, true},
+        {"a carriage return keeps them", 3, "D:abcd|T:\r|B", "abcd\r\x1b[A\x1b[3G", 2, false},
+        {"a full row is not at a line's start", 3, "D:abc", "abc", 2, false},
+        {"unknown width: no wrap, no sequence", 0, "D:abcdef|B|B", "abcdef\b\b", 4, false},
+        {"unknown width, at the start", 0, "B|D:a|B|B", "a\b", 0, true},
+        {"a clear forgets the wraps", 3, "D:abcd|C|B", "abcd", 0, true},
+    };
+    for (const TrackCase& c : cases) {
+        Display display(Sink);
+        display.SetShape(c.columns, false);
+        Shown shown = Play(display, c.script);
+        EXPECT_EQ(shown.bytes, c.bytes) << c.name;
+        EXPECT_EQ(shown.column, c.column) << c.name;
+        EXPECT_EQ(shown.at_line_start, c.at_line_start) << c.name;
+    }
+}
+
+TEST(Display, ReplayShowsWhatWasKeptSinceTheClearInTheNewShape) {
+    Display display(Sink);
+    display.SetShape(4, false);
+    Play(display, "T:gone\n|C|T:ab\n|D:cdef\x1b|B|B|T:\a");
+    display.SetShape(3, true);
+    Shown again = Play(display, "R");
+    // The bell rang once and is not rung again; the rest is drawn anew,
+    // wrapped at the new width.
+    EXPECT_EQ(again.bytes, "ab\ncdef\xe2\x86\x90\b\b");
+    EXPECT_EQ(again.column, 0);
+    Shown twice = Play(display, "R");
+    EXPECT_EQ(twice.bytes, again.bytes) << "a replay keeps nothing more";
+}
+
+// What is kept is bounded; the oldest whole lines go first, so the replay
+// begins at a line's start with the newest text.
+TEST(Display, KeptTextIsBoundedAndLosesItsOldestLines) {
+    auto display = std::make_unique<Display>(Sink);
+    display->SetShape(0, false);
+    std::string line = std::string(99, 'x') + "\n";
+    std::string all;
+    for (int i = 0; i < 400; ++i) {
+        std::string numbered = std::to_string(i) + line;
+        display->Text(numbered.data(), numbered.size());
+        all += numbered;
+    }
+    display->Flush();
+    std::string replayed = Play(*display, "R").bytes;
+    EXPECT_LE(replayed.size(), Display::KeptUnits);
+    EXPECT_GT(replayed.size(), Display::KeptUnits - 2 * line.size());
+    EXPECT_TRUE(all.ends_with(replayed));
+    EXPECT_EQ(all[all.size() - replayed.size() - 1], '\n') << "the replay starts a line";
+}
+
+// ---------------------------------------------------------------- the locale
+
+TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
+    struct Case {
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "de_DE.utf8@euro", true},
+        {nullptr, "en_US.UTF-8", "C", true},
+        {"C", "en_US.UTF-8", "en_US.UTF-8", false},
+        {"", "", "fr_FR.ISO-8859-1", false},
+        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, nullptr, false},
+    };
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        if (value) saved[i] = value;
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.all, c.ctype, c.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        EXPECT_EQ(dos::terminal::LocaleIsUtf8(), c.utf8)
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
 
 // ---------------------------------------------------------------- the console calls
 
 class RecordingConsole : public dos::ConsoleDevice {
 public:
-    void Write(const char* text, std::size_t length) override { writes.emplace_back(text, length); }
-    void Clear() override { calls += "clear;"; }
+    void Write(const char* text, std::size_t length) override { written.append(text, length); }
+    void Clear() override {
+        written += "<clear>";
+        calls += "clear;";
+    }
     int ReadKey() override {
         calls += "read;";
+        if (lose_before_key) {
+            lose_before_key = false;
+            lost = true;
+            return NoKey;
+        }
         return 'k';
     }
     bool KeyWaiting() override {
         calls += "waiting;";
         return waiting;
     }
-    void WaitKey() override { calls += "wait;"; }
+    void WaitKey() override {
+        calls += "wait;";
+        if (lose_before_key) {
+            lose_before_key = false;
+            lost = true;
+        }
+    }
     void Tone(unsigned hertz) override { calls += "tone " + std::to_string(hertz) + ";"; }
     void Sleep(unsigned milliseconds) override { calls += "sleep " + std::to_string(milliseconds) + ";"; }
+    int Columns() override { return columns; }
+    bool Utf8() override { return utf8; }
+    bool ScreenLost() override {
+        bool was = lost;
+        lost = false;
+        return was;
+    }
 
-    std::vector<std::string> writes;
+    std::string written;
     std::string calls;
     bool waiting = false;
+    int columns = 0;
+    bool utf8 = false;
+    bool lost = false;
+    bool lose_before_key = false;
 };
 
 class ConsoleCalls : public ::testing::Test {
@@ -479,32 +715,69 @@ struct PrintCase {
     const char* name;
     int (*print)();
     int count;           // what printf returns: the characters formatted
-    std::string written;  // what reaches the device, in one write
+    std::string written;  // what reaches the device
 };
 
 const std::string LongText(5000, 'w');
 
-TEST_F(ConsoleCalls, PrintfFormatsAndWritesOnceWhatIsVisible) {
+TEST_F(ConsoleCalls, PrintfShowsDataInertAndActsOnItsOwnFormat) {
     const PrintCase cases[] = {
         {"a prompt without a newline", [] { return dos::printf("\n\nChoice: "); }, 10, "\n\nChoice: "},
         {"directives", [] { return dos::printf("%s-%c%%", "ab", 'x'); }, 5, "ab-x%"},
-        {"backspace erases", [] { return dos::printf("%c %c", 8, 8); }, 3, "\b \b"},
-        {"escape in a value", [] { return dos::printf("[%s]", "\x1b[2J"); }, 6, "[^[[2J]"},
-        {"longer than the stack buffer",
+        {"backspace as %c erases", [] { return dos::printf("ab%c %c", 8, 8); }, 5, "ab\b \b"},
+        {"backspace in the format moves", [] { return dos::printf("ab\b"); }, 3, "ab\b"},
+        {"backspace in a value shows", [] { return dos::printf("[%s]", "ab\b\b"); }, 6, "[ab??]"},
+        {"escape in a value", [] { return dos::printf("[%s]", "\x1b[2J"); }, 6, "[?[2J]"},
+        {"line feed as %c shows", [] { return dos::printf("%c\n", '\n'); }, 2, "?\n"},
+        {"other directives show as they stand", [] { return dos::printf("%d|", 5); }, 3, "%d|"},
+        {"longer than any buffer",
          [] { return dos::printf("<%s|%s>", LongText.c_str(), "\x1b"); }, 5004,
-         "<" + LongText + "|^[>"},
+         "<" + LongText + "|?>"},
     };
     for (const PrintCase& c : cases) {
-        device_.writes.clear();
+        device_.written.clear();
         EXPECT_EQ(c.print(), c.count) << c.name;
-        ASSERT_EQ(device_.writes.size(), 1u) << c.name;
-        EXPECT_EQ(device_.writes[0], c.written) << c.name;
+        EXPECT_EQ(device_.written, c.written) << c.name;
     }
+}
+
+// The file-name prompt's erase at a wrap: "%c %c" removes the last
+// character shown, wherever it stands.
+TEST_F(ConsoleCalls, PromptEraseWorksAtTheWrapOfTheDevicesWidth) {
+    device_.columns = 8;
+    dos::clrscr();
+    dos::printf("Name: %s", "abc");
+    dos::printf("%c %c", 8, 8);
+    dos::printf("%c %c", 8, 8);
+    EXPECT_EQ(device_.written, "<clear>Name: abc\b \b\x1b[A\x1b[8G \x1b[8G");
+}
+
+TEST_F(ConsoleCalls, LostScreenIsDrawnAgainBeforeTheNextKey) {
+    device_.columns = 10;
+    dos::clrscr();
+    dos::printf("-[%s]-\nName: %s", "T", "ab");
+    device_.written.clear();
+    device_.lose_before_key = true;
+    device_.columns = 5;
+    EXPECT_EQ(dos::getch(), 'k');
+    EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab");
+
+    device_.written.clear();
+    device_.lose_before_key = true;
+    dos::kbwait();
+    EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab");
+
+    device_.written.clear();
+    device_.lost = true;
+    EXPECT_EQ(dos::kbhit(), 0);
+    EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab");
+    EXPECT_EQ(dos::kbhit(), 0);
+    EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab") << "drawn once";
 }
 
 TEST_F(ConsoleCalls, EmptyTextWritesNothing) {
     EXPECT_EQ(dos::printf("%s", ""), 0);
-    EXPECT_TRUE(device_.writes.empty());
+    EXPECT_TRUE(device_.written.empty());
 }
 
 TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {

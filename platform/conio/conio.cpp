@@ -1,12 +1,14 @@
 // The console functions: each one goes to the installed console device, the
-// terminal unless a test has put another one in its place.
+// terminal unless a test has put another one in its place. Output passes
+// through the display, which knows what the screen shows.
 #include "platform/conio/conio.h"
 
+#include <csignal>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
+#include "platform/conio/display.h"
 #include "platform/conio/system.h"
 
 namespace dos {
@@ -17,6 +19,38 @@ ConsoleDevice* g_installed = nullptr;  // nullptr: the terminal
 
 ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
 
+void ToDevice(const char* bytes, std::size_t length) { Device().Write(bytes, length); }
+
+Display g_display(ToDevice);
+bool g_shape_known = false;
+
+// Read by signal handlers on the way out.
+volatile std::sig_atomic_t g_at_line_start = 1;
+
+void TakeShape() {
+    ConsoleDevice& device = Device();
+    g_display.SetShape(device.Columns(), device.Utf8());
+    g_shape_known = true;
+}
+
+void Done() {
+    g_display.Flush();
+    g_at_line_start = g_display.AtLineStart() ? 1 : 0;
+}
+
+// Clears the screen and shows again what it showed, in its new shape.
+void Redraw() {
+    g_display.Flush();
+    Device().Clear();
+    TakeShape();
+    g_display.Replay();
+    Done();
+}
+
+void RedrawIfLost() {
+    if (Device().ScreenLost()) Redraw();
+}
+
 [[noreturn]] void EndProgram() {
     ConsoleSuspend();
     std::exit(0);
@@ -24,45 +58,81 @@ ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemC
 
 EndOfInputHandler g_end_of_input = EndProgram;
 
-// Formatted texts up to this size need no allocation.
-constexpr std::size_t FormatBufferSize = 1024;
-
 }  // namespace
 
-void clrscr() { Device().Clear(); }
-
-int printf(const char* format, ...) {
-    char local[FormatBufferSize];
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(local, sizeof local, format, args);
-    va_end(args);
-    if (length < 0) {
-        va_end(again);
-        return length;
-    }
-    const char* text = local;
-    std::vector<char> large;
-    if (static_cast<std::size_t>(length) >= sizeof local) {
-        large.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(large.data(), large.size(), format, again);
-        text = large.data();
-    }
-    va_end(again);
-    if (length > 0) {
-        std::string shown = VisibleText(std::string_view(text, static_cast<std::size_t>(length)));
-        Device().Write(shown.data(), shown.size());
-    }
-    return length;
+void clrscr() {
+    g_display.Flush();
+    Device().Clear();
+    g_display.Clear();
+    TakeShape();
+    Done();
 }
 
-int getch() { return Device().ReadKey(); }
+int printf(const char* format, ...) {
+    if (!g_shape_known) TakeShape();
+    va_list args;
+    va_start(args, format);
+    std::size_t count = 0;
+    const char* text = format;  // the program's text not yet shown
+    const char* at = format;
+    while ((at = std::strchr(at, '%')) != nullptr) {
+        g_display.Text(text, static_cast<std::size_t>(at - text));
+        count += static_cast<std::size_t>(at - text);
+        if (at[1] == 's') {
+            const char* value = va_arg(args, const char*);
+            if (value == nullptr) value = "(null)";
+            std::size_t length = std::strlen(value);
+            g_display.Data(value, length);
+            count += length;
+            at += 2;
+        } else if (at[1] == 'c') {
+            char value = static_cast<char>(va_arg(args, int));
+            if (value == '\b')
+                g_display.Back();
+            else
+                g_display.Data(&value, 1);
+            ++count;
+            at += 2;
+        } else if (at[1] == '%') {
+            g_display.Text("%", 1);
+            ++count;
+            at += 2;
+        } else {
+            std::size_t length = at[1] != '\0' ? 2 : 1;
+            g_display.Text(at, length);
+            count += length;
+            at += length;
+        }
+        text = at;
+    }
+    std::size_t rest = std::strlen(text);
+    g_display.Text(text, rest);
+    count += rest;
+    va_end(args);
+    Done();
+    return static_cast<int>(count);
+}
 
-int kbhit() { return Device().KeyWaiting() ? 1 : 0; }
+int getch() {
+    for (;;) {
+        int key = Device().ReadKey();
+        RedrawIfLost();
+        if (key >= 0) return key;
+    }
+}
 
-void kbwait() { Device().WaitKey(); }
+int kbhit() {
+    RedrawIfLost();
+    return Device().KeyWaiting() ? 1 : 0;
+}
+
+void kbwait() {
+    for (;;) {
+        Device().WaitKey();
+        if (!Device().ScreenLost()) return;
+        Redraw();
+    }
+}
 
 void sound(unsigned hertz) { Device().Tone(hertz); }
 
@@ -71,8 +141,13 @@ void delay(unsigned milliseconds) { Device().Sleep(milliseconds); }
 void nosound() { Device().Tone(0); }
 
 ConsoleDevice* SetConsole(ConsoleDevice* device) {
+    g_display.Flush();
     ConsoleDevice* previous = g_installed;
     g_installed = device;
+    // A new screen: what the old one showed is no longer there.
+    g_display.Clear();
+    g_shape_known = false;
+    g_at_line_start = 1;
     return previous;
 }
 
@@ -90,30 +165,6 @@ void ConsoleSuspend() { SystemSuspend(); }
 
 void ConsoleResume() { SystemResume(); }
 
-std::string VisibleText(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\b' || c == '\a') {
-            shown += static_cast<char>(c);
-        } else if (c < 0x20) {
-            shown += '^';
-            shown += static_cast<char>(c + '@');
-        } else if (c == 0x7F) {
-            shown += "^?";
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // A C1 control in UTF-8, shown as cat -v shows the byte 0x80 + c.
-            shown += "M-^";
-            shown += static_cast<char>(static_cast<unsigned char>(text[i + 1]) - 0x80 + '@');
-            ++i;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
+bool ConsoleAtLineStart() { return g_at_line_start != 0; }
 
 }  // namespace dos

@@ -6,24 +6,31 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 namespace dos {
 
 // Clears the screen and homes the cursor. When standard output is not a
-// terminal a form feed marks the new screen instead.
+// terminal, or a dumb one, a form feed marks the new screen instead.
 void clrscr();
 
 // Formats with the directives %s, %c and %% and puts the text on screen at
-// once. Control characters other than line feed, backspace and bell are shown
-// in a visible caret form, so printed data can't reprogram the terminal.
+// once; any other directive is shown as it stands. The format is the
+// program's own text: in it line feed, carriage return and backspace move
+// the cursor. What %s and %c bring in is data, from files and keys, and
+// never acts on the terminal: each byte shows as one column (see
+// display.h), so what a prompt shows of its entry matches the entry byte
+// for byte. The one exception is a %c of 8: that is the program moving its
+// cursor one column left, as "%c %c" with 8 and 8 erases the last character
+// shown, also at the start of a wrapped row.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Waits for one key and returns its code (0 to 255) without echo.
 int getch();
 
 // Non-zero when a key is waiting; returns at once and consumes nothing.
+// A key that arrives while the program tests again and again is seen within
+// a few milliseconds; the first test after other console calls sees every
+// key that came before it.
 int kbhit();
 
 // Blocks (without spinning) until a key is waiting; consumes nothing.
@@ -37,14 +44,34 @@ void nosound();
 // one is installed; tests install a scripted one.
 class ConsoleDevice {
 public:
+    // What ReadKey returns when it stopped waiting because the screen was
+    // lost, before a key came.
+    static constexpr int NoKey = -1;
+
     virtual ~ConsoleDevice() = default;
+    // Bytes made by the display: printable ASCII, UTF-8 glyphs when Utf8(),
+    // LF, CR, BS and BEL, and, when Columns() is not 0, the cursor sequences
+    // "ESC [ A" (up one row) and "ESC [ n G" (to column n, from 1).
     virtual void Write(const char* text, std::size_t length) = 0;
     virtual void Clear() = 0;
-    virtual int ReadKey() = 0;      // blocks; calls EndOfInput() when input ends
+    // Blocks for a key and returns it, or NoKey when the screen was lost
+    // first; calls EndOfInput() when input ends.
+    virtual int ReadKey() = 0;
     virtual bool KeyWaiting() = 0;  // returns at once
-    virtual void WaitKey() = 0;     // blocks until KeyWaiting(); EndOfInput() at end
+    // Blocks until KeyWaiting(), or until the screen was lost; EndOfInput()
+    // when input ends.
+    virtual void WaitKey() = 0;
     virtual void Tone(unsigned hertz) = 0;  // 0 ends the tone
     virtual void Sleep(unsigned milliseconds) = 0;
+
+    // The screen's width in columns, asked at every clear and redraw; 0 when
+    // the output is no screen that wraps (a file, a pipe, a dumb terminal).
+    virtual int Columns() { return 0; }
+    // Whether glyphs may go out as UTF-8.
+    virtual bool Utf8() { return false; }
+    // True once after the screen's content was lost (the program resumed
+    // after a stop, the window was resized): the console then draws it again.
+    virtual bool ScreenLost() { return false; }
 };
 
 // Installs a device (nullptr goes back to the terminal) and returns the
@@ -62,10 +89,5 @@ void SetEndOfInput(EndOfInputHandler handler);
 // this one) and takes it again (when that failed).
 void ConsoleSuspend();
 void ConsoleResume();
-
-// The visible form of printed text: control characters other than LF, BS and
-// BEL become caret notation (^[ for ESC, ^? for DEL), and UTF-8 encoded C1
-// controls (C2 80 to C2 9F) become M- notation (M-^[ for CSI).
-std::string VisibleText(std::string_view text);
 
 }  // namespace dos

@@ -8,6 +8,7 @@
 // writing, the buffer holds bytes already translated (LF stored as CR LF),
 // waiting to be written at `base`.
 #include "platform/dosfile/dosfile.h"
+#include "platform/dosfile/sysfile.h"
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -505,6 +506,7 @@ FILE* fopen(const char* path, const char* mode) {
     // Opening a FIFO for reading must not wait for a writer: the open does
     // not block, the reads that follow do.
     bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
+    sys::GuardStandardDescriptors();
     int fd = ::open(native, readOnly ? flags | O_NONBLOCK : flags, permissions);
     if (fd < 0) return nullptr;
     if (readOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

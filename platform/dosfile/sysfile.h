@@ -48,4 +48,10 @@ bool Close(Handle file);
 
 bool Remove(const char* path);
 
+// Gives each closed standard descriptor (input, output, error) the null
+// device, so that no file opened later takes its place: keys would be read
+// from that file, screens written into it. Runs once, before the first file
+// is opened and when the console is set up, whichever comes first.
+void GuardStandardDescriptors();
+
 }  // namespace dos::sys

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dosfile/sysfile.h"
+
 namespace dos {
 
 bool SameFile(FILE* stream, const char* path) {
@@ -150,3 +152,21 @@ bool ReplaceFile(const char* from, const char* to) {
 }
 
 }  // namespace dos
+
+namespace dos::sys {
+
+void GuardStandardDescriptors() {
+    static bool guarded = false;
+    if (guarded) return;
+    guarded = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+}  // namespace dos::sys

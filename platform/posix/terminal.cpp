@@ -2,25 +2,31 @@
 //
 // Keys: the terminal is put in raw mode (no line editing, no echo, CR not
 // turned into LF, signals from Ctrl-C and Ctrl-\ kept), and what it sends is
-// decoded into DOS key codes. A waiting key is noticed through SIGIO, so the
-// test for one costs no system call while nothing has arrived.
+// decoded into DOS key codes. Waiting for a key is one poll; the test for a
+// waiting key polls only now and then. Nothing of the terminal's open file
+// description, which the shell shares, is changed: only its modes, which
+// are given back.
 //
-// Every way out gives the terminal back as it was: normal exit, the fatal
-// signals, Ctrl-Z (raw mode comes back on resume) and running another program
-// in place of this one. The signal handlers use async-signal-safe calls only.
+// Every way out gives the terminal back as it was and leaves the cursor at
+// the start of a line: normal exit, every signal that would end the program,
+// Ctrl-Z (raw mode comes back on resume) and running another program in
+// place of this one. After a stop and after a resize the console draws the
+// screen again. The signal handlers use async-signal-safe calls only.
 #include "platform/posix/terminal.h"
 #include "platform/conio/system.h"
+#include "platform/dosfile/sysfile.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace dos::terminal {
@@ -46,13 +52,15 @@ Keys One(int code) {
     return keys;
 }
 
-Keys Extended(int scan) {
+Keys Two(int first, int second) {
     Keys keys;
-    keys.code[0] = 0;
-    keys.code[1] = scan;
+    keys.code[0] = first;
+    keys.code[1] = second;
     keys.count = 2;
     return keys;
 }
+
+Keys Extended(int scan) { return Two(0, scan); }
 
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
@@ -91,7 +99,7 @@ int LetterKey(unsigned char final_byte) {
     }
 }
 
-// ---------------------------------------------------------------- SIGIO
+// ---------------------------------------------------------------- time
 
 long long NowNs() {
     timespec now{};
@@ -99,28 +107,16 @@ long long NowNs() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Counts SIGIO deliveries; a keyboard compares it with the count it last saw.
-volatile std::sig_atomic_t g_input_signals = 0;
-// When the last one came: when the input read with it arrived, at the latest.
-std::atomic<long long> g_last_input_ns{0};
-static_assert(std::atomic<long long>::is_always_lock_free);
-
-extern "C" void OnInputSignal(int) {
-    int saved_errno = errno;
-    g_last_input_ns.store(NowNs(), std::memory_order_relaxed);
-    g_input_signals = (g_input_signals + 1) & 0xFFFFFF;
-    errno = saved_errno;
-}
-
-bool InstallInputSignal() {
-    static bool installed = false;
-    if (installed) return true;
-    struct sigaction action {};
-    action.sa_handler = OnInputSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (sigaction(SIGIO, &action, nullptr) == 0) installed = true;
-    return installed;
+// A clock read without entering the kernel, a few milliseconds coarse:
+// enough to space the looks for input.
+long long CoarseNowNs() {
+    timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 // ---------------------------------------------------------------- output
@@ -143,6 +139,18 @@ void WriteAll(int fd, const char* text, std::size_t length) {
     }
 }
 
+// Reads and drops whatever a non-blocking descriptor holds.
+void Drain(int fd) {
+    char bytes[64];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+// Set when the screen's content is lost (a stop and resume, a resize) and
+// the console should draw it again; one byte in the wake pipe ends a wait.
+volatile std::sig_atomic_t g_screen_lost = 0;
+int g_wake[2] = {-1, -1};
+
 }  // namespace
 
 // ================================================================ KeyDecoder
@@ -152,6 +160,7 @@ void KeyDecoder::StartSequence(State state) {
     first_param_ = 0;
     params_ = 0;
     odd_ = false;
+    begun_ = false;
 }
 
 Keys KeyDecoder::Feed(unsigned char byte) {
@@ -179,8 +188,9 @@ Keys KeyDecoder::Feed(unsigned char byte) {
         // Esc typed twice: the first one is a key, the second may begin a
         // sequence.
         if (byte == Esc) return One(27);
-        state_ = State::Ground;  // Esc and a key: Alt and that key
-        return {};
+        // Esc and a key that begins no sequence: both keys.
+        state_ = State::Ground;
+        return Two(27, Feed(byte).code[0]);
 
     case State::CsiBracket:
         if (IsFinal(byte)) {
@@ -193,10 +203,12 @@ Keys KeyDecoder::Feed(unsigned char byte) {
 
     case State::Csi:
     case State::Ss3:
-        if (state_ == State::Csi && byte == '[' && params_ == 0 && !odd_) {
+        if (state_ == State::Csi && byte == '[' && !begun_) {
+            begun_ = true;
             state_ = State::CsiBracket;  // Linux console F1 to F5
             return {};
         }
+        begun_ = true;
         if (IsDigit(byte)) {
             if (params_ == 0) params_ = 1;
             if (params_ == 1 && first_param_ <= MaxParam) first_param_ = first_param_ * 10 + (byte - '0');
@@ -233,53 +245,21 @@ Keys KeyDecoder::Finish(unsigned char final_byte) {
 }
 
 Keys KeyDecoder::Flush() {
-    bool lone_escape = state_ == State::Escape;
+    State state = state_;
     state_ = State::Ground;
-    return lone_escape ? One(27) : Keys{};
+    if (state == State::Escape) return One(27);
+    // Esc and then "[" or "O", with nothing after them: two keys typed.
+    if (state == State::Csi && !begun_) return Two(27, '[');
+    if (state == State::Ss3 && !begun_) return Two(27, 'O');
+    return {};
 }
 
 // ================================================================ Keyboard
 
-Keyboard::Keyboard(int fd) : fd_(fd) {
+Keyboard::Keyboard(int fd, int look_interval_ms)
+    : fd_(fd), look_interval_ns_(static_cast<long long>(look_interval_ms) * 1000000LL) {
     struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        ended_ = true;  // no input at all
-        return;
-    }
-    bool signals_input = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ||
-                         (S_ISCHR(info.st_mode) && isatty(fd));
-    if (!signals_input) return;
-    saved_flags_ = fcntl(fd, F_GETFL);
-    if (saved_flags_ == -1) return;
-    saved_owner_ = fcntl(fd, F_GETOWN);
-    if (!InstallInputSignal()) return;
-    notified_ = true;
-    Arm();
-    if (!armed_) notified_ = false;  // then every test polls
-}
-
-Keyboard::~Keyboard() { Disarm(); }
-
-void Keyboard::Arm() {
-    if (!notified_ || armed_) return;
-    if (fcntl(fd_, F_SETOWN, getpid()) == -1) return;
-    int flags = fcntl(fd_, F_GETFL);
-    if (flags == -1 || fcntl(fd_, F_SETFL, flags | O_ASYNC) == -1) {
-        fcntl(fd_, F_SETOWN, saved_owner_);
-        return;
-    }
-    armed_ = true;
-    // Input that came before any signal was asked for (keys typed ahead,
-    // or typed while suspended): look once.
-    raise(SIGIO);
-}
-
-void Keyboard::Disarm() {
-    if (!armed_) return;
-    armed_ = false;
-    int flags = fcntl(fd_, F_GETFL);
-    if (flags != -1) fcntl(fd_, F_SETFL, (flags & ~O_ASYNC) | (saved_flags_ & O_ASYNC));
-    fcntl(fd_, F_SETOWN, saved_owner_);
+    if (fstat(fd, &info) != 0) ended_ = true;  // no input at all
 }
 
 void Keyboard::Push(const Keys& keys) {
@@ -309,14 +289,8 @@ void Keyboard::ReadAvailable() {
     if (n > 0) {
         for (ssize_t i = 0; i < n; ++i) Push(decoder_.Feed(bytes[i]));
         more_ = static_cast<std::size_t>(n) == sizeof bytes;
-        if (decoder_.Pending()) {
-            // The rest of a sequence comes right behind its start, so the
-            // time runs from when the input arrived, not from this read.
-            long long now = NowNs();
-            long long arrived = armed_ ? g_last_input_ns.load(std::memory_order_relaxed) : now;
-            if (arrived <= 0 || arrived > now) arrived = now;
-            deadline_ns_ = arrived + EscapeTimeoutMs * 1000000LL;
-        }
+        // The rest of a sequence comes right behind its start.
+        if (decoder_.Pending()) deadline_ns_ = NowNs() + EscapeTimeoutMs * 1000000LL;
         return;
     }
     more_ = false;
@@ -330,6 +304,21 @@ void Keyboard::ReadAvailable() {
     ended_ = true;
 }
 
+// The first test after other calls looks, and so does one after a read that
+// filled its buffer; otherwise one per look interval. Even the clock is read
+// only at every few tests.
+bool Keyboard::TimeToLook() {
+    if (!look_now_ && !more_ && look_interval_ns_ > 0) {
+        if (++tests_since_look_ < TestsPerClockRead) return false;
+        tests_since_look_ = 0;
+        if (CoarseNowNs() - last_look_ns_ < look_interval_ns_) return false;
+    }
+    look_now_ = false;
+    tests_since_look_ = 0;
+    last_look_ns_ = CoarseNowNs();
+    return true;
+}
+
 bool Keyboard::KeyWaiting() {
     if (count_ > 0) return true;
     if (ended_) return false;
@@ -337,50 +326,49 @@ bool Keyboard::KeyWaiting() {
         ExpireSequence();
         if (count_ > 0) return true;
     }
-    if (armed_) {
-        int signals = g_input_signals;
-        if (signals == seen_signals_ && !more_) return false;
-        seen_signals_ = signals;  // before the read: input after it signals again
-    }
+    if (!TimeToLook()) return false;
     pollfd ready{fd_, POLLIN, 0};
     if (poll(&ready, 1, 0) > 0) ReadAvailable();
-    // An Esc that came long enough ago, read only now, is a key already.
-    if (count_ == 0 && decoder_.Pending() && SequenceExpired()) ExpireSequence();
     return count_ > 0;
 }
 
-// Blocks in the kernel until input comes, or until a pending escape
-// sequence has waited long enough for its rest.
-void Keyboard::Await() {
+// Blocks in the kernel until input comes, until a pending escape sequence
+// has waited long enough for its rest, or until the wake descriptor is
+// readable (then false).
+bool Keyboard::Await() {
     for (;;) {
         int timeout = -1;
         if (decoder_.Pending()) {
             long long left = deadline_ns_ - NowNs();
             if (left <= 0) {
                 ExpireSequence();
-                return;
+                return true;
             }
             timeout = static_cast<int>((left + 999999) / 1000000);
         }
-        pollfd ready{fd_, POLLIN, 0};
-        int n = poll(&ready, 1, timeout);
+        pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        int n = poll(ready, wake_ >= 0 ? 2 : 1, timeout);
+        if (n > 0 && wake_ >= 0 && (ready[1].revents & POLLIN) != 0) {
+            Drain(wake_);
+            return false;
+        }
         if (n > 0) {
             ReadAvailable();
-            return;
+            return true;
         }
         if (n < 0 && errno != EINTR) {
             ExpireSequence();
             ended_ = true;
-            return;
+            return true;
         }
-        if (n < 0) return;  // a signal: the caller looks at the queue again
+        if (n < 0) return true;  // a signal: the caller looks at the queue again
     }
 }
 
 int Keyboard::ReadKey() {
     while (count_ == 0) {
-        if (ended_) return -1;
-        Await();
+        if (ended_) return Ended;
+        if (!Await()) return Woken;
     }
     return Pop();
 }
@@ -388,22 +376,53 @@ int Keyboard::ReadKey() {
 bool Keyboard::WaitKey() {
     while (count_ == 0) {
         if (ended_) return false;
-        Await();
+        if (!Await()) return false;
     }
     return true;
 }
 
 // ================================================================ TerminalConsole
 
+bool LocaleIsUtf8() {
+    static const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    const char* locale = nullptr;
+    for (const char* name : names) {
+        locale = std::getenv(name);
+        if (locale != nullptr && *locale != '\0') break;
+    }
+    if (locale == nullptr) return false;
+    const char* codeset = std::strchr(locale, '.');
+    if (codeset == nullptr) return false;
+    char name[8];
+    std::size_t length = 0;
+    for (const char* c = codeset + 1; *c != '\0' && *c != '@' && length < sizeof name - 1; ++c) {
+        if (*c == '-') continue;
+        name[length++] = static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    }
+    name[length] = '\0';
+    return std::strcmp(name, "utf8") == 0;
+}
+
+namespace {
+
+bool IsDumb() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+}  // namespace
+
 TerminalConsole::TerminalConsole(int in, int out)
-    : out_(out), out_is_terminal_(isatty(out) != 0), keyboard_(in) {}
+    : out_(out), screen_(isatty(out) != 0 && !IsDumb()), utf8_(LocaleIsUtf8()), keyboard_(in) {}
 
-TerminalConsole::~TerminalConsole() = default;
-
-void TerminalConsole::Write(const char* text, std::size_t length) { WriteAll(out_, text, length); }
+void TerminalConsole::Write(const char* text, std::size_t length) {
+    keyboard_.LookNextTime();
+    WriteAll(out_, text, length);
+}
 
 void TerminalConsole::Clear() {
-    if (out_is_terminal_) {
+    keyboard_.LookNextTime();
+    if (screen_) {
         static const char home_and_erase[] = "\x1b[H\x1b[2J";
         WriteAll(out_, home_and_erase, sizeof home_and_erase - 1);
     } else {
@@ -412,29 +431,54 @@ void TerminalConsole::Clear() {
 }
 
 int TerminalConsole::ReadKey() {
-    int key = keyboard_.ReadKey();
-    if (key < 0) EndOfInput();
-    return key;
+    for (;;) {
+        int key = keyboard_.ReadKey();
+        keyboard_.LookNextTime();
+        if (key >= 0) return key;
+        if (key == Keyboard::Ended) EndOfInput();
+        if (screen_ && g_screen_lost) return NoKey;
+    }
 }
 
 bool TerminalConsole::KeyWaiting() { return keyboard_.KeyWaiting(); }
 
 void TerminalConsole::WaitKey() {
-    if (!keyboard_.WaitKey()) EndOfInput();
+    for (;;) {
+        bool waiting = keyboard_.WaitKey();
+        keyboard_.LookNextTime();
+        if (waiting) return;
+        if (keyboard_.InputEnded()) EndOfInput();
+        if (screen_ && g_screen_lost) return;
+    }
 }
 
 // No speaker: the terminal bell stands in for any tone.
 void TerminalConsole::Tone(unsigned hertz) {
+    keyboard_.LookNextTime();
     if (hertz > 0) WriteAll(out_, "\a", 1);
 }
 
 // Keys typed meanwhile wait in the kernel's queue.
 void TerminalConsole::Sleep(unsigned milliseconds) {
+    keyboard_.LookNextTime();
     timespec left{};
     left.tv_sec = static_cast<time_t>(milliseconds / 1000);
     left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
     while (nanosleep(&left, &left) == -1 && errno == EINTR) {
     }
+}
+
+int TerminalConsole::Columns() {
+    if (!screen_) return 0;
+    struct winsize size {};
+    if (ioctl(out_, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+bool TerminalConsole::ScreenLost() {
+    if (!screen_ || !g_screen_lost) return false;
+    g_screen_lost = 0;
+    return true;
 }
 
 // ================================================================ the process's terminal
@@ -444,27 +488,13 @@ namespace {
 constexpr int TerminalFd = 0;
 
 TerminalConsole* g_console = nullptr;
-Keyboard* g_keyboard = nullptr;  // g_console's, for the signal handlers
 struct termios g_saved_modes {};
 struct termios g_raw_modes {};
 volatile std::sig_atomic_t g_have_terminal = 0;
 volatile std::sig_atomic_t g_active = 0;  // raw mode wanted: not suspended, not ended
 
-// A closed standard descriptor would be taken by the next file opened, and
-// keys read from it or screens written into it. Park /dev/null there.
-bool GuardStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-    return true;
-}
-
-[[maybe_unused]] const bool g_descriptors_guarded = GuardStandardDescriptors();
+// What a signal did before the program caught it, to hand a fault on to.
+struct sigaction g_previous[NSIG];
 
 struct termios RawModes(struct termios modes) {
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -490,19 +520,40 @@ bool InForeground() { return tcgetpgrp(TerminalFd) == getpgrp(); }
 
 // Async-signal-safe.
 void GiveBack() {
-    if (g_keyboard != nullptr) g_keyboard->Disarm();
     if (g_have_terminal) SetModes(g_saved_modes);
 }
 
 // Async-signal-safe.
 void TakeAgain() {
     if (g_have_terminal) tcsetattr(TerminalFd, TCSANOW, &g_raw_modes);
-    if (g_keyboard != nullptr) g_keyboard->Arm();
+}
+
+// Async-signal-safe: the shell's next line starts in the first column.
+void EndLine() {
+    if (g_console != nullptr && !ConsoleAtLineStart()) WriteAll(1, "\n", 1);
+}
+
+// Async-signal-safe: the console draws its screen again at its next call.
+void ScreenLostNow() {
+    g_screen_lost = 1;
+    if (g_wake[1] >= 0) {
+        ssize_t ignored = ::write(g_wake[1], "w", 1);  // a full pipe wakes already
+        (void)ignored;
+    }
+}
+
+// Raw mode again, and the screen drawn again, when the program is back in
+// the foreground (or has no terminal to be in the foreground of).
+void Resumed() {
+    if (!g_active || (g_have_terminal && !InForeground())) return;
+    TakeAgain();
+    ScreenLostNow();
 }
 
 void AtExit() {
     g_active = 0;
     GiveBack();
+    EndLine();
 }
 
 void SetHandler(int signal_number, void (*handler)(int));
@@ -521,8 +572,22 @@ void RaiseWithDefaultAction(int signal_number, sigset_t* previous) {
     sigprocmask(SIG_UNBLOCK, &unblock, previous);
 }
 
-extern "C" void OnFatalSignal(int signal_number) {
+bool IsFault(int signal_number) {
+    return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGILL ||
+           signal_number == SIGFPE;
+}
+
+extern "C" void OnFatalSignal(int signal_number, siginfo_t* info, void*) {
+    g_active = 0;
     GiveBack();
+    EndLine();
+    if (IsFault(signal_number) && info != nullptr && info->si_code > 0) {
+        // A fault of this program: the instruction runs again on return and
+        // faults again, now with what was there before (the default action,
+        // or a sanitizer's report).
+        sigaction(signal_number, &g_previous[signal_number], nullptr);
+        return;
+    }
     // Die of the same signal, so the exit status tells what happened.
     RaiseWithDefaultAction(signal_number, nullptr);
     _exit(128 + signal_number);
@@ -530,7 +595,13 @@ extern "C" void OnFatalSignal(int signal_number) {
 
 extern "C" void OnContinue(int) {
     int saved_errno = errno;
-    if (g_active && (!g_have_terminal || InForeground())) TakeAgain();
+    Resumed();
+    errno = saved_errno;
+}
+
+extern "C" void OnResize(int) {
+    int saved_errno = errno;
+    if (g_active && (!g_have_terminal || InForeground())) ScreenLostNow();
     errno = saved_errno;
 }
 
@@ -543,45 +614,93 @@ extern "C" void OnStop(int) {
     // group that no shell watches.
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     SetHandler(SIGTSTP, OnStop);
+    // Raw mode again at once; the screen is drawn again by OnContinue, which
+    // runs only when the stop really happened.
     if (g_active && (!g_have_terminal || InForeground())) TakeAgain();
     errno = saved_errno;
 }
 
-constexpr int FatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+// The signals whose default action ends the process; SIGXFSZ is ignored
+// instead, so that a file grown past its limit is a failed write.
+int FatalSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// Every handler runs with all other signals held off.
+void SetAction(int signal_number, struct sigaction& action) {
+    sigfillset(&action.sa_mask);
+    action.sa_flags |= SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
 
 void SetHandler(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (int other : FatalSignals) sigaddset(&action.sa_mask, other);
-    sigaddset(&action.sa_mask, SIGTSTP);
-    sigaddset(&action.sa_mask, SIGCONT);
-    sigaddset(&action.sa_mask, SIGIO);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal_number, &action, nullptr);
+    SetAction(signal_number, action);
 }
 
 // A signal that was ignored when the program started (nohup, a background
 // job) stays ignored.
-void CatchUnlessIgnored(int signal_number, void (*handler)(int)) {
+bool Ignored(int signal_number) {
     struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) != 0) return;
-    if (current.sa_handler == SIG_IGN) return;
-    SetHandler(signal_number, handler);
+    if (sigaction(signal_number, nullptr, &current) != 0) return true;
+    if (signal_number < NSIG) g_previous[signal_number] = current;
+    return current.sa_handler == SIG_IGN;
 }
 
+void CatchFatal(int signal_number) {
+    if (signal_number <= 0 || signal_number >= NSIG || Ignored(signal_number)) return;
+    struct sigaction action {};
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO;
+    SetAction(signal_number, action);
+}
+
+void OpenWakePipe() {
+    if (pipe(g_wake) != 0) {
+        g_wake[0] = g_wake[1] = -1;
+        return;
+    }
+    for (int fd : g_wake) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+}
+
+// The process's start-up work for its console.
 void SetUp() {
+    sys::GuardStandardDescriptors();
     if (isatty(TerminalFd) && tcgetattr(TerminalFd, &g_saved_modes) == 0) {
         g_raw_modes = RawModes(g_saved_modes);
         g_have_terminal = 1;
     }
-    for (int signal_number : FatalSignals) CatchUnlessIgnored(signal_number, OnFatalSignal);
-    CatchUnlessIgnored(SIGTSTP, OnStop);
+    OpenWakePipe();
+    for (int signal_number : FatalSignals) CatchFatal(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) CatchFatal(signal_number);
+    signal(SIGXFSZ, SIG_IGN);
+    if (!Ignored(SIGTSTP)) SetHandler(SIGTSTP, OnStop);
     SetHandler(SIGCONT, OnContinue);
+    SetHandler(SIGWINCH, OnResize);
     std::atexit(AtExit);
 
     g_console = new TerminalConsole(TerminalFd, 1);  // lives as long as the process
-    g_keyboard = &g_console->Input();
+    g_console->Input().SetWake(g_wake[0]);
     g_active = 1;
     if (g_have_terminal) tcsetattr(TerminalFd, TCSANOW, &g_raw_modes);
 }

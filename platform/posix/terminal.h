@@ -9,7 +9,8 @@
 
 namespace dos::terminal {
 
-// Key codes that one input byte completes: none, one, or 0 and a scan code.
+// Key codes that one input byte completes: none, one, or two (0 and a scan
+// code, or Esc and the key that followed it).
 struct Keys {
     int code[2] = {0, 0};
     int count = 0;
@@ -17,13 +18,18 @@ struct Keys {
 
 // Turns the bytes a terminal sends into the codes of a DOS keyboard:
 // 127 becomes 8, a line feed becomes Enter (13), a cursor or function key's
-// escape sequence becomes 0 and its scan code, an unknown sequence (or Esc and another key, as Alt sends them)
-// gives nothing. A lone Esc is known only when nothing follows it in time:
-// the caller says so with Flush.
+// escape sequence becomes 0 and its scan code. Esc followed by a byte that
+// begins no known sequence is Esc and then that key, as curses reads it:
+// Alt and a letter arrive as Esc and the letter, and so does an Esc that a
+// terminal multiplexer held back and sent together with the next key.
+// Sequences of an unknown key or of a terminal report give nothing. A lone
+// Esc is known only when nothing follows it in time: the caller says so
+// with Flush.
 class KeyDecoder {
 public:
     Keys Feed(unsigned char byte);
-    // Nothing more came (or the input ended): a lone Esc gives 27, a partial
+    // Nothing more came (or the input ended): a lone Esc gives 27, Esc and
+    // the first byte of a sequence give Esc and that byte, a longer partial
     // sequence is dropped.
     Keys Flush();
     // True while the bytes fed so far may still be an escape sequence.
@@ -39,47 +45,62 @@ private:
     int first_param_ = 0;   // the key number in "ESC [ n ~"
     int params_ = 0;        // parameters begun so far
     bool odd_ = false;      // private marker or intermediate byte seen
+    bool begun_ = false;    // a byte came after "ESC [" or "ESC O"
 };
 
 // How long the rest of an escape sequence may take to arrive.
 constexpr int EscapeTimeoutMs = 50;
+// How often a keyboard tested again and again looks for input.
+constexpr int LookIntervalMs = 10;
 
 // Reads keys from a file descriptor (not owned) and decodes them into a queue.
-// For a terminal, pipe, FIFO or socket it asks the kernel for a SIGIO when
-// input arrives, so KeyWaiting makes no system call while nothing has come.
+// KeyWaiting looks at the descriptor (one poll) on its first call after any
+// other call, and then no more than once per look interval (and 16 tests),
+// so a loop that tests once per line costs far less than a system call per
+// line. Nothing of
+// the descriptor is changed.
 class Keyboard {
 public:
-    explicit Keyboard(int fd);
-    ~Keyboard();
+    // What ReadKey returns instead of a key.
+    static constexpr int Ended = -1;  // the input has ended
+    static constexpr int Woken = -2;  // the wake descriptor became readable
+
+    // A look interval of 0: every test looks.
+    explicit Keyboard(int fd, int look_interval_ms = LookIntervalMs);
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // True when a key is queued or can be read now; never blocks.
+    // True when a key is queued or, when it is time to look, can be read
+    // now; never blocks.
     bool KeyWaiting();
-    // The next key, blocking until one comes; -1 once the input has ended.
+    // The next key, blocking until one comes; Ended or Woken instead.
     int ReadKey();
-    // Blocks until a key is queued; false once the input has ended.
+    // Blocks until a key is queued: true; false once the input has ended or
+    // the wait was woken (InputEnded() tells which).
     bool WaitKey();
+    bool InputEnded() const { return count_ == 0 && ended_; }
 
-    // Gives the descriptor its own file status flags and owner back, or
-    // takes them again. Both are async-signal-safe.
-    void Disarm();
-    void Arm();
-
-    bool Notified() const { return notified_; }
+    // The next KeyWaiting looks whatever the time.
+    void LookNextTime() { look_now_ = true; }
+    // A descriptor (a pipe's read end, not owned) that ends any wait when
+    // it becomes readable; what it holds is read and dropped.
+    void SetWake(int fd) { wake_ = fd; }
 
 private:
     static constexpr std::size_t QueueSize = 256;  // decoded keys
     static constexpr std::size_t ReadSize = 128;   // bytes per read, 2 keys at most each
+    static constexpr int TestsPerClockRead = 16;
 
     void Push(const Keys& keys);
     int Pop();
     void ReadAvailable();
-    void Await();
+    bool Await();  // false when woken
     void ExpireSequence();
     bool SequenceExpired() const;
+    bool TimeToLook();
 
     int fd_;
+    int wake_ = -1;
     KeyDecoder decoder_;
     int queue_[QueueSize];
     std::size_t head_ = 0;
@@ -87,22 +108,19 @@ private:
     bool ended_ = false;
     bool more_ = false;          // the last read filled its buffer
     long long deadline_ns_ = 0;  // when a pending sequence counts as ended
-
-    // Change notification through SIGIO.
-    bool notified_ = false;
-    volatile bool armed_ = false;
-    int saved_flags_ = 0;
-    int saved_owner_ = 0;
-    int seen_signals_ = 0;
+    long long look_interval_ns_;
+    long long last_look_ns_ = 0;
+    int tests_since_look_ = 0;
+    bool look_now_ = true;
 };
 
-// The console on a pair of descriptors: keys from in, text to out (the
-// screen is cleared by escape sequence when out is a terminal, marked by a
-// form feed otherwise). Terminal modes are SystemConsole()'s business.
+// The console on a pair of descriptors: keys from in, text to out. The
+// screen is cleared by escape sequence when out is a terminal, and marked by
+// a form feed when it is none or a dumb one (TERM=dumb). Terminal modes and
+// signals are SystemConsole()'s business.
 class TerminalConsole : public ConsoleDevice {
 public:
     TerminalConsole(int in, int out);
-    ~TerminalConsole() override;
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
@@ -111,13 +129,20 @@ public:
     void WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
+    int Columns() override;
+    bool Utf8() override { return utf8_; }
+    bool ScreenLost() override;
 
     Keyboard& Input() { return keyboard_; }
 
 private:
     int out_;
-    bool out_is_terminal_;
+    bool screen_;  // out is a terminal that takes escape sequences
+    bool utf8_;
     Keyboard keyboard_;
 };
+
+// Whether the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
+bool LocaleIsUtf8();
 
 }  // namespace dos::terminal

@@ -6,6 +6,7 @@
 //   b  sounds the error beep (600 Hz for 100 ms)
 //   c  clears the screen and prints "cleared"
 //   p  prints a text holding control characters
+//   m  prints "Choice: " and leaves the cursor behind it
 //   x  runs the program named by the arguments in place of this one, or
 //      prints "exec failed" when it can't be started
 #include <sys/resource.h>
@@ -71,6 +72,9 @@ int main(int argc, char* argv[]) {
             break;
         case 'p':
             dos::printf("%s|%c\n", "a\x1b[31mb\r\xc2\x9b" "2J", '\x7f');
+            break;
+        case 'm':
+            dos::printf("Choice: ");
             break;
         case 'x':
             RunInPlace(argc, argv);

@@ -1,6 +1,7 @@
 // The console layer on a real (pseudo-)terminal, through the small keyecho
 // program: raw keys decoded into DOS codes, the terminal given back on every
 // way out, input that ends, and an idle wait that costs no CPU.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,9 @@ TEST_F(KeyEcho, TerminalKeysArriveAsDosKeyCodes) {
         {"Ctrl-right", "\x1b[1;5C", "key 0 pending 1\r\nkey 77 pending 0\r\n"},
         {"lone Esc", "\x1b", "key 27 pending 0\r\n"},
         {"Esc twice", "\x1b\x1b", "key 27 pending 0\r\nkey 27 pending 0\r\n"},
-        {"Alt-x dropped whole", "\x1bxz", "key 122 pending 0\r\n"},
+        {"Alt-z as Esc and z", "\x1bz", "key 27 pending 1\r\nkey 122 pending 0\r\n"},
+        {"Esc and a digit in one write", "\x1b" "3", "key 27 pending 1\r\nkey 51 pending 0\r\n"},
+        {"Esc and [ in one write", "\x1b[", "key 27 pending 1\r\nkey 91 pending 0\r\n"},
         {"unknown sequence dropped whole", "\x1b[99~z", "key 122 pending 0\r\n"},
         {"keys typed ahead come in order", "12", "key 49 pending 1\r\nkey 50 pending 0\r\n"},
     };
@@ -120,17 +124,41 @@ struct SignalCase {
     std::string typed;  // typed on the terminal; when empty the signal is sent
 };
 
+// Every signal whose default action ends the program gives the terminal
+// back first and leaves the cursor at the start of a line, then ends the
+// program with that same signal.
 TEST_F(KeyEcho, TerminalRestoredWhenASignalEndsTheProgram) {
     const SignalCase cases[] = {
         {"SIGTERM", SIGTERM, ""},
         {"SIGHUP", SIGHUP, ""},
         {"Ctrl-C", SIGINT, "\x03"},
         {"Ctrl-backslash", SIGQUIT, "\x1c"},
+        {"SIGUSR1", SIGUSR1, ""},
+        {"SIGUSR2", SIGUSR2, ""},
+        {"SIGALRM", SIGALRM, ""},
+        {"SIGABRT", SIGABRT, ""},
+        {"SIGXCPU", SIGXCPU, ""},
+        {"SIGVTALRM", SIGVTALRM, ""},
+        {"SIGPROF", SIGPROF, ""},
+        {"SIGPIPE", SIGPIPE, ""},
+        {"SIGIO", SIGIO, ""},
+        {"SIGSYS", SIGSYS, ""},
+        {"SIGTRAP", SIGTRAP, ""},
+        {"SIGSEGV sent", SIGSEGV, ""},
+        {"SIGBUS sent", SIGBUS, ""},
+        {"SIGFPE sent", SIGFPE, ""},
+        {"SIGILL sent", SIGILL, ""},
+        {"SIGPWR", SIGPWR, ""},
+        {"SIGSTKFLT", SIGSTKFLT, ""},
+        {"first real-time signal", SIGRTMIN, ""},
+        {"last real-time signal", SIGRTMAX, ""},
     };
     for (const SignalCase& c : cases) {
         PtySession session;
         ASSERT_TRUE(session.Start(KEYECHO_BINARY));
         ASSERT_TRUE(session.WaitFor(Ready)) << c.name;
+        session.Send("m");
+        ASSERT_TRUE(session.WaitFor("Choice: ")) << c.name;
         ASSERT_NE(session.ModesChanged(), "") << c.name << ": never raw";
         if (c.typed.empty())
             session.Signal(c.signal_number);
@@ -140,6 +168,68 @@ TEST_F(KeyEcho, TerminalRestoredWhenASignalEndsTheProgram) {
         EXPECT_EQ(DescribeStatus(session.Status()), "signal " + std::to_string(c.signal_number))
             << c.name;
         EXPECT_EQ(session.ModesChanged(), "") << c.name;
+        EXPECT_TRUE(session.Output().ends_with("Choice: \r\n")) << c.name << ": " << session.Output();
+    }
+}
+
+// A file grown past the size limit is a failed write, not the end.
+TEST_F(KeyEcho, FileSizeSignalIsIgnored) {
+    Start();
+    session_.Signal(SIGXFSZ);
+    EXPECT_EQ(Type("\r", "pending 0\r\n"), "key 13 pending 0\r\n");
+    Quit();
+}
+
+// The open file description of the terminal is the shell's too: the program
+// changes none of its flags nor its owner, so even a program killed outright
+// leaves them as they were.
+TEST_F(KeyEcho, TerminalFileFlagsAreTheShellsAfterAKill) {
+    SpawnOptions options;
+    options.hold_terminal = true;
+    int flags_before = 0;
+    int owner_before = 0;
+    ASSERT_TRUE(session_.Start(KEYECHO_BINARY, {}, options));
+    ASSERT_TRUE(session_.TerminalFlags(&flags_before, &owner_before));
+    ASSERT_TRUE(session_.TakeUntil(Ready));
+    // Keys, a wait and the tests for a waiting key, then the kill.
+    EXPECT_EQ(Type("a", "pending 0\r\n"), "key 97 pending 0\r\n");
+    int flags = 0;
+    int owner = 0;
+    ASSERT_TRUE(session_.TerminalFlags(&flags, &owner));
+    EXPECT_EQ(flags, flags_before) << "while running";
+    EXPECT_EQ(owner, owner_before) << "while running";
+    session_.Signal(SIGKILL);
+    ASSERT_TRUE(session_.WaitExit());
+    ASSERT_TRUE(session_.TerminalFlags(&flags, &owner));
+    EXPECT_EQ(flags & O_ASYNC, 0);
+    EXPECT_EQ(flags, flags_before);
+    EXPECT_EQ(owner, 0);
+}
+
+// The way out leaves the cursor at the start of a line, writing a line end
+// only where one is needed.
+TEST(KeyEchoExit, ShellPromptStartsAFreshLine) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string ending;  // how the output ends
+    };
+    const Case cases[] = {
+        {"quit after a whole line", "q", "key 113 pending 0\r\nbye\r\n"},
+        {"input ending after a prompt", "m", "Choice: \r\n"},
+    };
+    for (const Case& c : cases) {
+        SpawnOptions options;
+        options.input = Input::Pipe;
+        PtySession session;
+        ASSERT_TRUE(session.Start(KEYECHO_BINARY, {}, options)) << c.name;
+        ASSERT_TRUE(session.WaitFor(Ready)) << c.name;
+        session.SendInput(c.keys);
+        session.CloseInput();
+        ASSERT_TRUE(session.WaitExit()) << c.name;
+        EXPECT_EQ(DescribeStatus(session.Status()), "exit 0") << c.name;
+        EXPECT_TRUE(session.Output().ends_with(c.ending)) << c.name << ": " << session.Output();
+        EXPECT_FALSE(session.Output().ends_with("\r\n\r\n")) << c.name << ": no empty line added";
     }
 }
 
@@ -155,7 +245,8 @@ TEST_F(KeyEcho, CtrlZWithoutJobControlGoesOnInRawMode) {
 
 // Under a job-control shell: Ctrl-Z stops the program with the terminal
 // given back; continued in the background it runs on and leaves the terminal
-// alone; back in the foreground it is in raw mode again.
+// alone; back in the foreground it is in raw mode again and draws its
+// screen again.
 TEST_F(KeyEcho, CtrlZStopsWithTheTerminalRestoredAndFgResumesRawMode) {
     SpawnOptions options;
     options.job_control = true;
@@ -174,7 +265,8 @@ TEST_F(KeyEcho, CtrlZStopsWithTheTerminalRestoredAndFgResumesRawMode) {
     while (session_.ModesChanged().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_NE(session_.ModesChanged(), "") << "back in the foreground";
-    EXPECT_EQ(Type("\r", "pending 0\r\n"), "key 13 pending 0\r\n");
+    // The screen is drawn again: all shown since the last clear.
+    EXPECT_EQ(Type("\r", "pending 0\r\n"), "\x1b[H\x1b[2J" + Ready + "key 13 pending 0\r\n");
     Quit();
     EXPECT_EQ(session_.ModesChanged(), "");
 }
@@ -258,12 +350,45 @@ TEST_F(KeyEcho, BeepRingsTheBellAndKeysTypedMeanwhileStay) {
     Quit();
 }
 
-TEST_F(KeyEcho, ScreenOutput) {
-    Start();
-    EXPECT_EQ(Type("c", "cleared\r\n"), "key 99 pending 0\r\n\x1b[H\x1b[2J" "cleared\r\n");
-    // Control characters in printed text can't reach the terminal.
-    EXPECT_EQ(Type("p", "|^?\r\n"), "key 112 pending 0\r\na^[[31mb^MM-^[2J|^?\r\n");
-    Quit();
+struct ScreenCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string cleared;  // what clears the screen
+    std::string shown;    // the text with control bytes, as shown
+};
+
+// Control bytes in printed data can't reach the terminal: each shows as one
+// glyph (code page 437, in UTF-8) or as '?'. A dumb terminal is cleared by a
+// form feed.
+TEST(KeyEchoScreen, ClearAndDataAsTheTerminalTakesThem) {
+    const ScreenCase cases[] = {
+        {"UTF-8 xterm", {"LC_ALL=C.UTF-8"}, "\x1b[H\x1b[2J",
+         "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2" "2J|\xe2\x8c\x82\r\n"},
+        {"xterm in the C locale", {"LC_ALL=C"}, "\x1b[H\x1b[2J", "a?[31mb???2J|?\r\n"},
+        {"dumb terminal", {"TERM=dumb", "LC_ALL", "LC_CTYPE", "LANG=en_US.UTF-8"}, "\f",
+         "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2" "2J|\xe2\x8c\x82\r\n"},
+    };
+    for (const ScreenCase& c : cases) {
+        SpawnOptions options;
+        options.environment = c.environment;
+        PtySession session;
+        ASSERT_TRUE(session.Start(KEYECHO_BINARY, {}, options)) << c.name;
+        ASSERT_TRUE(session.TakeUntil(Ready)) << c.name;
+        session.Send("c");
+        auto cleared = session.TakeUntil("cleared\r\n");
+        EXPECT_EQ(cleared.value_or("<none>"), "key 99 pending 0\r\n" + c.cleared + "cleared\r\n") << c.name;
+        session.Send("p");
+        auto shown = session.TakeUntil("|");
+        ASSERT_TRUE(shown) << c.name << ": " << session.Output();
+        ASSERT_TRUE(session.WaitFor("\r\n")) << c.name;
+        session.Send("q");
+        ASSERT_TRUE(session.WaitExit()) << c.name;
+        std::string all = session.Output();
+        std::size_t start = all.find("key 112 pending 0\r\n");
+        ASSERT_NE(start, std::string::npos) << c.name;
+        start += std::string("key 112 pending 0\r\n").size();
+        EXPECT_EQ(all.substr(start, c.shown.size()), c.shown) << c.name;
+    }
 }
 
 std::set<std::string> Words(const std::string& text) {
@@ -281,8 +406,7 @@ std::set<std::string> Words(const std::string& text) {
     return words;
 }
 
-// The program run in place gets the terminal in its own modes and the input
-// descriptor without SIGIO requests, which would kill it at the first key.
+// The program run in place gets the terminal in its own modes.
 TEST_F(KeyEcho, ProgramRunInPlaceGetsTheTerminalAsItWas) {
     // A DOS-style path; the program's status becomes the process's.
     Start({"\\bin\\sh", "-c", "stty -a; echo modes-shown; read line; echo \"got $line\"; exit 7"});

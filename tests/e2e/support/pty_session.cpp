@@ -132,6 +132,19 @@ void GiveTerminal(pid_t group) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     struct rlimit no_core {};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (options.file_size_limit > 0) {
+        struct rlimit size {};
+        size.rlim_cur = size.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
+    setenv("TERM", "xterm", 1);
+    for (const std::string& change : options.environment) {
+        auto equals = change.find('=');
+        if (equals == std::string::npos)
+            unsetenv(change.c_str());
+        else
+            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+    }
     if (options.job_control) SuperviseJob(input_pipe, stops, commands, program, args, options);
     ExecProgram(input_pipe, program, args, options);
 }
@@ -158,7 +171,7 @@ PtySession::~PtySession() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {input_, job_stops_, job_commands_, master_})
+    for (int fd : {input_, job_stops_, job_commands_, master_, held_})
         if (fd >= 0) close(fd);
 }
 
@@ -195,7 +208,10 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
             if (parent_end >= 0) close(parent_end);
         RunChild(slave, pipe_ends[0], stops[1], commands[0], program, args, options);
     }
-    close(slave);
+    if (options.hold_terminal)
+        held_ = slave;
+    else
+        close(slave);
     for (int child_end : {pipe_ends[0], stops[1], commands[0]})
         if (child_end >= 0) close(child_end);
     input_ = pipe_ends[1];
@@ -237,6 +253,20 @@ void PtySession::CloseTerminal() {
 
 void PtySession::Signal(int signal_number) {
     if (pid_ > 0 && !reaped_) kill(pid_, signal_number);
+}
+
+void PtySession::Resize(unsigned short rows, unsigned short columns) {
+    struct winsize size {};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::TerminalFlags(int* flags, int* owner) const {
+    if (held_ < 0) return false;
+    *flags = fcntl(held_, F_GETFL);
+    *owner = fcntl(held_, F_GETOWN);
+    return *flags != -1;
 }
 
 void PtySession::Drain(int timeout_ms) {

@@ -38,6 +38,14 @@ struct SpawnOptions {
     // the terminal's session: then Ctrl-Z really stops the program, and the
     // session's status is the program's.
     bool job_control = false;
+    // Changes to the environment, "NAME=value" or "NAME" to remove it. The
+    // terminal is an xterm (TERM=xterm) unless they say otherwise.
+    std::vector<std::string> environment;
+    // The largest file the program may write (RLIMIT_FSIZE); 0: no limit set.
+    long long file_size_limit = 0;
+    // Keep the terminal's open file description, which the program shares,
+    // as a shell keeps it: then TerminalFlags can tell what the program left.
+    bool hold_terminal = false;
 };
 
 class PtySession {
@@ -61,6 +69,11 @@ public:
     // Closes the terminal's master side: the terminal hangs up.
     void CloseTerminal();
     void Signal(int signal_number);
+    // Gives the terminal a new size: the program gets a SIGWINCH.
+    void Resize(unsigned short rows, unsigned short columns);
+    // With hold_terminal: the file status flags and the owner (F_GETFL,
+    // F_GETOWN) of the open file description the program was given.
+    bool TerminalFlags(int* flags, int* owner) const;
 
     // Waits until text has appeared in the output not yet taken.
     bool WaitFor(std::string_view text, milliseconds timeout = DefaultTimeout);
@@ -89,6 +102,7 @@ private:
     void Drain(int timeout_ms);
 
     int master_ = -1;
+    int held_ = -1;   // hold_terminal: the terminal's side, as the program has it
     int input_ = -1;  // write end of the standard input pipe
     int job_stops_ = -1;     // job control: "stopped" reports from the shell
     int job_commands_ = -1;  // job control: fg and bg commands to it

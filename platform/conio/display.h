@@ -1,0 +1,86 @@
+// What the screen shows, kept in step with what the program holds. The
+// display turns the program's text and data into terminal bytes:
+//   - data bytes never act on the terminal: every byte shows as one column,
+//     printable ASCII as itself, every other byte (controls, DEL, bytes above
+//     127) as its glyph of code page 437, the DOS screen's character set,
+//     sent as UTF-8, or as '?' when the terminal takes no UTF-8;
+//   - it knows the cursor's column, so a backspace at the start of a wrapped
+//     row goes to the last column of the row above, as DOS did;
+//   - it keeps what was shown since the last clear (up to KeptUnits units,
+//     the oldest lines going first), so a lost screen can be drawn again.
+// It is the same on every system; the bytes go to a sink.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dos {
+
+class Display {
+public:
+    using Sink = void (*)(const char* bytes, std::size_t length);
+
+    // About ten screens of 80 by 24.
+    static constexpr std::size_t KeptUnits = 16384;
+
+    constexpr explicit Display(Sink sink) : sink_(sink) {}
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // The screen's width in columns (0: not known, so no wrap is followed
+    // and no cursor sequence is sent) and whether it takes UTF-8.
+    void SetShape(int columns, bool utf8);
+
+    // The program's own text: line feed, carriage return and backspace
+    // move the cursor, bell rings; every other byte shows as data does.
+    void Text(const char* text, std::size_t length);
+    // Bytes from files and keys: each shows as one column.
+    void Data(const char* data, std::size_t length);
+    // One column left, to the end of the row above from the start of a
+    // wrapped row; nothing at the start of a line.
+    void Back();
+
+    // The screen has been cleared: the cursor is home, nothing is kept.
+    void Clear();
+    // Shows all that is kept again, on a screen just cleared.
+    void Replay();
+    // Hands the bytes made so far to the sink.
+    void Flush();
+
+    int Column() const { return column_; }
+    // The cursor stands in the first column and no wrap is pending.
+    bool AtLineStart() const { return column_ == 0 && !pending_wrap_; }
+
+private:
+    // A kept unit: a byte shown as a glyph (0 to 255) or a movement.
+    using Unit = std::uint16_t;
+    static constexpr Unit LineFeed = 0x100;
+    static constexpr Unit Return = 0x101;
+    static constexpr Unit Backspace = 0x102;
+
+    void Do(Unit unit, bool keep);
+    void Keep(Unit unit);
+    void Glyph(unsigned char byte);
+    void MoveBack();
+    void Put(const char* bytes, std::size_t length);
+    void PutColumn(int column);  // moves to a column of this row
+
+    Sink sink_;
+    int columns_ = 0;
+    bool utf8_ = false;
+
+    // Where the cursor stands: a column, and whether the last column has
+    // just been written (the terminal wraps at the next glyph, not now).
+    int column_ = 0;
+    bool pending_wrap_ = false;
+    int wrapped_rows_ = 0;  // rows above the cursor's that a wrap continued
+
+    Unit kept_[KeptUnits] = {};
+    std::size_t kept_start_ = 0;
+    std::size_t kept_count_ = 0;
+
+    char out_[4096] = {};
+    std::size_t out_length_ = 0;
+};
+
+}  // namespace dos
