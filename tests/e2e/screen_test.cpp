@@ -133,13 +133,17 @@ TEST_F(ScreenTest, PromptShowsWhatIsStoredAcrossLineWraps) {
 
 // After a resize the prompt is drawn again at the new width, and erasing
 // goes on to match what is stored.
+// The echo of a Backspace and then q; the stored names hold a q of their own,
+// so waiting for the q alone could stop in the middle of the prompt.
+const std::string ErasedThenQ = "\b \bq";
+
 TEST_F(ScreenTest, ResizedPromptIsDrawnAgainAndStillErasesWhatItRemoves) {
     Configure("bids.txt", Letters(60), "FALSE", "none");
     PtySession session;
     ASSERT_TRUE(Start(session));
     OpenOutputPrompt(session);
     session.Send("\x7f\x7f\x7fq");
-    ASSERT_TRUE(session.TakeUntil("q"));
+    ASSERT_TRUE(session.TakeUntil(ErasedThenQ));
     Screen screen(Rows, Columns);
     std::size_t applied = session.Output().size();
     screen.Apply(session.Output());
@@ -147,7 +151,7 @@ TEST_F(ScreenTest, ResizedPromptIsDrawnAgainAndStillErasesWhatItRemoves) {
     session.Resize(Rows, 30);
     // The prompt again, as it came about: the stored name, the erasing, the q.
     ASSERT_TRUE(session.TakeUntil(Clear + "-[Output File]-")) << "no redraw";
-    ASSERT_TRUE(session.TakeUntil("q"));
+    ASSERT_TRUE(session.TakeUntil(ErasedThenQ));
     // Twelve back: over the wrap of the new width.
     session.Send(std::string(12, '\x7f') + "w");
     screen = ConfirmAndLeave(session, screen, applied);
@@ -165,7 +169,7 @@ TEST_F(ScreenTest, PromptIsDrawnAgainAfterCtrlZAndFg) {
     ASSERT_TRUE(Start(session, true));
     OpenOutputPrompt(session);
     session.Send("\x7fq");
-    ASSERT_TRUE(session.TakeUntil("q"));
+    ASSERT_TRUE(session.TakeUntil(ErasedThenQ));
     Screen screen(Rows, Columns);
     screen.Apply(session.Output());
     std::string before = screen.Text();
@@ -176,7 +180,7 @@ TEST_F(ScreenTest, PromptIsDrawnAgainAfterCtrlZAndFg) {
     screen.Apply("\r\n[1]+  Stopped   parvane\r\n$ ls\r\nBIDS.TXT  VORN.INI\r\n$ fg\r\n");
     session.ContinueJob(true);
     ASSERT_TRUE(session.TakeUntil(Clear + "-[Output File]-")) << "no redraw";
-    ASSERT_TRUE(session.TakeUntil("q"));
+    ASSERT_TRUE(session.TakeUntil(ErasedThenQ));
     Screen redrawn = screen;
     redrawn.Apply(std::string_view(session.Output()).substr(applied));
     EXPECT_EQ(redrawn.Text(), before);
