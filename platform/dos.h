@@ -22,11 +22,8 @@ using dos::FILE;
 using dos::chsize;
 using dos::fclose;
 using dos::fdataleft;
-using dos::feof;
 using dos::ferror;
 using dos::fflush;
-using dos::fgetc;
-using dos::fgets;
 using dos::fileno;
 using dos::fopen;
 using dos::fprintf;
@@ -41,9 +38,6 @@ using dos::SameFile;
 using dos::fwrite;
 using dos::setmode;
 using dos::unlink;
-
-// stat and fstat are called as dos::stat and dos::fstat: struct stat would
-// otherwise bring the C library's functions of those names into the lookup.
 
 using dos::execl;
 
