@@ -248,20 +248,20 @@ TEST_F(DosFileTest, RandomTextReadsLikeTheDecodedBytes) {
     long end = 0;
     const std::string expected = Decode(bytes, &end);
 
-    // Line buffers smaller than a scan chunk, between chunks, and roomy.
-    for (std::size_t size : {2u, 15u, 17u, 40u, 300u}) {
+    // Line buffers smaller than a scan window, about one, and roomy.
+    for (std::size_t size : {2u, 15u, 17u, 40u, 63u, 64u, 65u, 300u}) {
         Stream s = OpenWith(bytes);
         ASSERT_TRUE(s);
         std::string by_line;
-        std::vector<char> line(size);
+        std::vector<char> line(size + 64);  // and a guard behind the buffer
         for (;;) {
             std::fill(line.begin(), line.end(), '#');
             std::size_t n = dos::freadline(s.get(), line.data(), size);
             if (n == 0) break;
             ASSERT_LT(n, size);
             EXPECT_EQ(line[n], '\0');
-            // Nothing is stored behind the line.
-            ASSERT_EQ(std::count(line.begin() + n + 1, line.end(), '#'), size - n - 1);
+            // Nothing is stored behind the buffer.
+            ASSERT_EQ(std::count(line.begin() + static_cast<std::ptrdiff_t>(size), line.end(), '#'), 64);
             by_line.append(line.data(), n);
         }
         EXPECT_TRUE(by_line == expected) << "line buffer of " << size;

@@ -42,24 +42,4 @@ char* ReadToEndOfLine(FILE* stream, long* length) {
     return Line;
 }
 
-long _lread(FILE* stream, void* buffer, long count) {
-    long before = ftell(stream);
-    fread(buffer, 1, static_cast<std::size_t>(count), stream);
-    return ftell(stream) - before;
-}
-
-long _llseek(FILE* stream, long offset, int origin) {
-    fseek(stream, offset, origin);
-    return ftell(stream);
-}
-
-int WriteToFile(FILE* stream, const char* text) {
-    return fputs(text, stream) == EOF ? EOF : 0;
-}
-
-int WriteToFile(FILE* stream, const char* text, long length) {
-    std::size_t size = static_cast<std::size_t>(length);
-    return fwrite(text, 1, size, stream) == size ? 0 : EOF;
-}
-
 }  // namespace parvane

@@ -18,6 +18,7 @@
 // out of line. The system's files are reached through sysfile.h.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -78,10 +79,10 @@ FILE* fopen(const char* path, const char* mode);
 // Flushes and closes; EOF when a write or the close failed, else 0.
 int fclose(FILE* stream);
 
-inline long ftell(FILE* stream) { return static_cast<long>(stream->base + (stream->pos - stream->buffer)); }
+DOS_ALWAYS_INLINE long ftell(FILE* stream) { return static_cast<long>(stream->base + (stream->pos - stream->buffer)); }
 
 // One character, or EOF at the end of the data.
-inline int fgetc(FILE* stream) {
+DOS_ALWAYS_INLINE int fgetc(FILE* stream) {
     if (stream->pos < stream->rend) {
         unsigned char c = *stream->pos;
         if ((c != scan::CR && c != scan::CtrlZ) || !stream->text) {
@@ -93,7 +94,7 @@ inline int fgetc(FILE* stream) {
 }
 
 // Reads up to count items of size bytes; returns whole items delivered.
-inline std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream) {
+DOS_ALWAYS_INLINE std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream) {
     if (size == 1 && count == 1) {
         int c = fgetc(stream);
         if (c == EOF) return 0;
@@ -105,36 +106,34 @@ inline std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE
 
 // Reads characters up to and including a LF, at most size - 1 of them, and
 // terminates them; returns their count (a line may hold NUL bytes), 0 at the
-// end of the data. Nothing is stored behind the terminator.
-inline std::size_t freadline(FILE* stream, char* buffer, std::size_t size) {
+// end of the data. Bytes of the buffer behind the terminator may change.
+DOS_ALWAYS_INLINE std::size_t freadline(FILE* stream, char* buffer, std::size_t size) {
     // The common case: a text line that ends with LF or CR LF in the buffer.
+    // It is looked at and copied 64 bytes at a time while they are there and
+    // fit, so that lines of any length up to 62 take the same steps.
     const unsigned char* p = stream->pos;
+    auto out = reinterpret_cast<unsigned char*>(buffer);
     std::ptrdiff_t avail = stream->rend - p;
-    std::ptrdiff_t max = static_cast<std::ptrdiff_t>(size) - 1;
-    if (stream->text && avail > 0 && max > 0) {
-        const unsigned char* limit = p + (avail < max ? avail : max);
-        const unsigned char* stop = scan::FindStop(p, limit);
-        const unsigned char* next = nullptr;  // behind the line's LF
-        if (stop < limit && *stop == scan::LF) {
-            next = stop + 1;
-        } else if (stop < limit && *stop == scan::CR && stop + 1 < stream->rend && stop[1] == scan::LF) {
-            next = stop + 2;
-        }
-        if (next) {
-            std::size_t n = static_cast<std::size_t>(stop - p);
-            scan::CopyExact(reinterpret_cast<unsigned char*>(buffer), p, n);
-            buffer[n] = '\n';
-            buffer[n + 1] = '\0';
-            stream->pos += next - p;
-            return n + 1;
-        }
+    std::ptrdiff_t room = static_cast<std::ptrdiff_t>(size);
+    constexpr scan::Window Whole = scan::WindowOf(64);
+    for (std::ptrdiff_t i = 0; stream->text && avail - i > 64 && room - i >= 64; i += 64) {
+        std::uint64_t bits = scan::Stops(p + i, Whole);
+        scan::CopyWindow(out + i, p + i, Whole);
+        if (bits == 0) continue;
+        std::ptrdiff_t k = i + std::countr_zero(bits);  // p[k + 1] is still data
+        std::ptrdiff_t next = p[k] == scan::LF ? k + 1 : p[k] == scan::CR && p[k + 1] == scan::LF ? k + 2 : 0;
+        if (next == 0 || k + 1 >= room) break;
+        out[k] = '\n';
+        out[k + 1] = '\0';
+        stream->pos += next;
+        return static_cast<std::size_t>(k + 1);
     }
     return ReadLineSlowly(stream, buffer, size);
 }
 
 // Moves the position; whatever was read ahead is given up, but a move that
 // stays inside the buffer does not read the file again. 0 on success.
-inline int fseek(FILE* stream, long offset, int origin) {
+DOS_ALWAYS_INLINE int fseek(FILE* stream, long offset, int origin) {
     // A step inside the read buffer, such as the step back after a look-ahead.
     if (origin == SEEK_CUR && !stream->writing && offset >= stream->buffer - stream->pos &&
         offset <= stream->rend - stream->pos) {
@@ -146,7 +145,7 @@ inline int fseek(FILE* stream, long offset, int origin) {
 
 // Writes count items of size bytes; returns items accepted (count unless an
 // error has occurred on the stream).
-inline std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream) {
+DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream) {
     auto bytes = static_cast<const unsigned char*>(buffer);
     if (size == 1 && stream->text && static_cast<std::ptrdiff_t>(count) <= (stream->wend - stream->pos) / 2) {
         stream->pos = scan::StoreTranslated(stream->pos, bytes, count);
@@ -158,7 +157,7 @@ inline std::size_t fwrite(const void* buffer, std::size_t size, std::size_t coun
 }
 
 // Writes a NUL-terminated text; EOF on error, else a non-negative value.
-inline int fputs(const char* text, FILE* stream) {
+DOS_ALWAYS_INLINE int fputs(const char* text, FILE* stream) {
     std::size_t n = std::strlen(text);
     if (n == 0) return 0;
     return fwrite(text, 1, n, stream) == n ? 0 : EOF;

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -19,87 +20,106 @@ constexpr unsigned char LF = 0x0A;
 constexpr unsigned char CR = 0x0D;
 constexpr unsigned char CtrlZ = 0x1A;
 
-inline bool IsStop(unsigned char c) { return c == LF || c == CR || c == CtrlZ; }
+// The hot helpers are inlined into their callers in every build, so that a
+// Debug or sanitizer build runs the code a release build runs.
+#if defined(__GNUC__)
+#define DOS_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define DOS_ALWAYS_INLINE inline
+#endif
 
+DOS_ALWAYS_INLINE bool IsStop(unsigned char c) { return c == LF || c == CR || c == CtrlZ; }
+
+// Bit i set when p[i] is a stop byte, for the 16 bytes at p: the one scan
+// that both directions use.
+DOS_ALWAYS_INLINE unsigned StopBits16(const unsigned char* p) {
 #if defined(__SSE2__)
-// Bit i set when p[i] is a stop byte, for the 16 bytes at p.
-inline unsigned StopBits16(const unsigned char* p) {
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i lf = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(LF)));
     __m128i cr = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CR)));
     __m128i z = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CtrlZ)));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lf, cr), z)));
-}
+#else
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i) bits |= unsigned{IsStop(p[i])} << i;
+    return bits;
 #endif
+}
+
+// A window of up to 64 bytes seen as four chunks of 16, the later ones
+// pulled back to overlap the earlier when there are fewer than 64 bytes, so
+// that nothing outside the window is touched and no step depends on where
+// in it the line ends. n (at least 16) is the count of bytes available.
+struct Window {
+    std::size_t size;
+    std::size_t second, third, last;  // offsets of the chunks after the first
+};
+
+constexpr Window WindowOf(std::size_t n) {
+    std::size_t last = (n < 64 ? n : 64) - 16;
+    return {last + 16, last < 16 ? last : 16, last < 32 ? last : 32, last};
+}
+
+// The stop bytes of a window: bit i set when p[i] is LF, CR or 0x1A.
+DOS_ALWAYS_INLINE std::uint64_t Stops(const unsigned char* p, Window w) {
+    return std::uint64_t{StopBits16(p)} | std::uint64_t{StopBits16(p + w.second)} << w.second |
+           std::uint64_t{StopBits16(p + w.third)} << w.third |
+           std::uint64_t{StopBits16(p + w.last)} << w.last;
+}
+
+// Copies a window's bytes.
+DOS_ALWAYS_INLINE void CopyWindow(unsigned char* to, const unsigned char* from, Window w) {
+    unsigned char chunks[4][16];
+    std::memcpy(chunks[0], from, 16);
+    std::memcpy(chunks[1], from + w.second, 16);
+    std::memcpy(chunks[2], from + w.third, 16);
+    std::memcpy(chunks[3], from + w.last, 16);
+    std::memcpy(to, chunks[0], 16);
+    std::memcpy(to + w.second, chunks[1], 16);
+    std::memcpy(to + w.third, chunks[2], 16);
+    std::memcpy(to + w.last, chunks[3], 16);
+}
 
 // The first byte of [p, end) that is LF, CR or 0x1A; end when there is none.
 // Reads nothing outside [p, end).
-inline const unsigned char* FindStop(const unsigned char* p, const unsigned char* end) {
-#if defined(__SSE2__)
-    while (end - p >= 32) {
-        unsigned bits = StopBits16(p) | StopBits16(p + 16) << 16;
+DOS_ALWAYS_INLINE const unsigned char* FindStop(const unsigned char* p, const unsigned char* end) {
+    while (end - p >= 16) {
+        Window w = WindowOf(static_cast<std::size_t>(end - p));
+        std::uint64_t bits = Stops(p, w);
         if (bits != 0) return p + std::countr_zero(bits);
-        p += 32;
+        p += w.size;
     }
-    if (end - p >= 16) {
-        unsigned bits = StopBits16(p);
-        if (bits != 0) return p + std::countr_zero(bits);
-        // The last 16 bytes; those in front of p + 16 hold no stop.
-        bits = StopBits16(end - 16);
-        return bits != 0 ? end - 16 + std::countr_zero(bits) : end;
-    }
-#endif
     while (p < end && !IsStop(*p)) ++p;
     return p;
 }
 
-inline void Copy16(unsigned char* to, const unsigned char* from) { std::memcpy(to, from, 16); }
-
-// Copies from[0, n) to `to` and stores nothing else.
-inline void CopyExact(unsigned char* to, const unsigned char* from, std::size_t n) {
-    if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16) Copy16(to + i, from + i);
-        Copy16(to + n - 16, from + n - 16);  // overlapping the one before
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n >= 2) {
-        std::memcpy(to, from, 2);
-        std::memcpy(to + n - 2, from + n - 2, 2);
-    } else if (n == 1) {
-        to[0] = from[0];
-    }
-}
-
-// Copies from[0, n) to `to`, which has 15 bytes of room behind them that it
-// may fill with anything; reads nothing at or behind `limit`.
-inline void CopyRun(unsigned char* to, const unsigned char* from, std::size_t n,
-                    const unsigned char* limit) {
-    if (n <= 16 && limit - from >= 16) {
-        Copy16(to, from);
-    } else {
-        CopyExact(to, from, n);
-    }
-}
-
 // Stores text[0, n) at `to` with every LF as CR LF and returns the end of
-// what it stored. `to` has room for 2 * n bytes and 15 more.
-inline unsigned char* StoreTranslated(unsigned char* to, const unsigned char* text,
-                                      std::size_t n) {
+// what it stored; `to` has room for 2 * n bytes. A window is copied whole,
+// then the bytes behind its first stop are stored again one place further
+// on by the next window.
+DOS_ALWAYS_INLINE unsigned char* StoreTranslated(unsigned char* to, const unsigned char* text,
+                                                 std::size_t n) {
     const unsigned char* end = text + n;
-    for (;;) {
-        const unsigned char* stop = FindStop(text, end);
-        std::size_t run = static_cast<std::size_t>(stop - text);
-        CopyRun(to, text, run, end);
-        to += run;
-        if (stop == end) return to;
-        if (*stop == LF) *to++ = CR;
-        *to++ = *stop;
-        text = stop + 1;
+    while (end - text >= 16) {
+        Window w = WindowOf(static_cast<std::size_t>(end - text));
+        std::uint64_t bits = Stops(text, w);
+        CopyWindow(to, text, w);
+        if (bits == 0) {
+            text += w.size;
+            to += w.size;
+            continue;
+        }
+        unsigned k = static_cast<unsigned>(std::countr_zero(bits));
+        text += k;
+        to += k;
+        if (*text == LF) *to++ = CR;
+        *to++ = *text++;
     }
+    for (; text < end; ++text) {
+        if (*text == LF) *to++ = CR;
+        *to++ = *text;
+    }
+    return to;
 }
 
 }  // namespace dos::scan
