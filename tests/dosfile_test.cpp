@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_dir.h"
+#include "common/text_oracle.h"
 #include "platform/posix/path.h"
 #include "support/workdir.h"
 
@@ -35,33 +37,8 @@ struct Closer {
 };
 using Stream = std::unique_ptr<dos::FILE, Closer>;
 
-// What a text-mode reader must deliver from stored bytes: CR bytes dropped,
-// nothing from the first 0x1A on. `end` receives the offset just behind the
-// last character delivered, `data_end` the offset of the 0x1A or the size.
-std::string Decode(const std::string& raw, long* end, long* data_end = nullptr) {
-    std::string out;
-    *end = 0;
-    std::size_t i = 0;
-    for (; i < raw.size() && raw[i] != '\x1a'; ++i) {
-        if (raw[i] == '\r') continue;
-        out += raw[i];
-        *end = static_cast<long>(i + 1);
-    }
-    if (data_end) *data_end = static_cast<long>(i);
-    return out;
-}
-
 class DosFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dosfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
     // Writes the bytes to a file and opens it in the mode.
@@ -70,7 +47,8 @@ protected:
         return Stream(dos::fopen(Path("data").c_str(), mode));
     }
 
-    std::string dir_;
+    scratch::ScratchDir scratch_{"dosfile"};
+    const std::string dir_ = scratch_.Path();
 };
 
 // ---------------------------------------------------------------------------
@@ -197,9 +175,10 @@ class BufferBoundary : public DosFileTest, public ::testing::WithParamInterface<
 
 TEST_P(BufferBoundary, EveryReaderAgreesWithTheStoredBytes) {
     const std::string bytes = BoundaryBytes(GetParam());
-    long end = 0;
-    long data_end = 0;
-    const std::string expected = Decode(bytes, &end, &data_end);
+    const oracle::Decoded decoded = oracle::Decode(bytes);
+    const std::string& expected = decoded.text;
+    const long end = decoded.End();
+    const long data_end = decoded.data_end;
 
     Stream s = OpenWith(bytes);
     ASSERT_TRUE(s);
@@ -245,8 +224,9 @@ TEST_F(DosFileTest, RandomTextReadsLikeTheDecodedBytes) {
         else bytes += alphabet[pick];
     }
     bytes += "\x1a" "tail\r\n";
-    long end = 0;
-    const std::string expected = Decode(bytes, &end);
+    const oracle::Decoded decoded = oracle::Decode(bytes);
+    const std::string& expected = decoded.text;
+    const long end = decoded.End();
 
     // Line buffers smaller than a scan window, about one, and roomy.
     for (std::size_t size : {2u, 15u, 17u, 40u, 63u, 64u, 65u, 300u}) {
