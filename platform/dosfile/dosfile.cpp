@@ -152,7 +152,8 @@ std::size_t ReadChars(FILE* s, unsigned char* out, std::size_t max, bool line) {
                 break;
             }
         }
-        const unsigned char* limit = s->pos + std::min<std::size_t>(s->rend - s->pos, max - n);
+        std::size_t left = static_cast<std::size_t>(s->rend - s->pos);
+        const unsigned char* limit = s->pos + std::min(left, max - n);
         const unsigned char* stop = scan::FindStop(s->pos, limit);
         std::size_t run = static_cast<std::size_t>(stop - s->pos);
         std::memcpy(out + n, s->pos, run);
