@@ -94,8 +94,8 @@ TEST(StoreTranslated, StoresEachLineFeedAsCrLfAndNothingElse) {
                 std::string stored(to.data(), end);
                 ASSERT_EQ(stored, expected) << "alignment " << alignment << " length " << n
                                             << " gap " << gap;
-                // Room for 2 n bytes is all it may use.
-                for (std::size_t i = 2 * n; i < to.size(); ++i) ASSERT_EQ(to[i], '#') << i;
+                // Nothing behind what it stored is touched.
+                for (std::size_t i = stored.size(); i < to.size(); ++i) ASSERT_EQ(to[i], '#') << i;
             }
         }
     }

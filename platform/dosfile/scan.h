@@ -93,10 +93,22 @@ DOS_ALWAYS_INLINE const unsigned char* FindStop(const unsigned char* p, const un
     return p;
 }
 
+// Stores text[0, n) at `to` with every LF as CR LF, one byte at a time.
+DOS_ALWAYS_INLINE unsigned char* StoreBytes(unsigned char* to, const unsigned char* text,
+                                            std::size_t n) {
+    for (const unsigned char* end = text + n; text < end; ++text) {
+        if (*text == LF) *to++ = CR;
+        *to++ = *text;
+    }
+    return to;
+}
+
 // Stores text[0, n) at `to` with every LF as CR LF and returns the end of
-// what it stored; `to` has room for 2 * n bytes. A window is copied whole,
-// then the bytes behind its first stop are stored again one place further
-// on by the next window.
+// what it stored; `to` has room for 2 * n bytes, and nothing behind the end
+// returned is touched. A window is stored whole; then for each LF in it, a
+// CR goes in front and the bytes from the LF on are stored again one place
+// further on. The LFs come from the window's bit mask, so the stores for one
+// do not wait on the scan for the next.
 DOS_ALWAYS_INLINE unsigned char* StoreTranslated(unsigned char* to, const unsigned char* text,
                                                  std::size_t n) {
     const unsigned char* end = text + n;
@@ -104,22 +116,20 @@ DOS_ALWAYS_INLINE unsigned char* StoreTranslated(unsigned char* to, const unsign
         Window w = WindowOf(static_cast<std::size_t>(end - text));
         std::uint64_t bits = Stops(text, w);
         CopyWindow(to, text, w);
-        if (bits == 0) {
-            text += w.size;
-            to += w.size;
-            continue;
+        std::size_t shift = 0;  // CRs put in so far in this window
+        for (; bits != 0; bits &= bits - 1) {
+            std::size_t k = static_cast<std::size_t>(std::countr_zero(bits));
+            if (text[k] != LF) continue;
+            std::size_t rest = static_cast<std::size_t>(end - text) - k;
+            if (rest < 16) return StoreBytes(to + k + shift, text + k, rest);
+            to[k + shift] = CR;
+            ++shift;
+            CopyWindow(to + k + shift, text + k, WindowOf(rest));
         }
-        unsigned k = static_cast<unsigned>(std::countr_zero(bits));
-        text += k;
-        to += k;
-        if (*text == LF) *to++ = CR;
-        *to++ = *text++;
+        text += w.size;
+        to += w.size + shift;
     }
-    for (; text < end; ++text) {
-        if (*text == LF) *to++ = CR;
-        *to++ = *text;
-    }
-    return to;
+    return StoreBytes(to, text, static_cast<std::size_t>(end - text));
 }
 
 }  // namespace dos::scan
