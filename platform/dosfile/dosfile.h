@@ -35,8 +35,6 @@ constexpr int O_BINARY = 0x8000;
 
 // Each stream reads and writes the file in blocks of this size.
 constexpr std::size_t StreamBufferSize = 256 * 1024;
-// Room behind the buffer for the whole-chunk loads and stores of scan.h.
-constexpr std::size_t StreamBufferSlack = 64;
 
 // While reading, buffer[0, rend) holds the file's bytes as stored from the
 // offset `base` on and pos is the next one to deliver; while writing,
@@ -59,7 +57,7 @@ struct FILE {
     int write_errno;
     FILE* prev;
     FILE* next;
-    unsigned char buffer[StreamBufferSize + StreamBufferSlack];
+    unsigned char buffer[StreamBufferSize];
 };
 
 // The out-of-line halves of the inline operations.

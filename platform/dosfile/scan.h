@@ -1,8 +1,10 @@
 // The byte work of the text streams: finding the bytes the DOS text rules
-// act on (LF, CR, 0x1A) and copying the runs of plain bytes between them.
-// Both directions use the one scan; lines are short, so it looks at 32 or 16
-// bytes per step with SSE2 where the compiler has it, and the copies are
-// fixed-size moves rather than calls.
+// act on (LF, CR, 0x1A) and copying the plain bytes between them. Both
+// directions use the one scan, a bit mask of those bytes 16 at a time (one
+// vector compare with SSE2 where the compiler has it, a plain loop
+// elsewhere), taken over windows of up to 64 bytes: lines are short, so one
+// window holds most of them, and the copies are fixed-size moves rather than
+// calls.
 #pragma once
 
 #include <bit>
@@ -30,8 +32,7 @@ constexpr unsigned char CtrlZ = 0x1A;
 
 DOS_ALWAYS_INLINE bool IsStop(unsigned char c) { return c == LF || c == CR || c == CtrlZ; }
 
-// Bit i set when p[i] is a stop byte, for the 16 bytes at p: the one scan
-// that both directions use.
+// Bit i set when p[i] is a stop byte, for the 16 bytes at p.
 DOS_ALWAYS_INLINE unsigned StopBits16(const unsigned char* p) {
 #if defined(__SSE2__)
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -67,7 +68,7 @@ DOS_ALWAYS_INLINE std::uint64_t Stops(const unsigned char* p, Window w) {
            std::uint64_t{StopBits16(p + w.last)} << w.last;
 }
 
-// Copies a window's bytes.
+// Copies a window's bytes, all of them loaded before any is stored.
 DOS_ALWAYS_INLINE void CopyWindow(unsigned char* to, const unsigned char* from, Window w) {
     unsigned char chunks[4][16];
     std::memcpy(chunks[0], from, 16);
