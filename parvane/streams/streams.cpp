@@ -1,3 +1,5 @@
+// The line reader: one line of a text stream into its own buffer, with the
+// rest of an over-long line skipped.
 #include "parvane/streams/streams.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Scratch directories made with mkdtemp and removed with std::filesystem.
 #include "common/scratch_dir.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The DOS text rules, one byte at a time.
 #include "common/text_oracle.h"
 
 namespace oracle {
