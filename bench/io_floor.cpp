@@ -1,5 +1,5 @@
 // The floor of any translator that reads a file and writes another: reads
-// INPUT in 64 KiB blocks and writes BYTES bytes to OUTPUT in 64 KiB blocks,
+// INPUT in 1 MiB blocks and writes BYTES bytes to OUTPUT in 1 MiB blocks,
 // doing nothing else.
 //
 //   io_floor INPUT OUTPUT BYTES
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: io_floor INPUT OUTPUT BYTES\n");
         return 2;
     }
-    static char block[64 * 1024];
+    static char block[1024 * 1024];
     int in = open(argv[1], O_RDONLY);
     int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0) {

@@ -3,7 +3,8 @@
 # against GNU sed and mawk doing the same (their scripts are checked to be
 # byte-identical), against cat copying a file of the script's size, and
 # against the I/O floor: a program that only reads the sheet and writes as
-# many bytes as the script has. Then peak memory, the batch run in a
+# many bytes as the script has, and Parvane again over an existing script.
+# Then peak memory, the batch run in a
 # pseudo-terminal and the CPU an idle program uses.
 #
 #   bench/run.sh [--parvane PATH] [--dir DIR] [--lines N] [--runs N]
@@ -149,21 +150,25 @@ echo "sheet $sheet_bytes bytes, script $script_bytes bytes; sed and mawk write t
 # The floor: reading the sheet and writing the script's size, nothing else.
 c++ -O2 -o io_floor "$here/io_floor.cpp"
 
-names=(parvane sed mawk cat floor)
+names=(parvane sed mawk cat floor over)
 commands=(
     "$parvane go < /dev/null > /dev/null"
     "LC_ALL=C sed -f bids.sed BIDS.TXT > sed.ASP"
     "LC_ALL=C mawk -f bids.awk BIDS.TXT > mawk.ASP"
     "cat copy.ASP > cat.ASP"
     "./io_floor BIDS.TXT floor.ASP $script_bytes"
+    "$parvane go < /dev/null > /dev/null"
 )
 declare -A median
 
 # Every run starts with no output files and nothing waiting to be written
 # back: truncating the last run's 62 MB while the kernel still writes them
 # out, or ext4 flushing a file rewritten after a truncation as it is closed,
-# would time the disk rather than the command.
+# would time the disk rather than the command. The last command, "over", is
+# the batch run again with last run's script in place, written back: what
+# truncating an existing script adds.
 fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP; sync"
+prepares=("$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh; cp copy.ASP BIDS.ASP; sync")
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -172,11 +177,11 @@ median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }';
 time_once() {  # time_once INDEX -- seconds of one run of commands[INDEX]
     if ((have_hyperfine)); then
         # Columns: command,mean,stddev,median,user,system,min,max.
-        hyperfine --style none --runs 1 --prepare "$fresh" --export-csv once.csv \
+        hyperfine --style none --runs 1 --prepare "${prepares[$1]}" --export-csv once.csv \
             "${commands[$1]}" > /dev/null
         awk -F, 'NR == 2 { print $2 }' once.csv
     else
-        bash -c "$fresh"
+        bash -c "${prepares[$1]}"
         local start end
         start=$(date +%s%N)
         bash -c "${commands[$1]}"
@@ -203,8 +208,10 @@ for n in "${names[@]}"; do printf '%-8s %s\n' "$n" "$(ms "${median[$n]}")"; done
 p=${median[parvane]}
 echo "mawk / parvane = $(ratio "${median[mawk]}" "$p")   (target at least 5)"
 echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
-echo "parvane / cat  = $(ratio "$p" "${median[cat]}")   (target at most 2)"
+echo "parvane / cat  = $(ratio "$p" "${median[cat]}")"
+echo "parvane / floor = $(ratio "$p" "${median[floor]}")   (target at most 1.5)"
 echo "mawk / floor   = $(ratio "${median[mawk]}" "${median[floor]}")   (no translator can beat the floor)"
+echo "over - parvane = $(awk -v a="${median[over]}" -v b="$p" 'BEGIN { printf "%.1f ms", (a - b) * 1000 }')   (truncating the existing script)"
 
 # ---------------------------------------------------------------- terminal
 

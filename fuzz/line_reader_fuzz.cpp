@@ -8,18 +8,22 @@
 // look-ahead reports how far the position moved, and after the step back the
 // same character comes again. Then the same bytes are read whole with
 // freadline and with fread, into large buffers and into small ones of a size
-// the input's last byte picks; they must deliver the same text and leave
-// every byte of the buffer behind what they delivered as it was.
+// the input's last byte picks; they must deliver the same text and store
+// nothing outside the buffer (fread nothing behind what it delivered).
+// Before all that, the byte scan both directions use is held against the
+// byte loop on the input's own bytes, in a block of exactly their size, and
+// so is the store of written text with its line feeds as CR LF.
 //
-// An input that begins with 0xFF is put behind 65280 to 65535 bytes of long
-// lines (its second byte says how many), so that its own bytes straddle the
-// end of a stream's 64 KiB buffer.
+// An input that begins with 0xFF is put behind 256 bytes or less short of a
+// stream buffer's size of long lines (its second byte says how many), so
+// that its own bytes straddle the end of a stream's buffer.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz/support.h"
 #include "parvane/streams/streams.h"
+#include "platform/dosfile/scan.h"
 
 namespace {
 
@@ -28,7 +32,7 @@ using parvane::LineSize;
 using parvane::OutOfFileText;
 
 constexpr const char* SheetName = "BIDS.TXT";
-constexpr std::size_t BufferEdge = 64 * 1024;
+constexpr std::size_t BufferEdge = dos::StreamBufferSize;
 constexpr unsigned char Canary = 0xA5;
 
 std::string Sheet(const std::uint8_t* data, std::size_t size) {
@@ -116,17 +120,17 @@ void ReadWhole(const std::string& expected, std::size_t room, bool by_line) {
             by_line ? parvane::freadline(in, chars, room) : parvane::fread(chars, 1, room, in);
         std::size_t used = got;
         if (by_line) {
+            used = room;  // the bytes behind the terminator are the reader's
             fuzz::Check(got < room, "freadline keeps room for the terminator");
             fuzz::Check(chars[got] == '\0', "freadline terminates");
             fuzz::Check(got == 0 || chars[got - 1] == '\n' || got == room - 1 ||
                             text.size() + got == expected.size(),
                         "freadline stops only at a line feed, the limit or the end");
-            ++used;
         } else {
             fuzz::Check(got <= room, "fread delivers at most the count");
         }
         const char* wrote_behind =
-            by_line ? "freadline wrote behind the line" : "fread wrote behind what it delivered";
+            by_line ? "freadline wrote behind the buffer" : "fread wrote behind what it delivered";
         for (std::size_t i = used; i < buffer.size(); ++i) {
             fuzz::Check(buffer[i] == Canary, wrote_behind, [&] {
                 return "byte " + std::to_string(i) + " of " + std::to_string(room);
@@ -140,9 +144,28 @@ void ReadWhole(const std::string& expected, std::size_t room, bool by_line) {
     parvane::fclose(in);
 }
 
+// The scan from every start near the front and from the middle, and the
+// translated store, against the byte loops; the blocks are exactly as large
+// as they may be used, so that a read or write outside them is caught.
+void CheckScan(const std::uint8_t* data, std::size_t size) {
+    std::vector<unsigned char> bytes(data, data + size);
+    const unsigned char* p = bytes.data();
+    for (std::size_t from = 0; from <= size; from = from < 80 ? from + 1 : from + size / 2 + 1) {
+        std::size_t found = static_cast<std::size_t>(dos::scan::FindStop(p + from, p + size) - p);
+        fuzz::Check(found == oracle::FirstStop(p, from, size), "FindStop finds the first stop",
+                    [&] { return "from " + std::to_string(from) + " got " + std::to_string(found); });
+    }
+    std::vector<unsigned char> stored(2 * size);
+    unsigned char* end = dos::scan::StoreTranslated(stored.data(), p, size);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    fuzz::Check(std::string(stored.data(), end) == oracle::Encode(text),
+                "StoreTranslated stores LF as CR LF and nothing else");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CheckScan(data, size);
     fuzz::InWorkDir here;
     const std::string sheet = Sheet(data, size);
     fuzz::WriteBytes(SheetName, sheet);

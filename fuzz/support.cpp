@@ -1,8 +1,6 @@
 #include "fuzz/support.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,42 +17,15 @@ void Fail(const char* what, const std::string& detail) {
 
 namespace {
 
-std::string g_work_dir;
-
-// At exit the directory goes, with the files a run left in it.
-void RemoveWorkDir() {
-    if (DIR* dir = opendir(g_work_dir.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") unlink((g_work_dir + "/" + name).c_str());
-        }
-        closedir(dir);
-    }
-    rmdir(g_work_dir.c_str());
-}
-
+// Made once per process; it goes at exit, with the files a run left in it.
 const std::string& WorkDir() {
-    if (g_work_dir.empty()) {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/parvane-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) Fail("mkdtemp", pattern);
-        g_work_dir = pattern;
-        std::atexit(RemoveWorkDir);
-    }
-    return g_work_dir;
+    static const scratch::ScratchDir dir("parvane-fuzz");
+    return dir.Path();
 }
 
 }  // namespace
 
-InWorkDir::InWorkDir() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    Check(previous_ >= 0, "opening the current directory");
-    if (chdir(WorkDir().c_str()) != 0) Fail("chdir", WorkDir());
-}
-
-InWorkDir::~InWorkDir() {
-    if (fchdir(previous_) != 0) Fail("chdir back");
-    close(previous_);
-}
+InWorkDir::InWorkDir() : here_(WorkDir()) {}
 
 std::vector<std::string> Entries() {
     std::vector<std::string> names;
@@ -88,21 +59,6 @@ AlwaysKeyConsole& Console() {
     }();
     return *console;
 }
-
-Decoded Decode(const std::string& raw) {
-    Decoded out;
-    std::size_t end = std::min(raw.find('\x1a'), raw.size());
-    out.text.reserve(end);
-    out.offset.reserve(end);
-    for (std::size_t i = 0; i < end; ++i) {
-        if (raw[i] == '\r') continue;
-        out.text += raw[i];
-        out.offset.push_back(static_cast<long>(i));
-    }
-    return out;
-}
-
-std::string DecodedText(const std::string& raw) { return Decode(raw).text; }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_dir.h"
+#include "common/text_oracle.h"
 #include "platform/conio/conio.h"
 
 namespace fuzz {
@@ -29,12 +31,9 @@ void Check(bool ok, const char* what, const Detail& detail) {
 class InWorkDir {
 public:
     InWorkDir();
-    ~InWorkDir();
-    InWorkDir(const InWorkDir&) = delete;
-    InWorkDir& operator=(const InWorkDir&) = delete;
 
 private:
-    int previous_;
+    scratch::InDirectory here_;
 };
 
 // The names in the current directory, sorted.
@@ -65,14 +64,10 @@ private:
 // Installs the console once per process and returns it.
 AlwaysKeyConsole& Console();
 
-// What a text stream delivers from stored bytes: every CR dropped, nothing
-// from the first 0x1A on; with the offset of each character's stored byte.
-struct Decoded {
-    std::string text;
-    std::vector<long> offset;
-};
-Decoded Decode(const std::string& raw);
-std::string DecodedText(const std::string& raw);
+// What a text stream delivers from stored bytes (tests/common).
+using oracle::Decode;
+using oracle::Decoded;
+inline std::string DecodedText(const std::string& raw) { return Decode(raw).text; }
 
 // The lines of the decoded text: split at each LF; a last line without a LF
 // is kept with its own text.

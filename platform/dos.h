@@ -19,15 +19,9 @@ using dos::printf;
 using dos::sound;
 
 using dos::FILE;
-using dos::chsize;
 using dos::fclose;
 using dos::fdataleft;
-using dos::feof;
 using dos::ferror;
-using dos::fflush;
-using dos::fgetc;
-using dos::fgets;
-using dos::fileno;
 using dos::fopen;
 using dos::fprintf;
 using dos::fputs;
@@ -50,9 +44,6 @@ using dos::LockFile;
 using dos::PathLimit;
 using dos::ReplaceFile;
 using dos::ResolveLinks;
-
-// stat and fstat are called as dos::stat and dos::fstat: struct stat would
-// otherwise bring the C library's functions of those names into the lookup.
 
 using dos::execl;
 

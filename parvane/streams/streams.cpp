@@ -1,3 +1,5 @@
+// The line reader: one line of a text stream into its own buffer, with the
+// rest of an over-long line skipped.
 #include "parvane/streams/streams.h"
 
 #include <cstring>
@@ -40,26 +42,6 @@ char* ReadToEndOfLine(FILE* stream, long* length) {
     }
     if (length) *length = static_cast<long>(got);
     return Line;
-}
-
-long _lread(FILE* stream, void* buffer, long count) {
-    long before = ftell(stream);
-    fread(buffer, 1, static_cast<std::size_t>(count), stream);
-    return ftell(stream) - before;
-}
-
-long _llseek(FILE* stream, long offset, int origin) {
-    fseek(stream, offset, origin);
-    return ftell(stream);
-}
-
-int WriteToFile(FILE* stream, const char* text) {
-    return fputs(text, stream) == EOF ? EOF : 0;
-}
-
-int WriteToFile(FILE* stream, const char* text, long length) {
-    std::size_t size = static_cast<std::size_t>(length);
-    return fwrite(text, 1, size, stream) == size ? 0 : EOF;
 }
 
 }  // namespace parvane

@@ -19,17 +19,32 @@ extern const char OutOfFileText[];
 // it receives the count of characters returned (a line may hold NUL bytes).
 char* ReadToEndOfLine(FILE* stream, long* length = nullptr);
 
+// The three below run once or twice for every bid line, so they are inline
+// over the stream's own inline operations.
+
 // Reads count bytes into buffer; returns how far the position advanced
 // (0 at the end of the data or on a failed read).
-long _lread(FILE* stream, void* buffer, long count);
+inline long _lread(FILE* stream, void* buffer, long count) {
+    long before = ftell(stream);
+    fread(buffer, 1, static_cast<std::size_t>(count), stream);
+    return ftell(stream) - before;
+}
 
 // Moves the position by offset from origin (0 start, 1 current, 2 end);
 // returns the position then.
-long _llseek(FILE* stream, long offset, int origin);
+inline long _llseek(FILE* stream, long offset, int origin) {
+    fseek(stream, offset, origin);
+    return ftell(stream);
+}
 
 // Writes text unchanged (a "\n" in it is stored as CR LF); EOF when the
 // write failed, else 0.
-int WriteToFile(FILE* stream, const char* text);
-int WriteToFile(FILE* stream, const char* text, long length);
+inline int WriteToFile(FILE* stream, const char* text) {
+    return fputs(text, stream) == EOF ? EOF : 0;
+}
+inline int WriteToFile(FILE* stream, const char* text, long length) {
+    std::size_t size = static_cast<std::size_t>(length);
+    return fwrite(text, 1, size, stream) == size ? 0 : EOF;
+}
 
 }  // namespace parvane

@@ -1,4 +1,4 @@
-// Buffered file streams with the DOS text conventions, over POSIX files.
+// Buffered file streams with the DOS text conventions.
 //
 // Text mode (the default):
 //   - reading drops every CR byte wherever it stands, and a 0x1A byte ends
@@ -11,62 +11,164 @@
 // in front of the end of the data are not consumed by a read that finds no
 // character behind them.
 //
-// A backslash in a path is taken as a directory separator, as DOS paths use
-// it. Directories can't be opened as streams.
+// A stream is one buffer and a few pointers into it. The operations a text
+// file is read and written with line by line are inline below: each handles
+// the common case over the buffer and leaves everything else (refilling,
+// flushing, CR inside a line, the end of the data, errors) to one function
+// out of line. The system's files are reached through sysfile.h.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/dosfile/scan.h"
+#include "platform/dosfile/sysfile.h"
 
 namespace dos {
-
-struct FILE;
 
 // EOF and the origins SEEK_SET, SEEK_CUR, SEEK_END are the C library's.
 constexpr int O_TEXT = 0x4000;
 constexpr int O_BINARY = 0x8000;
 
+// Each stream reads and writes the file in blocks of this size.
+constexpr std::size_t StreamBufferSize = 256 * 1024;
+
+// While reading, buffer[0, rend) holds the file's bytes as stored from the
+// offset `base` on and pos is the next one to deliver; while writing,
+// buffer[0, pos) holds translated bytes to be written at `base`, with room up
+// to wend. The pointers that the other direction uses are parked at the
+// buffer's start, so that the inline tests fail and the slow path switches.
+struct FILE {
+    unsigned char* pos;
+    unsigned char* rend;  // reading: end of the bytes read; writing: buffer
+    unsigned char* wend;  // writing: end of the room (buffer after a failed write)
+    std::int64_t base;    // file offset of buffer[0]
+    std::int64_t kernel;  // the file's own offset; -1 when not known
+    sys::Handle handle;
+    bool writing;
+    bool text;
+    bool readable;
+    bool writable;
+    bool read_failed;
+    bool write_failed;  // stays set: every later write and the close report it
+    int write_errno;
+    FILE* prev;
+    FILE* next;
+    unsigned char buffer[StreamBufferSize];
+};
+
+// The out-of-line halves of the inline operations.
+int GetcSlowly(FILE* stream);
+std::size_t ReadSlowly(void* buffer, std::size_t size, std::size_t count, FILE* stream);
+std::size_t ReadLineSlowly(FILE* stream, char* buffer, std::size_t size);
+int SeekSlowly(FILE* stream, long offset, int origin);
+bool WriteSlowly(FILE* stream, const unsigned char* bytes, std::size_t n);
+
 // Modes "r", "w", "r+", "w+", each optionally with "b" (binary) and, for the
 // "w" modes, "x": create exclusively, never through a symbolic link, readable
 // and writable by the owner only. Returns nullptr (errno set) on failure.
+// Backslashes in the path are directory separators; directories can't be
+// opened as streams.
 FILE* fopen(const char* path, const char* mode);
 
 // Flushes and closes; EOF when a write or the close failed, else 0.
 int fclose(FILE* stream);
 
-// Reads up to count items of size bytes; returns whole items delivered.
-std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream);
-// Writes count items of size bytes; returns items accepted (count unless an
-// error has occurred on the stream).
-std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream);
+DOS_ALWAYS_INLINE long ftell(FILE* stream) { return static_cast<long>(stream->base + (stream->pos - stream->buffer)); }
 
 // One character, or EOF at the end of the data.
-int fgetc(FILE* stream);
+DOS_ALWAYS_INLINE int fgetc(FILE* stream) {
+    if (stream->pos < stream->rend) {
+        unsigned char c = *stream->pos;
+        if ((c != scan::CR && c != scan::CtrlZ) || !stream->text) {
+            ++stream->pos;
+            return c;
+        }
+    }
+    return GetcSlowly(stream);
+}
+
+// Reads up to count items of size bytes; returns whole items delivered.
+DOS_ALWAYS_INLINE std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream) {
+    if (size == 1 && count == 1) {
+        int c = fgetc(stream);
+        if (c == EOF) return 0;
+        *static_cast<unsigned char*>(buffer) = static_cast<unsigned char>(c);
+        return 1;
+    }
+    return ReadSlowly(buffer, size, count, stream);
+}
+
 // Reads characters up to and including a LF, at most size - 1 of them, and
-// terminates them. nullptr when nothing was read (end of data).
-char* fgets(char* buffer, int size, FILE* stream);
-// Like fgets, but returns the count of characters stored (a line may hold
-// NUL bytes); 0 at the end of the data. size must be at least 2.
-std::size_t freadline(FILE* stream, char* buffer, std::size_t size);
+// terminates them; returns their count (a line may hold NUL bytes), 0 at the
+// end of the data. Bytes of the buffer behind the terminator may change.
+DOS_ALWAYS_INLINE std::size_t freadline(FILE* stream, char* buffer, std::size_t size) {
+    // The common case: a text line that ends with LF or CR LF in the buffer.
+    // It is looked at and copied 64 bytes at a time while they are there and
+    // fit, so that lines of any length up to 62 take the same steps.
+    const unsigned char* p = stream->pos;
+    auto out = reinterpret_cast<unsigned char*>(buffer);
+    std::ptrdiff_t avail = stream->rend - p;
+    std::ptrdiff_t room = static_cast<std::ptrdiff_t>(size);
+    constexpr scan::Window Whole = scan::WindowOf(64);
+    for (std::ptrdiff_t i = 0; stream->text && avail - i > 64 && room - i >= 64; i += 64) {
+        std::uint64_t bits = scan::Stops(p + i, Whole);
+        scan::CopyWindow(out + i, p + i, Whole);
+        if (bits == 0) continue;
+        std::ptrdiff_t k = i + std::countr_zero(bits);  // p[k + 1] is still data
+        std::ptrdiff_t next = p[k] == scan::LF ? k + 1 : p[k] == scan::CR && p[k + 1] == scan::LF ? k + 2 : 0;
+        if (next == 0 || k + 1 >= room) break;
+        out[k] = '\n';
+        out[k + 1] = '\0';
+        stream->pos += next;
+        return static_cast<std::size_t>(k + 1);
+    }
+    return ReadLineSlowly(stream, buffer, size);
+}
+
+// Moves the position; whatever was read ahead is given up, but a move that
+// stays inside the buffer does not read the file again. 0 on success.
+DOS_ALWAYS_INLINE int fseek(FILE* stream, long offset, int origin) {
+    // A step inside the read buffer, such as the step back after a look-ahead.
+    if (origin == SEEK_CUR && !stream->writing && offset >= stream->buffer - stream->pos &&
+        offset <= stream->rend - stream->pos) {
+        stream->pos += offset;
+        return 0;
+    }
+    return SeekSlowly(stream, offset, origin);
+}
+
+// Writes count items of size bytes; returns items accepted (count unless an
+// error has occurred on the stream).
+DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream) {
+    auto bytes = static_cast<const unsigned char*>(buffer);
+    if (size == 1 && stream->text && static_cast<std::ptrdiff_t>(count) <= (stream->wend - stream->pos) / 2) {
+        stream->pos = scan::StoreTranslated(stream->pos, bytes, count);
+        return count;
+    }
+    if (size == 0 || count == 0) return 0;
+    if (count > SIZE_MAX / size) return 0;
+    return WriteSlowly(stream, bytes, size * count) ? count : 0;
+}
+
 // Writes a NUL-terminated text; EOF on error, else a non-negative value.
-int fputs(const char* text, FILE* stream);
+DOS_ALWAYS_INLINE int fputs(const char* text, FILE* stream) {
+    std::size_t n = std::strlen(text);
+    if (n == 0) return 0;
+    return fwrite(text, 1, n, stream) == n ? 0 : EOF;
+}
+
 // Formats with %s, %c and %% and writes the result; EOF on error, else the
 // count of characters formatted.
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Moves the position; whatever was read ahead is given up, but a move that
-// stays inside the buffer does not read the file again. 0 on success.
-int fseek(FILE* stream, long offset, int origin);
-long ftell(FILE* stream);
-void rewind(FILE* stream);
-
 int fflush(FILE* stream);
 int flushall();  // flushes every open stream; the count of streams
-int ferror(FILE* stream);  // non-zero once a read or write has failed
-int feof(FILE* stream);    // non-zero once a read has met the end of data
-int fileno(FILE* stream);
+inline int ferror(FILE* stream) { return stream->read_failed || stream->write_failed; }
+inline sys::Handle fileno(FILE* stream) { return stream->handle; }
 
 // Switches a stream between O_TEXT and O_BINARY; returns the previous mode.
 int setmode(FILE* stream, int mode);
@@ -80,15 +182,6 @@ long fskipcr(FILE* stream);
 // count, nothing behind a 0x1A counts). Moves nothing.
 int fdataleft(FILE* stream);
 
-// Cuts or extends the file of an open descriptor to size bytes.
-int chsize(int fd, long size);
-
 int unlink(const char* path);
-int stat(const char* path, struct ::stat* info);
-int fstat(int fd, struct ::stat* info);
-
-// The POSIX path for a DOS-style path: backslashes become slashes.
-// Writes at most size - 1 characters and terminates; false when cut.
-bool NativePath(const char* path, char* out, std::size_t size);
 
 }  // namespace dos

@@ -41,17 +41,8 @@ bool Seek(Handle file, std::int64_t offset);
 // The file's size in bytes; -1 on an error.
 std::int64_t Size(Handle file);
 
-// Cuts or extends the file to size bytes.
-bool Truncate(Handle file, std::int64_t size);
-
 bool Close(Handle file);
 
 bool Remove(const char* path);
-
-// Gives each closed standard descriptor (input, output, error) the null
-// device, so that no file opened later takes its place: keys would be read
-// from that file, screens written into it. Runs once, before the first file
-// is opened and when the console is set up, whichever comes first.
-void GuardStandardDescriptors();
 
 }  // namespace dos::sys

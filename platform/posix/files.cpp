@@ -8,29 +8,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
-#include "platform/dosfile/sysfile.h"
+#include "platform/posix/posix.h"
 
 namespace dos {
+
+namespace {
+
+bool StatOpen(FILE* stream, struct ::stat* info) {
+    return ::fstat(static_cast<int>(fileno(stream)), info) == 0;
+}
+
+bool StatName(const char* path, struct ::stat* info) {
+    char native[PATH_MAX];
+    return posix::NativePath(path, native, sizeof native) && ::stat(native, info) == 0;
+}
+
+bool SameInode(const struct ::stat& a, const struct ::stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
 
 bool SameFile(FILE* stream, const char* path) {
     struct ::stat open;
     struct ::stat named;
-    return ::fstat(fileno(stream), &open) == 0 && dos::stat(path, &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return StatOpen(stream, &open) && StatName(path, &named) && SameInode(open, named);
 }
 
 bool IsRegularFile(FILE* stream) {
     struct ::stat info;
-    return ::fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+    return StatOpen(stream, &info) && S_ISREG(info.st_mode);
 }
 
 bool SameFileName(const char* a, const char* b) {
     struct ::stat first;
     struct ::stat second;
-    return dos::stat(a, &first) == 0 && dos::stat(b, &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return StatName(a, &first) && StatName(b, &second) && SameInode(first, second);
 }
 
 }  // namespace dos
@@ -50,14 +66,6 @@ constexpr int MaxLinks = 40;
 
 // The system's descriptor of the stream's file, whatever type fileno gives.
 int Descriptor(FILE* stream) { return static_cast<int>(fileno(stream)); }
-
-// path with DOS backslashes as slashes, into out (size); false when cut.
-bool Native(const char* path, char* out, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    for (std::size_t i = 0; i <= length; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
-    return true;
-}
 
 // The length of path's directory part, its last slash included; 0 when
 // the name stands alone.
@@ -119,7 +127,7 @@ bool CopyFileMode(FILE* made, FILE* model) {
 
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
     char name[PathLimit];
-    if (!Native(path, name, sizeof name)) return false;
+    if (!posix::NativePath(path, name, sizeof name)) return false;
     for (int hop = 0; hop <= MaxLinks; ++hop) {
         char target[PathLimit];
         ssize_t length = ::readlink(name, target, sizeof target);
@@ -142,7 +150,8 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
 bool ReplaceFile(const char* from, const char* to) {
     char source[PathLimit];
     char destination[PathLimit];
-    if (!Native(from, source, sizeof source) || !Native(to, destination, sizeof destination)) {
+    if (!posix::NativePath(from, source, sizeof source) ||
+        !posix::NativePath(to, destination, sizeof destination)) {
         errno = ENAMETOOLONG;
         return false;
     }
@@ -152,21 +161,3 @@ bool ReplaceFile(const char* from, const char* to) {
 }
 
 }  // namespace dos
-
-namespace dos::sys {
-
-void GuardStandardDescriptors() {
-    static bool guarded = false;
-    if (guarded) return;
-    guarded = true;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-    }
-}
-
-}  // namespace dos::sys

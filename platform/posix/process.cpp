@@ -10,6 +10,7 @@
 
 #include "platform/conio/conio.h"
 #include "platform/dosfile/dosfile.h"
+#include "platform/posix/posix.h"
 
 namespace dos {
 
@@ -40,7 +41,7 @@ int execl(const char* path, const char* arg0, ...) {
     arguments[count] = nullptr;
 
     char native[PATH_MAX];
-    if (!NativePath(path, native, sizeof native)) {
+    if (!posix::NativePath(path, native, sizeof native)) {
         errno = ENAMETOOLONG;
         return -1;
     }

@@ -14,7 +14,7 @@
 // screen again. The signal handlers use async-signal-safe calls only.
 #include "platform/posix/terminal.h"
 #include "platform/conio/system.h"
-#include "platform/dosfile/sysfile.h"
+#include "platform/posix/posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -685,7 +685,7 @@ void OpenWakePipe() {
 
 // The process's start-up work for its console.
 void SetUp() {
-    sys::GuardStandardDescriptors();
+    posix::GuardStandardDescriptors();
     if (isatty(TerminalFd) && tcgetattr(TerminalFd, &g_saved_modes) == 0) {
         g_raw_modes = RawModes(g_saved_modes);
         g_have_terminal = 1;

@@ -1,11 +1,8 @@
 #include "support/workdir.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -14,29 +11,7 @@
 
 namespace parvane::testing {
 
-WorkDir::WorkDir() {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd");
-    previous_ = cwd;
-    std::string pattern = (std::filesystem::temp_directory_path() / "parvane-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir");
-}
-
-WorkDir::~WorkDir() {
-    if (chdir(previous_.c_str()) != 0) std::abort();
-    std::error_code ignored;
-    // Read-only directories left by a test are made writable again first.
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
+WorkDir::WorkDir() : dir_("parvane"), here_(dir_.Path()) {}
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

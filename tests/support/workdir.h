@@ -4,20 +4,21 @@
 
 #include <string>
 
+#include "common/scratch_dir.h"
+
 namespace parvane::testing {
 
 class WorkDir {
 public:
     WorkDir();
-    ~WorkDir();
     WorkDir(const WorkDir&) = delete;
     WorkDir& operator=(const WorkDir&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return dir_.Path(); }
 
 private:
-    std::string path_;
-    std::string previous_;
+    scratch::ScratchDir dir_;
+    scratch::InDirectory here_;
 };
 
 // Whole-file helpers for byte-exact checks.

@@ -1,7 +1,5 @@
 #include "e2e/support/program_dir.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -24,22 +22,11 @@ std::string Settings(const std::string& input, const std::string& output,
 }
 
 void ProgramDirTest::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "parvane-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    scratch_ = std::make_unique<scratch::ScratchDir>("parvane-e2e");
+    dir = scratch_->Path();
 }
 
-void ProgramDirTest::TearDown() {
-    // Directories made read-only must open again for the clean-up.
-    std::error_code ignored;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (auto it = fs::recursive_directory_iterator(dir, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(dir, ignored);
-}
+void ProgramDirTest::TearDown() { scratch_.reset(); }
 
 bool ProgramDirTest::Start(PtySession& session, const std::vector<std::string>& args,
                            Input input, const std::string& input_file) {

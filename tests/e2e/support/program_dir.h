@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/scratch_dir.h"
 #include "e2e/support/pty_session.h"
 
 namespace parvane::e2e {
@@ -30,7 +32,7 @@ std::string Settings(const std::string& input, const std::string& output,
 class ProgramDirTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;  // also removes what a test made read-only
+    void TearDown() override;
 
     void Configure(const std::string& input, const std::string& output,
                    const std::string& compileYN, const std::string& compiler) {
@@ -42,6 +44,9 @@ protected:
                Input input = Input::Terminal, const std::string& input_file = "");
 
     fs::path dir;
+
+private:
+    std::unique_ptr<scratch::ScratchDir> scratch_;
 };
 
 }  // namespace parvane::e2e

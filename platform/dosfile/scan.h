@@ -1,0 +1,136 @@
+// The byte work of the text streams: finding the bytes the DOS text rules
+// act on (LF, CR, 0x1A) and copying the plain bytes between them. Both
+// directions use the one scan, a bit mask of those bytes 16 at a time (one
+// vector compare with SSE2 where the compiler has it, a plain loop
+// elsewhere), taken over windows of up to 64 bytes: lines are short, so one
+// window holds most of them, and the copies are fixed-size moves rather than
+// calls.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dos::scan {
+
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char CtrlZ = 0x1A;
+
+// The hot helpers are inlined into their callers in every build, so that a
+// Debug or sanitizer build runs the code a release build runs.
+#if defined(__GNUC__)
+#define DOS_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define DOS_ALWAYS_INLINE inline
+#endif
+
+DOS_ALWAYS_INLINE bool IsStop(unsigned char c) { return c == LF || c == CR || c == CtrlZ; }
+
+// Bit i set when p[i] is a stop byte, for the 16 bytes at p.
+DOS_ALWAYS_INLINE unsigned StopBits16(const unsigned char* p) {
+#if defined(__SSE2__)
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lf = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(LF)));
+    __m128i cr = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CR)));
+    __m128i z = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CtrlZ)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lf, cr), z)));
+#else
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i) bits |= unsigned{IsStop(p[i])} << i;
+    return bits;
+#endif
+}
+
+// A window of up to 64 bytes seen as four chunks of 16, the later ones
+// pulled back to overlap the earlier when there are fewer than 64 bytes, so
+// that nothing outside the window is touched and no step depends on where
+// in it the line ends. n (at least 16) is the count of bytes available.
+struct Window {
+    std::size_t size;
+    std::size_t second, third, last;  // offsets of the chunks after the first
+};
+
+constexpr Window WindowOf(std::size_t n) {
+    std::size_t last = (n < 64 ? n : 64) - 16;
+    return {last + 16, last < 16 ? last : 16, last < 32 ? last : 32, last};
+}
+
+// The stop bytes of a window: bit i set when p[i] is LF, CR or 0x1A.
+DOS_ALWAYS_INLINE std::uint64_t Stops(const unsigned char* p, Window w) {
+    return std::uint64_t{StopBits16(p)} | std::uint64_t{StopBits16(p + w.second)} << w.second |
+           std::uint64_t{StopBits16(p + w.third)} << w.third |
+           std::uint64_t{StopBits16(p + w.last)} << w.last;
+}
+
+// Copies a window's bytes, all of them loaded before any is stored.
+DOS_ALWAYS_INLINE void CopyWindow(unsigned char* to, const unsigned char* from, Window w) {
+    unsigned char chunks[4][16];
+    std::memcpy(chunks[0], from, 16);
+    std::memcpy(chunks[1], from + w.second, 16);
+    std::memcpy(chunks[2], from + w.third, 16);
+    std::memcpy(chunks[3], from + w.last, 16);
+    std::memcpy(to, chunks[0], 16);
+    std::memcpy(to + w.second, chunks[1], 16);
+    std::memcpy(to + w.third, chunks[2], 16);
+    std::memcpy(to + w.last, chunks[3], 16);
+}
+
+// The first byte of [p, end) that is LF, CR or 0x1A; end when there is none.
+// Reads nothing outside [p, end).
+DOS_ALWAYS_INLINE const unsigned char* FindStop(const unsigned char* p, const unsigned char* end) {
+    while (end - p >= 16) {
+        Window w = WindowOf(static_cast<std::size_t>(end - p));
+        std::uint64_t bits = Stops(p, w);
+        if (bits != 0) return p + std::countr_zero(bits);
+        p += w.size;
+    }
+    while (p < end && !IsStop(*p)) ++p;
+    return p;
+}
+
+// Stores text[0, n) at `to` with every LF as CR LF, one byte at a time.
+DOS_ALWAYS_INLINE unsigned char* StoreBytes(unsigned char* to, const unsigned char* text,
+                                            std::size_t n) {
+    for (const unsigned char* end = text + n; text < end; ++text) {
+        if (*text == LF) *to++ = CR;
+        *to++ = *text;
+    }
+    return to;
+}
+
+// Stores text[0, n) at `to` with every LF as CR LF and returns the end of
+// what it stored; `to` has room for 2 * n bytes, and nothing behind the end
+// returned is touched. A window is stored whole; then for each LF in it, a
+// CR goes in front and the bytes from the LF on are stored again one place
+// further on. The LFs come from the window's bit mask, so the stores for one
+// do not wait on the scan for the next.
+DOS_ALWAYS_INLINE unsigned char* StoreTranslated(unsigned char* to, const unsigned char* text,
+                                                 std::size_t n) {
+    const unsigned char* end = text + n;
+    while (end - text >= 16) {
+        Window w = WindowOf(static_cast<std::size_t>(end - text));
+        std::uint64_t bits = Stops(text, w);
+        CopyWindow(to, text, w);
+        std::size_t shift = 0;  // CRs put in so far in this window
+        for (; bits != 0; bits &= bits - 1) {
+            std::size_t k = static_cast<std::size_t>(std::countr_zero(bits));
+            if (text[k] != LF) continue;
+            std::size_t rest = static_cast<std::size_t>(end - text) - k;
+            if (rest < 16) return StoreBytes(to + k + shift, text + k, rest);
+            to[k + shift] = CR;
+            ++shift;
+            CopyWindow(to + k + shift, text + k, WindowOf(rest));
+        }
+        text += w.size;
+        to += w.size + shift;
+    }
+    return StoreBytes(to, text, static_cast<std::size_t>(end - text));
+}
+
+}  // namespace dos::scan
