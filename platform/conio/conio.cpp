@@ -6,9 +6,9 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/conio/display.h"
+#include "platform/conio/format.h"
 #include "platform/conio/system.h"
 
 namespace dos {
@@ -72,42 +72,15 @@ int printf(const char* format, ...) {
     if (!g_shape_known) TakeShape();
     va_list args;
     va_start(args, format);
-    std::size_t count = 0;
-    const char* text = format;  // the program's text not yet shown
-    const char* at = format;
-    while ((at = std::strchr(at, '%')) != nullptr) {
-        g_display.Text(text, static_cast<std::size_t>(at - text));
-        count += static_cast<std::size_t>(at - text);
-        if (at[1] == 's') {
-            const char* value = va_arg(args, const char*);
-            if (value == nullptr) value = "(null)";
-            std::size_t length = std::strlen(value);
-            g_display.Data(value, length);
-            count += length;
-            at += 2;
-        } else if (at[1] == 'c') {
-            char value = static_cast<char>(va_arg(args, int));
-            if (value == '\b')
-                g_display.Back();
-            else
-                g_display.Data(&value, 1);
-            ++count;
-            at += 2;
-        } else if (at[1] == '%') {
-            g_display.Text("%", 1);
-            ++count;
-            at += 2;
-        } else {
-            std::size_t length = at[1] != '\0' ? 2 : 1;
-            g_display.Text(at, length);
-            count += length;
-            at += length;
-        }
-        text = at;
-    }
-    std::size_t rest = std::strlen(text);
-    g_display.Text(text, rest);
-    count += rest;
+    long count = Format(format, args, [](Piece piece, const char* text, std::size_t length) {
+        if (piece == Piece::Text)
+            g_display.Text(text, length);
+        else if (piece == Piece::Char && *text == '\b')
+            g_display.Back();  // the program moving its own cursor
+        else
+            g_display.Data(text, length);
+        return true;
+    });
     va_end(args);
     Done();
     return static_cast<int>(count);

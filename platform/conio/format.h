@@ -20,33 +20,46 @@ inline bool FormatIsValid(const char* format) {
     return true;
 }
 
-// Renders a valid format, handing the pieces of text in order to
-// put(const char* text, std::size_t length), which returns false to stop.
-// A null %s argument shows as "(null)". Returns the count of characters
-// rendered, or -1 when put stopped.
+// What a piece of rendered text is: the format's own text, or the value of
+// a %s or a %c. The console shows values otherwise than its own text.
+enum class Piece { Text, String, Char };
+
+// Renders a format, handing the pieces of text in order to
+// put(Piece piece, const char* text, std::size_t length), which returns
+// false to stop. %% gives "%"; any other directive is handed on as text,
+// as it stands. A null %s argument shows as "(null)". Returns the count of
+// characters rendered, or -1 when put stopped.
 template <typename Put>
 long Format(const char* format, va_list args, Put&& put) {
     long count = 0;
-    const char* run = format;  // literal text not handed on yet
+    const char* run = format;  // the format's text not handed on yet
     for (const char* f = format;; ++f) {
         if (*f != '%' && *f != '\0') continue;
         std::size_t literal = static_cast<std::size_t>(f - run);
-        if (literal > 0 && !put(run, literal)) return -1;
+        if (literal > 0 && !put(Piece::Text, run, literal)) return -1;
         count += static_cast<long>(literal);
         if (*f == '\0') return count;
-        ++f;
-        if (*f == 's') {
+        if (f[1] == 's') {
             const char* text = va_arg(args, const char*);
             if (!text) text = "(null)";
             std::size_t length = std::strlen(text);
-            if (length > 0 && !put(text, length)) return -1;
+            if (length > 0 && !put(Piece::String, text, length)) return -1;
             count += static_cast<long>(length);
-        } else {
-            char c = *f == 'c' ? static_cast<char>(va_arg(args, int)) : '%';
-            if (!put(&c, 1)) return -1;
+            run = f + 2;
+        } else if (f[1] == 'c') {
+            char c = static_cast<char>(va_arg(args, int));
+            if (!put(Piece::Char, &c, 1)) return -1;
             ++count;
+            run = f + 2;
+        } else if (f[1] == '%') {
+            if (!put(Piece::Text, f, 1)) return -1;
+            ++count;
+            run = f + 2;
+        } else {
+            run = f;  // shown as it stands, with the text behind it
+            if (f[1] == '\0') continue;
         }
-        run = f + 1;
+        ++f;
     }
 }
 

@@ -308,7 +308,7 @@ int fprintf(FILE* s, const char* format, ...) {
     if (!BeginWrite(s)) return EOF;
     va_list args;
     va_start(args, format);
-    long count = Format(format, args, [s](const char* text, std::size_t n) {
+    long count = Format(format, args, [s](Piece, const char* text, std::size_t n) {
         return fwrite(text, 1, n, s) == n;
     });
     va_end(args);
