@@ -9,9 +9,11 @@
 // waiting to be written at `base`.
 #include "platform/dosfile/dosfile.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -25,6 +27,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#ifdef _WIN32
+#include "platform/windows/posix_shim.h"
 #endif
 
 namespace dos {
@@ -892,3 +898,14 @@ int stat(const char* path, struct ::stat* info) {
 int fstat(int fd, struct ::stat* info) { return ::fstat(fd, info); }
 
 }  // namespace dos
+
+#ifdef _WIN32
+#undef unlink
+#undef stat
+#undef fstat
+namespace dos {
+int unlink(const char* path) { return dos::ShimUnlink(path); }
+int stat(const char* path, struct ::stat* info) { return ::ShimStat(path, info); }
+int fstat(int fd, struct ::stat* info) { return ::ShimFstat(fd, info); }
+}  // namespace dos
+#endif
