@@ -5,7 +5,8 @@
 # made on first use with no crash debugger (a crashing program then simply
 # fails). The wine server and wine's own background processes are started
 # with every standard stream on /dev/null: started by a test instead, they
-# would hold its output pipe open and ctest would wait for them.
+# would hold its output pipe open and ctest would wait for them. Nor do they
+# keep the lock that guards the prefix's set-up.
 set -euo pipefail
 
 prefix="${PARVANE_WINEPREFIX:-${TMPDIR:-/tmp}/parvane-wine-$(id -u)}"
@@ -30,16 +31,16 @@ mkdir -p "$(dirname "$prefix")"
     flock 9
     if [[ ! -f "$prefix/.parvane-ready" ]]; then
         mkdir -p "$prefix"
-        "$wineserver" -p"${PARVANE_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1 || true
-        "$wine" wineboot --init </dev/null >/dev/null 2>&1
+        "$wineserver" -p"${PARVANE_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1 9>&- || true
+        "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
         "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-            /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1
+            /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1 9>&-
         "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-            /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null 2>&1
+            /v Auto /t REG_SZ /d 1 /f </dev/null >/dev/null 2>&1 9>&-
         touch "$prefix/.parvane-ready"
-    elif "$wineserver" -p"${PARVANE_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1; then
+    elif "$wineserver" -p"${PARVANE_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1 9>&-; then
         # A fresh server: its background processes start with this one.
-        "$wine" wineboot </dev/null >/dev/null 2>&1
+        "$wine" wineboot </dev/null >/dev/null 2>&1 9>&-
     fi
 } 9>"$prefix.lock"
 
