@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine for the build and its tests:
 #   cmake/wine-run.sh program.exe [arguments...]
+#   cmake/wine-run.sh --stop    ends the prefix's wine server and its processes
 # The wine prefix is PARVANE_WINEPREFIX, or one per user under TMPDIR,
 # made on first use with no crash debugger (a crashing program then simply
 # fails). The wine server and wine's own background processes are started
@@ -25,6 +26,11 @@ find_tool() {
 }
 wine=$(find_tool wine64 wine)
 wineserver=$(find_tool wineserver64 wineserver)
+
+if [[ "${1:-}" == --stop ]]; then
+    [[ -d "$prefix" ]] && "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+    exit 0
+fi
 
 mkdir -p "$(dirname "$prefix")"
 {
