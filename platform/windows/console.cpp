@@ -343,10 +343,13 @@ void AtExit() { GiveBack(); }
 
 // Runs on a thread of its own. While another program runs, Ctrl-C and
 // Ctrl-Break are that program's; this one waits for its status. Otherwise
-// the console is given back and the default handler ends the process.
+// the console is given back and the process ends as Ctrl-C ends a console
+// program; closing the window goes on to the default handler.
 BOOL WINAPI OnControl(DWORD event) {
-    if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && g_suspended) return TRUE;
+    bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (interrupt && g_suspended) return TRUE;
     GiveBack();
+    if (interrupt) ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     return FALSE;
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """parvane.exe in a console: wine gives a program started on a terminal a
 console of its own, drawn on that terminal. The main menu, About, a
-translation started with Enter, and Exit, with the terminal's modes as they
-were afterwards.
+translation started with Enter, and Exit; Ctrl-C at the menu; and the
+terminal's modes as they were afterwards, both times.
 
 usage: console_session.py RUNNER PARVANE_EXE EXAMPLES_DIR
 """
@@ -88,41 +88,62 @@ def fail(message):
     sys.exit(1)
 
 
+# The low byte of STATUS_CONTROL_C_EXIT, as wine hands the status on.
+CONTROL_C_STATUS = 0x3A
+
+
+def expect_status(status, code):
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != code:
+        fail("status %r, not exit %d" % (status, code))
+
+
+def menu_about_translate_exit(runner, exe, work):
+    session = Session([runner, exe], work)
+    before = termios.tcgetattr(session.fd)
+    session.wait_for(b"Parvane for DOS\nBy Halvery")
+    session.wait_for(b"Choice:")
+    session.send(b"\x1b[A")  # an arrow key is no choice
+    session.send(b"3")
+    session.wait_for(b"-[About]-")
+    session.wait_for(b"Press any key to continue...")
+    session.send(b"x")
+    session.wait_for(b"-[Menu]-\n1. Translate Bidsheet")
+    session.wait_for(b"Choice:")
+    session.send(b"\r")  # Enter translates
+    session.wait_for(b"-[Finished!]-")
+    session.wait_for(b"Choice:")
+    session.send(b"4")
+    session.wait_for(b"Bye!  Have a day filled with joy")
+    expect_status(session.wait_exit(), 0)
+    with open(os.path.join(work, "BIDS.ASP"), "rb") as script:
+        content = script.read()
+    if not content.startswith(b"PROC MAIN\r\n") or not content.endswith(b"ENDPROC\r\n"):
+        fail("script %r" % content[:200])
+    if termios.tcgetattr(session.fd) != before:
+        fail("terminal modes changed after Exit")
+
+
+def control_c_at_the_menu(runner, exe, work):
+    session = Session([runner, exe], work)
+    before = termios.tcgetattr(session.fd)
+    session.wait_for(b"Choice:")
+    session.send(b"\x03")
+    expect_status(session.wait_exit(), CONTROL_C_STATUS)
+    if termios.tcgetattr(session.fd) != before:
+        fail("terminal modes changed after Ctrl-C")
+
+
 def main():
     runner, exe, examples = (os.path.abspath(arg) for arg in sys.argv[1:4])
-    work = tempfile.mkdtemp(prefix="parvane-console-")
-    try:
-        for name in ("BIDS.TXT", "VORN.INI"):
-            shutil.copy(os.path.join(examples, name), work)
-        session = Session([runner, exe], work)
-        before = termios.tcgetattr(session.fd)
-        session.wait_for(b"Parvane for DOS\nBy Halvery")
-        session.wait_for(b"Choice:")
-        session.send(b"\x1b[A")  # an arrow key is no choice
-        session.send(b"3")
-        session.wait_for(b"-[About]-")
-        session.wait_for(b"Press any key to continue...")
-        session.send(b"x")
-        session.wait_for(b"-[Menu]-\n1. Translate Bidsheet")
-        session.wait_for(b"Choice:")
-        session.send(b"\r")  # Enter translates
-        session.wait_for(b"-[Finished!]-")
-        session.wait_for(b"Choice:")
-        session.send(b"4")
-        session.wait_for(b"Bye!  Have a day filled with joy")
-        status = session.wait_exit()
-        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
-            fail("status %r" % status)
-        with open(os.path.join(work, "BIDS.ASP"), "rb") as script:
-            content = script.read()
-        if not content.startswith(b"PROC MAIN\r\n") or not content.endswith(b"ENDPROC\r\n"):
-            fail("script %r" % content[:200])
-        after = termios.tcgetattr(session.fd)
-        if after != before:
-            fail("terminal modes changed: %r -> %r" % (before, after))
-        print("console session passed")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    for scenario in (menu_about_translate_exit, control_c_at_the_menu):
+        work = tempfile.mkdtemp(prefix="parvane-console-")
+        try:
+            for name in ("BIDS.TXT", "VORN.INI"):
+                shutil.copy(os.path.join(examples, name), work)
+            scenario(runner, exe, work)
+            print(scenario.__name__ + ": passed")
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
