@@ -15,7 +15,13 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace dos::windows {
 
@@ -119,6 +125,88 @@ int ByteKey(unsigned char byte) {
 
 // ================================================================ WindowsConsole
 
+// The bytes a reading thread has taken from a pipe. The thread owns a share
+// of it, so the console may go while the thread still blocks in a read.
+struct WindowsConsole::Reader {
+    static constexpr std::size_t Size = 256;
+    HANDLE in;
+    std::mutex lock;
+    std::condition_variable changed;
+    unsigned char bytes[Size];
+    std::size_t count = 0;
+    bool ended = false;
+    bool abandoned = false;
+    std::atomic<std::size_t> waiting{0};  // count, read without the lock
+
+    void Run() {
+        for (;;) {
+            std::size_t room;
+            {
+                std::unique_lock<std::mutex> held(lock);
+                changed.wait(held, [this] { return count < Size || abandoned; });
+                if (abandoned) return;
+                room = Size - count;
+            }
+            unsigned char chunk[Size];
+            DWORD got = 0;
+            bool ok = ReadFile(in, chunk, static_cast<DWORD>(room), &got, nullptr) && got > 0;
+            std::lock_guard<std::mutex> held(lock);
+            if (!ok) {
+                ended = true;
+                changed.notify_all();
+                return;
+            }
+            for (DWORD i = 0; i < got; ++i) bytes[count++] = chunk[i];
+            waiting.store(count, std::memory_order_release);
+            changed.notify_all();
+        }
+    }
+};
+
+WindowsConsole::~WindowsConsole() {
+    if (reader_) {
+        std::lock_guard<std::mutex> held(reader_->lock);
+        reader_->abandoned = true;
+        reader_->changed.notify_all();
+    }
+}
+
+void WindowsConsole::StartReader() {
+    reader_ = std::make_shared<Reader>();
+    reader_->in = in_;
+    kind_ = Input::Reader;
+    std::thread([reader = reader_] { reader->Run(); }).detach();
+}
+
+// Moves what the thread has read into the queue; with wait, blocks (in the
+// system, no spinning) until there is something or the input has ended.
+bool WindowsConsole::TakeFromReader(bool wait) {
+    auto ready = [this] { return reader_->count > 0 || reader_->ended; };
+    if (!wait && !reader_first_look_ && reader_->waiting.load(std::memory_order_acquire) == 0) {
+        std::lock_guard<std::mutex> held(reader_->lock);
+        if (reader_->ended && reader_->count == 0) ended_ = true;
+        return false;
+    }
+    std::unique_lock<std::mutex> held(reader_->lock);
+    if (wait) {
+        reader_->changed.wait(held, ready);
+    } else if (reader_first_look_) {
+        // Keys piped ahead are in the pipe already: give the thread the
+        // moment it needs to read them, once.
+        reader_->changed.wait_for(held, std::chrono::milliseconds(FirstLookMs), ready);
+    }
+    reader_first_look_ = false;
+    std::size_t n = reader_->count;
+    if (n > QueueSize - count_) n = QueueSize - count_;
+    for (std::size_t i = 0; i < n; ++i) Push(ByteKey(reader_->bytes[i]));
+    std::memmove(reader_->bytes, reader_->bytes + n, reader_->count - n);
+    reader_->count -= n;
+    reader_->waiting.store(reader_->count, std::memory_order_release);
+    if (reader_->ended && reader_->count == 0) ended_ = true;
+    reader_->changed.notify_all();
+    return n > 0;
+}
+
 WindowsConsole::WindowsConsole(void* in, void* out) : in_(in), out_(out) {
     DWORD mode = 0;
     if (in == nullptr || in == INVALID_HANDLE_VALUE) {
@@ -132,6 +220,10 @@ WindowsConsole::WindowsConsole(void* in, void* out) : in_(in), out_(out) {
         kind_ = Input::Stream;  // a file or a device such as NUL
     }
     out_is_console_ = out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode);
+    DWORD available = 0;
+    if (kind_ == Input::Pipe && !PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) &&
+        GetLastError() != ERROR_BROKEN_PIPE)
+        StartReader();  // from the start, so keys piped ahead are read by the first test
 }
 
 void WindowsConsole::Push(int code) {
@@ -197,12 +289,21 @@ bool WindowsConsole::Poll() {
     case Input::Pipe: {
         DWORD available = 0;
         if (!PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr)) {
-            if (GetLastError() == ERROR_BROKEN_PIPE) ended_ = true;
+            DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE) {
+                ended_ = true;
+            } else {
+                StartReader();
+                TakeFromReader(false);
+            }
         } else if (available > 0) {
             TakeBytes(available);
         }
         break;
     }
+    case Input::Reader:
+        TakeFromReader(false);
+        break;
     case Input::Stream:
         TakeBytes(ReadSize);  // a file never blocks
         break;
@@ -224,6 +325,9 @@ bool WindowsConsole::Await() {
         case Input::Pipe:
         case Input::Stream:
             TakeBytes(ReadSize);  // blocks until bytes come or the input ends
+            break;
+        case Input::Reader:
+            TakeFromReader(true);
             break;
         case Input::None:
             ended_ = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/conio/conio.h"
 
@@ -49,6 +50,7 @@ constexpr unsigned PollEveryMs = 10;
 class WindowsConsole : public ConsoleDevice {
 public:
     WindowsConsole(void* in, void* out);
+    ~WindowsConsole() override;
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
@@ -66,7 +68,10 @@ public:
     bool OutputIsConsole() const { return out_is_console_; }
 
 private:
-    enum class Input { Console, Pipe, Stream, None };
+    // Reader: a pipe that can't be asked how much it holds (a Unix pipe
+    // under wine), read by a thread of its own.
+    enum class Input { Console, Pipe, Reader, Stream, None };
+    struct Reader;
     static constexpr std::size_t QueueSize = 512;
     static constexpr std::size_t ReadSize = 128;  // bytes or events per read
 
@@ -74,6 +79,8 @@ private:
     int Pop();
     void TakeEvents(unsigned long available);
     void TakeBytes(unsigned long available);
+    void StartReader();
+    bool TakeFromReader(bool wait);
     bool Poll();      // reads what has come, never blocks
     bool Await();     // blocks until keys are queued; false at the end
     void WriteBytes(const char* bytes, std::size_t length);
@@ -84,6 +91,9 @@ private:
     bool out_is_console_;
     bool ended_ = false;
     KeyTranslator translator_;
+    std::shared_ptr<Reader> reader_;
+    bool reader_first_look_ = true;
+    static constexpr unsigned FirstLookMs = 20;
     int queue_[QueueSize];
     std::size_t head_ = 0;
     std::size_t count_ = 0;

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""parvane.exe in a console: wine gives a program started on a terminal a
-console of its own, drawn on that terminal. The main menu, About, a
-translation started with Enter, and Exit; Ctrl-C at the menu; and the
-terminal's modes as they were afterwards, both times.
+"""parvane.exe started from the Unix side, as wine runs it.
 
-usage: console_session.py RUNNER PARVANE_EXE EXAMPLES_DIR
+In a console: wine gives a program started on a terminal a console of its
+own, drawn on that terminal. The main menu, About, a translation started
+with Enter, and Exit; Ctrl-C at the menu; and the terminal's modes as they
+were afterwards, both times.
+
+From a Unix pipe, which wine can't say how much it holds: keys piped ahead
+are seen at the first test for a key, so "n" aborts after the first line.
+
+usage: wine_sessions.py RUNNER PARVANE_EXE EXAMPLES_DIR
 """
 import os
 import pty
@@ -17,6 +22,7 @@ import tempfile
 import termios
 import time
 import fcntl
+import subprocess
 
 TIMEOUT = 30.0
 CONTROL = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>]|\r")
@@ -133,9 +139,27 @@ def control_c_at_the_menu(runner, exe, work):
         fail("terminal modes changed after Ctrl-C")
 
 
+def keys_from_a_unix_pipe(runner, exe, work):
+    with open(os.path.join(work, "VORN.INI"), "wb") as settings:
+        settings.write(b"[FilePaths]\r\nInputFile=BIDS.TXT\r\nOutputFile=OUT.ASP\r\n"
+                       b"[Compile]\r\nCompileYN=FALSE\r\nCompileFile=none\r\n")
+    with open(os.path.join(work, "BIDS.TXT"), "wb") as sheet:
+        sheet.write(b"A1\r\nB2\r\nC3\r\n")
+    header = b'PROC MAIN\r\nTRANSMIT "5^M"\r\nWAITFOR "FOS >"\r\n'
+    first = b'TRANSMIT "A1^M"\r\nWAITFOR "FOS >"\r\n'
+    for keys, code, script in ((b"n", 3, header + first), (b"xn", 3, header + first)):
+        run = subprocess.run([runner, exe, "go"], cwd=work, input=keys,
+                             stdout=subprocess.PIPE, timeout=TIMEOUT)
+        if run.returncode != code:
+            fail("keys %r: status %d, not %d" % (keys, run.returncode, code))
+        with open(os.path.join(work, "OUT.ASP"), "rb") as written:
+            if written.read() != script:
+                fail("keys %r: script not aborted after the first line" % keys)
+
+
 def main():
     runner, exe, examples = (os.path.abspath(arg) for arg in sys.argv[1:4])
-    for scenario in (menu_about_translate_exit, control_c_at_the_menu):
+    for scenario in (menu_about_translate_exit, control_c_at_the_menu, keys_from_a_unix_pipe):
         work = tempfile.mkdtemp(prefix="parvane-console-")
         try:
             for name in ("BIDS.TXT", "VORN.INI"):
