@@ -24,11 +24,12 @@ std::string Utf8(const fs::path& path) {
 
 Scratch::Scratch() {
     static std::atomic<unsigned> serial{0};
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
     fs::path base = fs::temp_directory_path() /
                     ("parvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(serial++));
-    fs::remove_all(base);
-    if (!fs::create_directories(base)) throw std::runtime_error("no scratch directory");
+                     std::to_string(now.QuadPart) + "-" + std::to_string(serial++));
+    if (!fs::create_directories(base)) throw std::runtime_error("no fresh scratch directory");
     dir_ = Utf8(fs::canonical(base).make_preferred());
 }
 
