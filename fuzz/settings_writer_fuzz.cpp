@@ -1,17 +1,24 @@
 // The settings writer over arbitrary settings files, sections, keys and
 // values, in a directory of its own.
 //
-// After each store:
-//   - the directory holds the settings file and nothing else (no temporary
-//     file is left behind), and no message was shown;
+// The settings file, when there is one, has a mode of its own, and a stale
+// temporary file may stand beside it, as a killed store leaves one. After
+// each store:
+//   - the directory holds the settings file and nothing else (the stale
+//     temporary file is gone and no new one is left behind), and no message
+//     was shown;
+//   - the settings file has kept its mode, or a new one has the mode of any
+//     new file;
 //   - the lines of the file are the old lines with the key line replaced, or
 //     with the key line (after its section header when that was missing)
 //     inserted in one place: every other line keeps its text and order;
 //   - the bytes from a 0x1A on are kept;
 //   - when the key line fits the reader's 189 characters, the reader gives
 //     back the value stored;
-//   - a section, key or value that can't be stored changes nothing.
+//   - a section, key or value that can't be stored changes nothing, not even
+//     the stale temporary file.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +32,8 @@
 namespace {
 
 constexpr const char* SettingsName = "VORN.INI";
+constexpr const char* TempName = "~parvane.tmp";
+constexpr mode_t SettingsMode = 0604;  // none that a file is given by default
 constexpr std::size_t HeaderRoom = parvane::HeaderSize - 3;
 constexpr std::size_t SearchRoom = parvane::SearchSize - 1;
 
@@ -91,34 +100,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console.Forget();
 
     FuzzedDataProvider in(data, size);
-    const bool exists = in.ConsumeBool();
+    // Bit 0: the settings file exists; bit 1: a stale temporary file.
+    const std::uint8_t setup = in.ConsumeIntegral<std::uint8_t>();
+    const bool exists = setup & 1;
+    const bool stale = setup & 2;
     const std::string section = Pick(in, {"FilePaths", "Compile"}, 110);
     const std::string key = Pick(in, {"InputFile", "OutputFile", "CompileYN", "CompileFile"}, 200);
     const std::string value = Pick(in, {"TRUE", "FALSE", "C:\\DATA\\JUNE.TXT"}, 300);
     const std::string before = in.ConsumeRemainingBytesAsString();
 
     for (const std::string& name : fuzz::Entries()) ::unlink(name.c_str());
-    if (exists) fuzz::WriteBytes(SettingsName, before);
+    if (exists) {
+        fuzz::WriteBytes(SettingsName, before);
+        ::chmod(SettingsName, SettingsMode);
+    }
+    if (stale) fuzz::WriteBytes(TempName, "[Compile]\r\nCompileYN=STALE\r\n");
 
     parvane::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), SettingsName);
 
     const std::vector<std::string> entries = fuzz::Entries();
-    const bool written = !entries.empty();
+    const bool written = std::find(entries.begin(), entries.end(), SettingsName) != entries.end();
     const std::string after = written ? fuzz::ReadBytes(SettingsName) : "";
     const std::string what = Describe(section, key, value, exists ? before : "(none)", after);
 
     fuzz::Check(console.Screen().empty(), "the writer showed a message",
                 [&] { return fuzz::Shown(console.Screen()) + "\n" + what; });
-    fuzz::Check(entries.size() <= 1 && (!written || entries[0] == SettingsName),
-                "only the settings file is left in the directory",
-                [&] { return what; });
 
     if (!Storable(section, key, value)) {
-        fuzz::Check(written == exists && (!exists || after == before),
+        bool temp_kept = std::find(entries.begin(), entries.end(), TempName) != entries.end();
+        fuzz::Check(written == exists && (!exists || after == before) && temp_kept == stale &&
+                        entries.size() == static_cast<std::size_t>(exists + stale),
                     "what can't be stored changes nothing", [&] { return what; });
         return 0;
     }
-    fuzz::Check(written, "the settings file exists", [&] { return what; });
+    fuzz::Check(entries.size() == 1 && written, "only the settings file is left in the directory",
+                [&] { return what; });
+    struct ::stat info {};
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    fuzz::Check(::stat(SettingsName, &info) == 0 &&
+                    (info.st_mode & 07777) == (exists ? SettingsMode : 0666 & ~mask),
+                "the settings file keeps its mode", [&] { return what; });
 
     const std::string line = key + "=" + value;
     const Lines old_lines = fuzz::Lines(fuzz::DecodedText(exists ? before : ""));

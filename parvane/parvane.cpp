@@ -2,6 +2,7 @@
 // The main module: the global settings, start-up and the batch run.
 #include "parvane/parvane.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,6 +54,39 @@ int BatchRun() {
     return ExitStatus;
 }
 
+const char* const Usage =
+    "Usage: parvane [!]           the main menu\n"
+    "       parvane ARGUMENT      the batch run\n"
+    "       parvane --help | -h | /?\n"
+    "       parvane --version\n"
+    "\n"
+    "Turns a bid sheet (one bid per line) into an ASPECT script for Procomm\n"
+    "Plus, and can hand the script to a compiler. The paths of the bid sheet,\n"
+    "the script and the compiler are kept in VORN.INI in the current directory\n"
+    "and are set in the configuration menu.\n"
+    "\n"
+    "Without an argument, or with \"!\", the main menu is shown. Every other\n"
+    "first argument but the options above starts the batch run: one\n"
+    "translation with the stored settings, without menus. Its exit status:\n"
+    "  0  the translation finished\n"
+    "  1  not fully configured: a path setting is missing\n"
+    "  2  file error: a file could not be opened, read or written, or the\n"
+    "     script path names the bid sheet, the settings file or the compiler\n"
+    "  3  aborted at the pause prompt\n"
+    "  4  the script was written, the compiler could not be started\n"
+    "When the compiler starts, it runs in place of parvane and its status is\n"
+    "the run's.\n"
+    "\n"
+    "The keys, the screens and the settings file are described in parvane(1).\n";
+
+// The first arguments that ask about the program instead of starting a run.
+bool AsksForHelp(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+           std::strcmp(argument, "/?") == 0;
+}
+
+bool AsksForVersion(const char* argument) { return std::strcmp(argument, "--version") == 0; }
+
 // Standard input has ended while a key was awaited: end as the run stands.
 [[noreturn]] void InputEnded() { std::exit(ExitStatus); }
 
@@ -60,6 +94,16 @@ int BatchRun() {
 
 int ParvaneMain(int argc, char* argv[]) {
     ExitStatus = ExitDone;
+    // Plain standard output: these answers touch no file and not the
+    // terminal's modes, so they also serve in a pipe.
+    if (argc > 1 && AsksForHelp(argv[1])) {
+        std::fputs(Usage, stdout);
+        return ExitDone;
+    }
+    if (argc > 1 && AsksForVersion(argv[1])) {
+        std::fputs("parvane " PARVANE_VERSION "\n", stdout);
+        return ExitDone;
+    }
     dos::SetEndOfInput(InputEnded);
     LoadSettings();
     if (argc > 1 && std::strcmp(argv[1], "!") != 0) return BatchRun();

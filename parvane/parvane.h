@@ -20,10 +20,11 @@ constexpr const char* SettingsFile = "VORN.INI";
 
 // Exit statuses of the program.
 enum {
-    ExitDone = 0,          // Exit from the menu, or a batch run that finished
-    ExitNotConfigured = 1, // batch run: a path setting is missing
-    ExitFileError = 2,     // a file could not be opened, read or written
-    ExitAborted = 3,       // the run was aborted at the pause prompt
+    ExitDone = 0,                // Exit from the menu, or a batch run that finished
+    ExitNotConfigured = 1,       // batch run: a path setting is missing
+    ExitFileError = 2,           // a file could not be opened, read or written
+    ExitAborted = 3,             // the run was aborted at the pause prompt
+    ExitCompilerNotStarted = 4,  // the script was written, the compiler could not be started
 };
 
 // The status the program ends with; a translation sets it.

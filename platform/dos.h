@@ -38,9 +38,18 @@ using dos::fskipcr;
 using dos::ftell;
 using dos::IsRegularFile;
 using dos::SameFile;
+using dos::SameFileName;
 using dos::fwrite;
 using dos::setmode;
 using dos::unlink;
+
+// Replacing a file safely.
+using dos::CopyFileMode;
+using dos::FlushToDisk;
+using dos::LockFile;
+using dos::PathLimit;
+using dos::ReplaceFile;
+using dos::ResolveLinks;
 
 // stat and fstat are called as dos::stat and dos::fstat: struct stat would
 // otherwise bring the C library's functions of those names into the lookup.

@@ -114,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Creating what is missing.
         WriteCase{"MissingFileCreated", std::nullopt, "FilePaths", "InputFile", "C:\\IN.TXT",
-                  Written({"[FilePaths]", "InputFile=C:\\IN.TXT"}), true},
+                  Written({"[FilePaths]", "InputFile=C:\\IN.TXT"})},
         WriteCase{"EmptyFileLikeMissing", "", "FilePaths", "InputFile", "C:\\IN.TXT",
-                  Written({"[FilePaths]", "InputFile=C:\\IN.TXT"}), true},
+                  Written({"[FilePaths]", "InputFile=C:\\IN.TXT"})},
         WriteCase{"MissingSectionAppended", Full, "Extra", "k", "v",
-                  Full + Written({"[Extra]", "k=v"}), true},
+                  Full + Written({"[Extra]", "k=v"})},
         WriteCase{"MissingKeyOfLastSectionAppended", Full, "Compile", "New", "1",
-                  Full + Written({"New=1"}), true},
+                  Full + Written({"New=1"})},
         WriteCase{"MissingKeyGoesToTheEndOfItsSection", Full, "FilePaths", "Third", "z",
                   Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
                            "OutputFile=C:\\DATA\\JUNE.ASP", "Third=z", "[Compile]",
@@ -128,14 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"BracketLineEndsTheSection", Written({"[S]", "a=1", "[junk", "k=2"}), "S",
                   "k", "3", Written({"[S]", "a=1", "k=3", "[junk", "k=2"})},
         WriteCase{"KeyOfAnotherSectionUntouched", Written({"[A]", "k=1", "[B]", "x=1"}), "B",
-                  "k", "2", Written({"[A]", "k=1", "[B]", "x=1", "k=2"}), true},
+                  "k", "2", Written({"[A]", "k=1", "[B]", "x=1", "k=2"})},
         WriteCase{"HeaderWithBlankIsAnotherSection", Written({"[S ]", "k=1"}), "S", "k", "2",
-                  Written({"[S ]", "k=1", "[S]", "k=2"}), true},
+                  Written({"[S ]", "k=1", "[S]", "k=2"})},
         WriteCase{"OnlyTheFirstHeaderCounts", Written({"[S]", "a=1", "[S]", "k=2"}), "S", "k",
                   "3", Written({"[S]", "a=1", "k=3", "[S]", "k=2"})},
         // Texts are compared up to a NUL byte, as the reader compares them.
         WriteCase{"HeaderTextEndsAtNul", Written({std::string("[S]\0x", 5), "a=1"}), "S", "k",
-                  "v", Written({std::string("[S]\0x", 5), "a=1", "k=v"}), true},
+                  "v", Written({std::string("[S]\0x", 5), "a=1", "k=v"})},
         WriteCase{"EmptyValue", Written({"[S]", "k=old", "x=1"}), "S", "k", "",
                   Written({"[S]", "k=", "x=1"})},
         // Replacing a value in place.
@@ -205,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"UnterminatedKeyLine", Written({"[S]"}) + "k=old", "S", "k", "new",
                   Written({"[S]", "k=new"})},
         WriteCase{"AppendedBehindUnterminatedLine", Written({"[A]"}) + "junk", "S", "k", "v",
-                  Written({"[A]", "junk", "[S]", "k=v"}), true},
+                  Written({"[A]", "junk", "[S]", "k=v"})},
         WriteCase{"HeaderOnUnterminatedLine", Written({"x=1"}) + "[S]", "S", "k", "v",
-                  Written({"x=1", "[S]", "k=v"}), true},
+                  Written({"x=1", "[S]", "k=v"})},
         WriteCase{"UnterminatedBracketLineEndsTheSection", Written({"[S]", "a=1"}) + "[T]",
                   "S", "k", "v", Written({"[S]", "a=1", "k=v", "[T]"})},
         // A 0x1A byte and what stands behind it stay where the reader stops.
@@ -281,32 +281,44 @@ TEST(WriteProfileTest, PlantedLinkAtTheTemporaryNameIsNotWrittenThrough) {
     EXPECT_EQ(console.Screen(), "");
 }
 
+// A temporary file left by a store that was killed is garbage: a rewrite
+// replaces it, and a store in place removes it too.
 TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
-    WorkDir dir;
-    ScriptedConsole console;
-    WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
-    WriteBytes(Ini, Full);
+    for (const char* value : {"X", "C:\\DATA\\JULY.TXT"}) {
+        SCOPED_TRACE(value);
+        WorkDir dir;
+        ScriptedConsole console;
+        WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
+        WriteBytes(Ini, Full);
 
-    WritePrivateProfileString("FilePaths", "InputFile", "X", Ini);
+        WritePrivateProfileString("FilePaths", "InputFile", value, Ini);
 
-    EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", "InputFile=X",
-                                       "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
-                                       "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
-    EXPECT_FALSE(Exists(Temp));
+        EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", std::string("InputFile=") + value,
+                                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
+                                           "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
+        EXPECT_FALSE(Exists(Temp));
+        EXPECT_EQ(console.Screen(), "");
+    }
 }
 
 TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {
-    WorkDir dir;
-    ScriptedConsole console;
-    console.Type("x");
-    WriteBytes(Ini, Full);
-    BlockTempFile();
+    for (bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "settings file there" : "no settings file");
+        WorkDir dir;
+        ScriptedConsole console;
+        console.Type("x");
+        if (exists) WriteBytes(Ini, Full);
+        BlockTempFile();
 
-    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+        WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
 
-    ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
-    EXPECT_EQ(ReadBytes(Ini), Full);
-    EXPECT_EQ(ReadBytes(std::string(Temp) + "/keep"), "x");
+        ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
+        if (exists)
+            EXPECT_EQ(ReadBytes(Ini), Full);
+        else
+            EXPECT_FALSE(Exists(Ini));
+        EXPECT_EQ(ReadBytes(std::string(Temp) + "/keep"), "x");
+    }
 }
 
 // Files that can't be written.
@@ -394,19 +406,6 @@ private:
     void (*previousHandler_)(int);
 };
 
-TEST(WriteProfileTest, FailedAppendIsReported) {
-    WorkDir dir;
-    ScriptedConsole console;
-    console.Type("x");
-    WriteBytes(Ini, Full);
-    {
-        FileSizeLimit limit(Full.size());
-        WritePrivateProfileString("Extra", "k", "v", Ini);
-    }
-    ExpectMessage(console, "File Error", Ini);
-    EXPECT_EQ(ReadBytes(Ini), Full);
-}
-
 TEST(WriteProfileTest, FailedInPlaceWriteIsReported) {
     WorkDir dir;
     ScriptedConsole console;
@@ -420,42 +419,49 @@ TEST(WriteProfileTest, FailedInPlaceWriteIsReported) {
     EXPECT_EQ(ReadBytes(Ini), Full);
 }
 
-// The rewrite breaks off behind the new key line: the lines that were behind
-// it are not lost, they wait in the temporary file.
-TEST(WriteProfileTest, RewriteFailingHalfWayKeepsTheSavedLines) {
-    WorkDir dir;
-    ScriptedConsole console;
-    console.Type("x");
-    const std::string before = Written({"[S]", "k=1", "line two", "line three"});
-    WriteBytes(Ini, before);
-    {
-        FileSizeLimit limit(before.size());
-        WritePrivateProfileString("S", "k", "22", Ini);
-    }
-    ExpectMessage(console, "File Error", "~parvane.tmp");
-    ASSERT_TRUE(Exists(Temp));
-    std::string saved = ReadBytes(Temp);
-    std::size_t two = saved.find("line two");
-    ASSERT_NE(two, std::string::npos) << saved;
-    EXPECT_NE(saved.find("line three", two), std::string::npos) << saved;
-}
+// A new file that can't be written whole, whether the writing breaks off
+// early or at its very last byte, leaves the settings file as it was (or
+// missing, as it was) and no temporary file behind.
+struct FailedStoreCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no settings file
+    const char* section;
+    const char* key;
+    rlim_t limit;  // bytes a file may hold
+};
 
-// Saving the lines behind the key line fails: the settings file is not
-// touched and the temporary file is removed.
-TEST(WriteProfileTest, FailureWhileSavingLeavesTheFileAsItWas) {
+void PrintTo(const FailedStoreCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedStoreTest : public ::testing::TestWithParam<FailedStoreCase> {};
+
+TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");
-    const std::string before = Written({"[S]", "k=1", std::string(3000, 'x'), "y=2"});
-    WriteBytes(Ini, before);
+    const FailedStoreCase& c = GetParam();
+    if (c.before) WriteBytes(Ini, *c.before);
     {
-        FileSizeLimit limit(1000);
-        WritePrivateProfileString("S", "k", "22", Ini);
+        FileSizeLimit limit(c.limit);
+        WritePrivateProfileString(c.section, c.key, "22", Ini);
     }
     ExpectMessage(console, "File Error", Ini);
-    EXPECT_EQ(ReadBytes(Ini), before);
+    if (c.before)
+        EXPECT_EQ(ReadBytes(Ini), *c.before);
+    else
+        EXPECT_FALSE(Exists(Ini));
     EXPECT_FALSE(Exists(Temp));
 }
+
+const std::string Short = Written({"[S]", "k=1", "line two", "line three"});
+const std::string Big = Written({"[S]", "k=1", std::string(3000, 'x'), "y=2"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FailedStoreTest,
+    ::testing::Values(FailedStoreCase{"RewriteBreaksOffEarly", Big, "S", "k", 1000},
+                      FailedStoreCase{"RewriteLacksItsLastByte", Short, "S", "k", Short.size()},
+                      FailedStoreCase{"AppendLacksRoom", Full, "Extra", "k", Full.size()},
+                      FailedStoreCase{"NewFileLacksRoom", std::nullopt, "S", "k", 10}),
+    [](const auto& info) { return info.param.name; });
 
 // Every file the writer can meet: random files of settings-like lines, line
 // ends of every kind, lines without a line feed, 0x1A bytes. The result is

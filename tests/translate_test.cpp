@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -156,29 +157,83 @@ TEST_F(TranslateTest, KeyPendingAtTheEndBringsThePromptAfterFinished) {
     }
 }
 
-TEST_F(TranslateTest, CompilerThatCannotStartGoesOnToFinished) {
-    WriteBytes("bids.txt", "A1\r\n");
-    CompileYN = 1;
-    Translate();
-    std::vector<std::string> titles = Titles(console.Screen());
-    ASSERT_EQ(titles.size(), 5u);
-    EXPECT_EQ(titles[3], "Compiling...");
-    EXPECT_NE(console.Screen().find("This procedure only runs DOS compilers!"), std::string::npos);
-    EXPECT_EQ(titles[4], "Finished!");
-    EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
-}
-
 const std::string FileErrorScreen =
     "\f-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n"
     "Press any key to continue... ";
 
-TEST_F(TranslateTest, MissingBidSheetLeavesAnEmptyScript) {
+struct CompilerCase {
+    const char* name;
+    const char* compiler;
+};
+
+void PrintTo(const CompilerCase& c, std::ostream* os) { *os << c.name; }
+
+class UnstartableCompilerTest : public TranslateTest,
+                                public ::testing::WithParamInterface<CompilerCase> {
+protected:
+    void SetUp() override {
+        TranslateTest::SetUp();
+        ASSERT_EQ(mkdir("folder", 0755), 0);
+        WriteBytes("plain.sh", "exit 0\n");
+        ASSERT_EQ(chmod("plain.sh", 0644), 0);
+        WriteBytes("nohashbang.sh", "exit 0\n");  // the system can't execute it
+        ASSERT_EQ(chmod("nohashbang.sh", 0755), 0);
+    }
+};
+
+// The script is complete, the user is told that it was not compiled, and the
+// key that ends the message stays for the menu instead of bringing the pause
+// prompt.
+TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
+    WriteBytes("bids.txt", "A1\r\n");
+    ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
+    console.TypeWhenShown("File Error", "k");
+    Translate();
+    EXPECT_EQ(console.Screen(),
+              "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
+              "\f-[Converting File...]-\nThis converts input to ASP.\n"
+              "\f-[Adding footer to output file...]-\nThis is the last step.\n"
+              "\f-[Compiling...]-\nThis procedure only runs DOS compilers!\n" +
+                  FileErrorScreen);
+    EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
+    EXPECT_EQ(console.KeysLeft(), 1u);
+    EXPECT_EQ(ExitStatus, ExitCompilerNotStarted);
+    EXPECT_EQ(hInFile, nullptr);
+    EXPECT_EQ(hOutFile, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compilers, UnstartableCompilerTest,
+    ::testing::Values(CompilerCase{"Missing", "no-such-compiler"},
+                      CompilerCase{"NotExecutable", "plain.sh"},
+                      CompilerCase{"Directory", "folder"},
+                      CompilerCase{"ScriptWithoutInterpreterLine", ".\\nohashbang.sh"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TranslateTest, MissingBidSheetIsAFileErrorAndMakesNoScript) {
     console.Type("k");
     Translate();
     EXPECT_EQ(console.Screen(), FileErrorScreen);
-    EXPECT_EQ(ReadBytes("out.asp"), "");
+    EXPECT_FALSE(Exists("out.asp"));
     EXPECT_EQ(console.KeysLeft(), 1u);  // the key stays for the next screen
     EXPECT_EQ(ExitStatus, ExitFileError);
+}
+
+// A bid sheet that is refused leaves the script of an earlier run as it was.
+TEST_F(TranslateTest, RefusedBidSheetKeepsAnOldScript) {
+    const std::string old = Script({"OLD"});
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    for (const char* input : {"no-such-bids.txt", "folder", "pipe"}) {
+        ScriptedConsole keys;
+        keys.Type("k");
+        WriteBytes("out.asp", old);
+        ResetSettings(input, "out.asp", "none", 0);
+        Translate();
+        EXPECT_EQ(keys.Screen(), FileErrorScreen) << input;
+        EXPECT_EQ(ReadBytes("out.asp"), old) << input;
+        EXPECT_EQ(ExitStatus, ExitFileError) << input;
+    }
 }
 
 TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
@@ -202,20 +257,35 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
     }
 }
 
-TEST_F(TranslateTest, ScriptPathNamingTheBidSheetLeavesItUntouched) {
+// The script path may not name the bid sheet, the settings file or the
+// compiler, under any name: each is refused before anything is emptied.
+TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
     const std::string bids = "A1\r\nB2\r\n";
-    WriteBytes("bids.txt", bids);
-    ASSERT_EQ(symlink("bids.txt", "link.txt"), 0);
-    ASSERT_EQ(link("bids.txt", "hard.txt"), 0);
+    const std::string settings = "[FilePaths]\r\n\rInputFile=bids.txt\r\n\r";
+    const std::string compiler = "#!/bin/sh\nexit 0\n";
     ASSERT_EQ(mkdir("sub", 0755), 0);
-    for (const char* output : {"bids.txt", "./bids.txt", "sub/../bids.txt", "link.txt", "hard.txt",
-                               ".\\bids.txt"}) {
-        ScriptedConsole keys;
-        keys.Type("k");
-        ResetSettings("bids.txt", output, "none", 0);
-        Translate();
-        EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
-        EXPECT_EQ(ReadBytes("bids.txt"), bids) << output;
+    for (const char* kept : {"bids.txt", "VORN.INI", "comp.sh"}) {
+        const std::string name = kept;
+        WriteBytes("bids.txt", bids);
+        WriteBytes("VORN.INI", settings);
+        WriteBytes("comp.sh", compiler);
+        std::remove("link");
+        std::remove("hard");
+        ASSERT_EQ(symlink(kept, "link"), 0);
+        ASSERT_EQ(link(kept, "hard"), 0);
+        for (const std::string& output :
+             {name, "./" + name, "sub/../" + name, ".\\" + name, std::string("link"),
+              std::string("hard")}) {
+            ScriptedConsole keys;
+            keys.Type("k");
+            ResetSettings("bids.txt", output.c_str(), "comp.sh", 0);
+            Translate();
+            EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
+            EXPECT_EQ(ExitStatus, ExitFileError) << output;
+            EXPECT_EQ(ReadBytes("bids.txt"), bids) << output;
+            EXPECT_EQ(ReadBytes("VORN.INI"), settings) << output;
+            EXPECT_EQ(ReadBytes("comp.sh"), compiler) << output;
+        }
     }
 }
 

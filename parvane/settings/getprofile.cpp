@@ -2,6 +2,7 @@
 
 #include "parvane/settings/profile.h"
 #include "parvane/streams/streams.h"
+#include "platform/dos.h"
 
 namespace parvane {
 
@@ -56,6 +57,12 @@ void GetPrivateProfileString(const char* section, const char* key,
                              int size, const char* file) {
     std::memset(destination, 0, static_cast<std::size_t>(size));
     FILE* stream = fopen(file, "r");
+    // A directory, FIFO or device holds no settings: reading one could wait
+    // for a writer or never end.
+    if (stream && !IsRegularFile(stream)) {
+        fclose(stream);
+        stream = nullptr;
+    }
     if (!stream) {
         CopyCut(destination, defaultText, size);
         return;

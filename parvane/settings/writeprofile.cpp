@@ -1,16 +1,21 @@
 // The settings writer: stores one value under one key of one section.
 //
-// The file is scanned once, in text mode, to find where the section, the key
-// line, the end of the section and the end of the data lie as byte offsets.
-// Then one of three things happens:
+// A store holds the settings file's lock from the first byte it reads to the
+// last it writes, so that two copies of the program storing at once take
+// turns and neither loses the other's value. It scans the file once, in text
+// mode, to find where the section, the key line, the end of the section and
+// the end of the data lie as byte offsets, and then makes one change:
 //   - a key line replaced by one of exactly the same bytes is written in
-//     place;
-//   - otherwise the new lines go in at their place, and whatever stood behind
-//     that place (the lines up to the end of the data, then the 0x1A byte and
-//     all behind it, "the tail") is first saved in a temporary file and then
-//     written back behind them, and the file is cut where the writing ended;
-//   - when nothing stands behind the place (a plain append), no temporary
-//     file is needed.
+//     place, in one small write;
+//   - any other change writes the whole new file into "~parvane.tmp" beside
+//     the settings file: the bytes in front of the new lines as they are, the
+//     new lines, the lines behind them each ending with CR LF CR, then the
+//     0x1A byte and all behind it unchanged ("the tail"). That file is put on
+//     the disk, given the old one's permissions and owner, and renamed over
+//     the settings file in one step. Until the rename the old file is
+//     untouched; from then on the new one is whole. A store that fails
+//     removes the temporary file; one that was killed leaves it behind, and
+//     the next store removes it.
 // Lines are always judged by their own text, also a last line without a
 // line feed, and lines written back get their own text, never cut.
 #include <cerrno>
@@ -25,14 +30,28 @@ namespace parvane {
 
 namespace {
 
-// The temporary file, in the current directory.
-constexpr const char* TempFile = "~parvane.tmp";
+// The temporary file's name, in the settings file's directory.
+constexpr const char* TempName = "~parvane.tmp";
+
+// How often the settings file may be replaced by other copies of the program
+// while this one waits for its lock before the store gives up.
+constexpr int LockAttempts = 100;
 
 // Messages carry the settings file's name; a longer name is cut.
 constexpr int MessageSize = 320;
 
-// Bytes moved at a time between the settings file and the temporary file.
+// Bytes moved at a time from the settings file to the temporary file.
 constexpr int ChunkSize = 512;
+
+// What can keep a value from being stored; Report shows each.
+enum class Failure { None, CannotOpen, CannotLock, CannotRead, NoTempFile, CannotWrite, CannotReplace };
+
+// The settings file while a store holds it.
+struct Target {
+    FILE* stream = nullptr;  // open for reading and writing, and locked
+    char real[PathLimit];    // where the file lies, behind any symbolic links
+    bool created = false;    // made, empty, by this store
+};
 
 // What the scan found. Offsets are byte offsets in the file as stored.
 struct Scan {
@@ -48,17 +67,12 @@ struct Scan {
 
 // Where the new lines go and what they are.
 struct Plan {
+    bool inPlace = false;    // the key line is overwritten where it stands
     long writeAt = 0;        // where the new lines start
-    long saveFrom = 0;       // what stands from here on is written back behind them
+    long saveFrom = 0;       // the lines from here on follow them
     bool endOpenLine = false;  // end the last line first
     bool withHeader = false;   // write the section header first
 };
-
-void ShowFileError(const char* format, const char* file) {
-    char message[MessageSize];
-    std::snprintf(message, sizeof message, format, file);
-    MessageBox(message, "File Error");
-}
 
 // Reads one line and keeps its first SearchSize - 1 characters in search,
 // terminated; the rest of a longer line is read and dropped. True when the
@@ -119,12 +133,6 @@ void ScanFile(FILE* stream, const char* header, const char* key, Scan* scan) {
     scan->dataEnd = start;
 }
 
-// The length on disk of a key line as this writer writes it: key, "=",
-// value, CR LF CR.
-long KeyLineBytes(const char* key, const char* value) {
-    return static_cast<long>(std::strlen(key) + 1 + std::strlen(value) + 3);
-}
-
 // Writes the new lines of plan at the stream's position, in text mode.
 bool WriteNewLines(FILE* stream, const Plan& plan, const char* section,
                    const char* key, const char* value) {
@@ -135,143 +143,223 @@ bool WriteNewLines(FILE* stream, const Plan& plan, const char* section,
     return ok;
 }
 
-// Copies bytes from one stream to the other until the source delivers no
-// more or limit bytes have gone (limit < 0: no limit). Returns the count
-// copied; *ok turns false when a write fails.
-long CopyBytes(FILE* from, FILE* to, long limit, bool* ok) {
+// The length on disk of a key line as this writer writes it: key, "=",
+// value, CR LF CR.
+long KeyLineBytes(const char* key, const char* value) {
+    return static_cast<long>(std::strlen(key) + 1 + std::strlen(value) + 3);
+}
+
+// Decides where the new lines go.
+Plan MakePlan(const Scan& scan, const char* key, const char* value) {
+    Plan plan;
+    if (scan.keyFound) {
+        // A new line of the old line's bytes leaves every byte behind it
+        // where it is.
+        plan.inPlace = scan.keyBytes == KeyLineBytes(key, value);
+        plan.writeAt = scan.keyStart;
+        plan.saveFrom = scan.keyEnd;
+    } else if (scan.sectionFound && scan.sectionEnd >= 0) {
+        // In front of the line that ends the section, where the reader looks.
+        plan.writeAt = scan.sectionEnd;
+        plan.saveFrom = scan.sectionEnd;
+    } else {
+        // At the end of the data, in front of any 0x1A byte.
+        plan.writeAt = scan.dataEnd;
+        plan.saveFrom = scan.dataEnd;
+        plan.endOpenLine = scan.openLastLine;
+        plan.withHeader = !scan.sectionFound;
+    }
+    return plan;
+}
+
+// Copies the bytes of from, from the offset at on, unchanged, to to: count
+// of them, or all up to the end when count is negative. False when fewer
+// came or a read or write failed.
+bool CopyBytes(FILE* from, long at, long count, FILE* to) {
+    setmode(from, dos::O_BINARY);
+    setmode(to, dos::O_BINARY);
+    if (fseek(from, at, SEEK_SET) != 0) return false;
     char chunk[ChunkSize];
     long copied = 0;
-    while (limit < 0 || copied < limit) {
+    while (count < 0 || copied < count) {
         std::size_t want = sizeof chunk;
-        if (limit >= 0 && static_cast<long>(want) > limit - copied)
-            want = static_cast<std::size_t>(limit - copied);
+        if (count >= 0 && static_cast<long>(want) > count - copied)
+            want = static_cast<std::size_t>(count - copied);
         std::size_t got = fread(chunk, 1, want, from);
         if (got == 0) break;
-        if (fwrite(chunk, 1, got, to) != got) *ok = false;
+        if (fwrite(chunk, 1, got, to) != got) return false;
         copied += static_cast<long>(got);
     }
-    return copied;
+    return (count < 0 || copied == count) && !ferror(from);
 }
 
-// Saves in temp what stands in stream from plan.saveFrom on: the lines up to
-// the end of the data, each ended with a line feed (a last line without one
-// gets it here), then the tail byte for byte. *lineBytes receives the length
-// of the lines part. False when reading or writing failed.
-bool SaveBehind(FILE* stream, FILE* temp, const Plan& plan, const Scan& scan,
-                long* lineBytes) {
-    bool ok = true;
-    *lineBytes = 0;
-    if (plan.saveFrom < scan.dataEnd) {
-        // In text mode the lines arrive without CR bytes and end at 0x1A.
-        ok = fseek(stream, plan.saveFrom, SEEK_SET) == 0;
-        *lineBytes = CopyBytes(stream, temp, -1, &ok);
-        if (scan.openLastLine) {
-            ok = fwrite("\n", 1, 1, temp) == 1 && ok;
-            ++*lineBytes;
-        }
-    }
-    setmode(stream, dos::O_BINARY);
-    ok = fseek(stream, scan.dataEnd, SEEK_SET) == 0 && ok;
-    CopyBytes(stream, temp, -1, &ok);
-    setmode(stream, dos::O_TEXT);
-    ok = !ferror(stream) && ok;
-    ok = fflush(temp) == 0 && !ferror(temp) && ok;
-    return ok;
-}
-
-// Writes the saved lines back at the stream's position, each ending with
-// CR LF CR, then the saved tail unchanged. False when a read or write failed.
-bool WriteBack(FILE* stream, FILE* temp, long lineBytes) {
-    bool ok = fseek(temp, 0, SEEK_SET) == 0;
+// Copies the lines of from, from the offset at up to the end of the data,
+// to to, each ending with CR LF CR whatever its line end was; a last line
+// without a line feed gets one when openLast. The text stream drops the CR
+// bytes and stops at 0x1A; it stores each LF as CR LF, and a CR goes
+// behind it. False when a read or write failed.
+bool CopyLines(FILE* from, long at, bool openLast, FILE* to) {
+    setmode(from, dos::O_TEXT);
+    setmode(to, dos::O_TEXT);
+    if (fseek(from, at, SEEK_SET) != 0) return false;
     char chunk[ChunkSize];
-    long done = 0;
-    while (ok && done < lineBytes) {
-        std::size_t want = sizeof chunk;
-        if (static_cast<long>(want) > lineBytes - done)
-            want = static_cast<std::size_t>(lineBytes - done);
-        std::size_t got = fread(chunk, 1, want, temp);
-        if (got == 0) {
-            ok = false;
-            break;
-        }
-        // The text stream stores each LF as CR LF; a CR goes behind it.
-        std::size_t from = 0;
+    for (;;) {
+        std::size_t got = fread(chunk, 1, sizeof chunk, from);
+        if (got == 0) break;
+        std::size_t done = 0;
         for (std::size_t i = 0; i < got; ++i) {
             if (chunk[i] != '\n') continue;
-            std::size_t length = i + 1 - from;
-            ok = fwrite(chunk + from, 1, length, stream) == length && ok;
-            ok = fputs("\r", stream) != EOF && ok;
-            from = i + 1;
+            std::size_t length = i + 1 - done;
+            if (fwrite(chunk + done, 1, length, to) != length || fputs("\r", to) == EOF)
+                return false;
+            done = i + 1;
         }
-        if (from < got) {
-            std::size_t length = got - from;
-            ok = fwrite(chunk + from, 1, length, stream) == length && ok;
-        }
-        done += static_cast<long>(got);
+        if (fwrite(chunk + done, 1, got - done, to) != got - done) return false;
     }
-    ok = fflush(stream) == 0 && ok;
-    setmode(stream, dos::O_BINARY);
-    CopyBytes(temp, stream, -1, &ok);
-    ok = !ferror(temp) && ok;
-    return ok;
+    if (openLast && fputs("\n\r", to) == EOF) return false;
+    return !ferror(from);
 }
 
-// Ends the file where the stream stands.
-bool CutHere(FILE* stream) {
-    if (fflush(stream) != 0) return false;
-    return chsize(fileno(stream), ftell(stream)) == 0;
+// Writes the whole new file to out from the settings file in: the bytes in
+// front of the new lines, the new lines, the lines behind them, the tail.
+bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan,
+                  const char* section, const char* key, const char* value) {
+    bool linesBehind = plan.saveFrom < scan.dataEnd;
+    if (!CopyBytes(in, 0, plan.writeAt, out)) return false;
+    setmode(out, dos::O_TEXT);
+    if (!WriteNewLines(out, plan, section, key, value)) return false;
+    if (linesBehind && !CopyLines(in, plan.saveFrom, scan.openLastLine, out)) return false;
+    return CopyBytes(in, scan.dataEnd, -1, out);
 }
 
-// Carries out plan on the open settings file and closes it.
-void Store(FILE* stream, const Plan& plan, const Scan& scan, const char* section,
-           const char* key, const char* value, const char* file) {
-    fseek(stream, 0, SEEK_END);
-    long fileSize = ftell(stream);
+// The name beside path (in its directory) into out (size); false when it
+// doesn't fit.
+bool Beside(const char* path, const char* name, char* out, std::size_t size) {
+    std::size_t directory = 0;
+    for (std::size_t i = 0; path[i]; ++i)
+        if (path[i] == '/' || path[i] == '\\') directory = i + 1;
+    if (directory + std::strlen(name) >= size) return false;
+    std::memcpy(out, path, directory);
+    std::strcpy(out + directory, name);
+    return true;
+}
 
-    if (plan.saveFrom >= fileSize) {
-        // Nothing behind the new lines: write them and end the file there.
-        bool ok = fseek(stream, plan.writeAt, SEEK_SET) == 0 &&
-                  WriteNewLines(stream, plan, section, key, value);
-        ok = ok && CutHere(stream);
-        ok = fclose(stream) == 0 && ok;
-        if (!ok) ShowFileError("Cannot write the setting to %s. The disk may be full.", file);
-        return;
-    }
+// Overwrites the key line where it stands: its new bytes cover exactly the
+// old ones.
+Failure WriteInPlace(FILE* stream, long at, const char* key, const char* value) {
+    bool ok = fseek(stream, at, SEEK_SET) == 0 &&
+              fprintf(stream, "%s=%s\n\r", key, value) >= 0 && FlushToDisk(stream);
+    return ok ? Failure::None : Failure::CannotWrite;
+}
 
-    // A stale entry of the temporary file's name is removed, not written
-    // through: it may be a link to another file.
-    unlink(TempFile);
-    FILE* temp = fopen(TempFile, "w+bx");
-    if (!temp) {
+// Writes the new file into the temporary file and puts it in the settings
+// file's place. Whatever fails, the settings file keeps its old bytes and
+// the temporary file is removed.
+Failure Rewrite(const Target& target, const char* temp, const Plan& plan, const Scan& scan,
+                const char* section, const char* key, const char* value) {
+    FILE* out = fopen(temp, "w+bx");
+    if (!out) return Failure::NoTempFile;
+    bool written = WriteNewFile(target.stream, out, plan, scan, section, key, value) &&
+                   CopyFileMode(out, target.stream) && FlushToDisk(out);
+    written = fclose(out) == 0 && written;
+    Failure failure = !written                          ? Failure::CannotWrite
+                      : !ReplaceFile(temp, target.real) ? Failure::CannotReplace
+                                                        : Failure::None;
+    if (failure != Failure::None) unlink(temp);
+    return failure;
+}
+
+// Stores key=value in section of the locked settings file.
+Failure Store(const Target& target, const char* header, const char* section,
+              const char* key, const char* value) {
+    Scan scan;
+    ScanFile(target.stream, header, key, &scan);
+    if (ferror(target.stream)) return Failure::CannotRead;
+    // Under the lock no other store uses the temporary file's name, so what
+    // stands there was left by a store that was killed. It is removed, not
+    // written through: it may be a link to another file.
+    char temp[PathLimit];
+    bool tempNamed = Beside(target.real, TempName, temp, sizeof temp);
+    if (tempNamed) unlink(temp);
+    Plan plan = MakePlan(scan, key, value);
+    if (plan.inPlace) return WriteInPlace(target.stream, scan.keyStart, key, value);
+    if (!tempNamed) return Failure::NoTempFile;
+    return Rewrite(target, temp, plan, scan, section, key, value);
+}
+
+// Opens the settings file for reading and writing and takes its lock. A
+// missing file is created empty, with the permissions a new file gets; a
+// directory, FIFO or device is refused before anything is read from it or
+// written to it. While this copy waits for the lock, another one's store may
+// put a new file in the old one's place: then the name no longer leads to
+// the file locked, and the new one is opened and locked instead.
+Failure OpenLocked(const char* file, Target* target) {
+    for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+        if (!ResolveLinks(file, target->real, sizeof target->real)) return Failure::CannotOpen;
+        target->created = false;
+        FILE* stream = fopen(target->real, "r+");
+        if (!stream && errno == ENOENT) {
+            // Only a missing file is created, and never over one that
+            // another copy has just made: any other failure (no access, a
+            // directory) must not lead to emptying what is there.
+            stream = fopen(target->real, "w+x");
+            if (!stream && errno == EEXIST) continue;
+            if (stream && !CopyFileMode(stream, nullptr)) {
+                fclose(stream);
+                unlink(target->real);
+                return Failure::CannotWrite;
+            }
+            target->created = stream != nullptr;
+        }
+        if (!stream) return Failure::CannotOpen;
+        if (!IsRegularFile(stream)) {
+            fclose(stream);
+            return Failure::CannotOpen;
+        }
+        if (!LockFile(stream)) {
+            fclose(stream);
+            return Failure::CannotLock;
+        }
+        if (SameFile(stream, target->real)) {
+            target->stream = stream;
+            return Failure::None;
+        }
         fclose(stream);
+    }
+    return Failure::CannotLock;
+}
+
+// Shows on the message screen why a value was not stored.
+void Report(Failure failure, const char* file) {
+    const char* format = nullptr;
+    switch (failure) {
+    case Failure::None:
+        return;
+    case Failure::NoTempFile:
         MessageBox("Cannot create temporary file!", "Internal Error");
         return;
+    case Failure::CannotOpen:
+        format = "Cannot store the setting in %s. Check the file's name and access rights.";
+        break;
+    case Failure::CannotLock:
+        format = "Cannot lock %s against other copies of the program. "
+                 "The setting was not stored.";
+        break;
+    case Failure::CannotRead:
+        format = "Cannot read %s. The setting was not stored.";
+        break;
+    case Failure::CannotWrite:
+        format = "Cannot write the setting to %s. The disk may be full; "
+                 "the file is as it was.";
+        break;
+    case Failure::CannotReplace:
+        format = "Cannot put the new %s in the place of the old one. "
+                 "The setting was not stored.";
+        break;
     }
-
-    long lineBytes = 0;
-    if (!SaveBehind(stream, temp, plan, scan, &lineBytes)) {
-        fclose(temp);
-        unlink(TempFile);
-        fclose(stream);
-        ShowFileError("Cannot save the lines of %s in a temporary file. "
-                      "The setting was not stored.", file);
-        return;
-    }
-
-    bool ok = fseek(stream, plan.writeAt, SEEK_SET) == 0 &&
-              WriteNewLines(stream, plan, section, key, value);
-    ok = ok && WriteBack(stream, temp, lineBytes);
-    ok = ok && CutHere(stream);
-    ok = fclose(stream) == 0 && ok;
-    fclose(temp);
-    if (!ok) {
-        // The lines behind the new ones may be missing from the settings
-        // file now: the saved copy stays.
-        ShowFileError("Cannot write the setting to %s. "
-                      "The lines behind it are kept in ~parvane.tmp.", file);
-        return;
-    }
-    unlink(TempFile);
+    char message[MessageSize];
+    std::snprintf(message, sizeof message, format, file);
+    MessageBox(message, "File Error");
 }
 
 // Keys that no key line can match, and texts that would break the line
@@ -291,49 +379,17 @@ void WritePrivateProfileString(const char* section, const char* key,
     if (!BuildHeader(header, section)) return;  // the reader can't find it either
     if (!CanStore(section, key, value)) return;
 
-    FILE* stream = fopen(file, "r+");
-    // Only a missing file is created: any other failure (no access, a
-    // directory) must not lead to emptying what is there.
-    if (!stream && errno == ENOENT) stream = fopen(file, "w+");
-    if (!stream) {
-        ShowFileError("Cannot store the setting in %s. "
-                      "Check the file's name and access rights.", file);
-        return;
+    Target target;
+    Failure failure = OpenLocked(file, &target);
+    if (failure == Failure::None) {
+        failure = Store(target, header, section, key, value);
+        // A file this store made holds nobody's settings: it goes again,
+        // while the lock still keeps other copies out.
+        if (failure != Failure::None && target.created) unlink(target.real);
+        if (fclose(target.stream) != 0 && failure == Failure::None)
+            failure = Failure::CannotWrite;
     }
-
-    Scan scan;
-    ScanFile(stream, header, key, &scan);
-    if (ferror(stream)) {
-        fclose(stream);
-        ShowFileError("Cannot read %s. The setting was not stored.", file);
-        return;
-    }
-
-    Plan plan;
-    if (scan.keyFound) {
-        if (scan.keyBytes == KeyLineBytes(key, value)) {
-            // The new line covers exactly the old line's bytes; the bytes
-            // behind it stay as they are.
-            bool ok = fseek(stream, scan.keyStart, SEEK_SET) == 0 &&
-                      fprintf(stream, "%s=%s\n\r", key, value) >= 0;
-            ok = fclose(stream) == 0 && ok;
-            if (!ok) ShowFileError("Cannot write the setting to %s.", file);
-            return;
-        }
-        plan.writeAt = scan.keyStart;
-        plan.saveFrom = scan.keyEnd;
-    } else if (scan.sectionFound && scan.sectionEnd >= 0) {
-        // In front of the line that ends the section, where the reader looks.
-        plan.writeAt = scan.sectionEnd;
-        plan.saveFrom = scan.sectionEnd;
-    } else {
-        // At the end of the data, in front of any 0x1A byte.
-        plan.writeAt = scan.dataEnd;
-        plan.saveFrom = scan.dataEnd;
-        plan.endOpenLine = scan.openLastLine;
-        plan.withHeader = !scan.sectionFound;
-    }
-    Store(stream, plan, scan, section, key, value, file);
+    Report(failure, file);
 }
 
 }  // namespace parvane

@@ -43,15 +43,23 @@ void CloseStream(FILE*& stream) {
     stream = nullptr;
 }
 
-// Opens both streams. The script is not opened when it names the bid sheet,
-// since opening it for writing would empty the bid sheet.
+// The script may not name a file the user keeps: the bid sheet, the
+// settings file or the compiler, under any name.
+bool ScriptWouldDestroy() {
+    return SameFile(hInFile, OutputFile) || SameFileName(OutputFile, SettingsFile) ||
+           SameFileName(OutputFile, CompileFile);
+}
+
+// Opens the bid sheet, then the script. The script is opened only for a bid
+// sheet that opened and is a regular file, since opening it for writing
+// empties it: a refused run leaves an old script as it was.
 bool OpenStreams() {
+    hOutFile = nullptr;
     hInFile = fopen(InputFile, "r");
-    bool regular = hInFile && IsRegularFile(hInFile);
-    if (!regular) CloseStream(hInFile);
-    bool same = regular && SameFile(hInFile, OutputFile);
-    hOutFile = same ? nullptr : fopen(OutputFile, "w");
-    return hInFile && hOutFile;
+    if (!hInFile) return false;
+    if (!IsRegularFile(hInFile) || ScriptWouldDestroy()) return false;
+    hOutFile = fopen(OutputFile, "w");
+    return hOutFile != nullptr;
 }
 
 void Write(const char* text) {
@@ -86,23 +94,36 @@ void ConvertBidLine() {
     DoLookAhead();
 }
 
+// Hands the script to the compiler, which runs in place of this program.
+// Returns only when the compiler could not be started, after telling so.
 void CompileStep() {
     StatusLine("Compiling...", "This procedure only runs DOS compilers!");
     execl(CompileFile, CompileFile, OutputFile, static_cast<char*>(nullptr));
-    // Only a compiler that could not be started comes back here.
+    ExitStatus = ExitCompilerNotStarted;
+    Stop = true;
+    MessageBox(FileErrorText, "File Error");
 }
 
-void Finish() {
+// Writes the footer and closes both streams; false when the run ended on a
+// message screen.
+bool Finish() {
     StatusLine("Adding footer to output file...", "This is the last step.");
     for (const char* line : FooterLines) Write(line);
     // A read error in the bid sheet would otherwise pass for its end.
     if (ferror(hInFile)) WriteFailed = true;
     CloseStream(hOutFile);
     CloseStream(hInFile);
-    if (WriteFailed) return;
-    if (CompileYN == 1) CompileStep();
+    if (WriteFailed) {
+        ReportFileError();
+        return false;
+    }
+    if (CompileYN == 1) {
+        CompileStep();
+        return false;
+    }
     StatusLine("Finished!", "Exiting this window.");
     Stop = true;
+    return true;
 }
 
 void PausePrompt(bool finished) {
@@ -137,13 +158,15 @@ void Translate() {
     StatusLine("Converting File...", "This converts input to ASP.");
     while (!Stop) {
         bool finished = LookAheadResult < 1;
-        if (finished)
-            Finish();
-        else
+        if (finished) {
+            // A message screen leaves its key for the menu, not for the prompt.
+            if (!Finish()) return;
+        } else {
             ConvertBidLine();
-        if (WriteFailed) {
-            ReportFileError();
-            return;
+            if (WriteFailed) {
+                ReportFileError();
+                return;
+            }
         }
         if (kbhit()) PausePrompt(finished);
     }

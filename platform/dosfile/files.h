@@ -15,4 +15,54 @@ bool SameFile(FILE* stream, const char* path);
 // socket or device.
 bool IsRegularFile(FILE* stream);
 
+// True when the two paths name one existing file, under whatever names (a
+// link, "./", "..", backslashes). False when either names no file.
+bool SameFileName(const char* a, const char* b);
+
+}  // namespace dos
+
+// ---------------------------------------------------------------- replacing a file
+//
+// What a writer needs to change a file that must never be torn: it writes
+// the whole new file under another name beside it, puts that on the disk and
+// puts it in the old one's place in one step, while holding a lock that
+// keeps other writers waiting. Every reader, and the disk after a crash,
+// then sees the whole old file or the whole new one.
+
+namespace dos {
+
+// The longest path these functions handle, terminator included.
+constexpr std::size_t PathLimit = 1024;
+
+// Waits until this process holds the exclusive lock of the file that stream
+// has open. The lock keeps out other writers that ask for it, not readers.
+// It ends when the stream is closed or the process ends, however it ends, so
+// no stale lock can remain. False when the system refuses it.
+bool LockFile(FILE* stream);
+
+// Writes out what the stream holds and waits until the system has put the
+// file's data on the disk. False when a write or the flush failed.
+bool FlushToDisk(FILE* stream);
+
+// Gives the file that made has open the permission bits of the file that
+// model has open, and its owner and group where the system allows that (a
+// change of owner that isn't allowed is no failure). Without a model
+// (nullptr): the bits this process gives a file it creates. False when the
+// bits could not be set.
+bool CopyFileMode(FILE* made, FILE* model);
+
+// The name under which the file that path names really lies: while the name
+// is a symbolic link, its target, a relative target counting from the link's
+// directory. The name found need not exist. Written to real (size
+// characters, terminated); false when the links loop or a name doesn't fit.
+bool ResolveLinks(const char* path, char* real, std::size_t size);
+
+// Puts the file named from in the place of the file named to, in one step:
+// whoever opens to sees the one file or the other, never none and never a
+// mix, and the file that to named before is gone from that name (its other
+// links, if any, keep it). Both names lie in the same directory. The change
+// is asked to reach the disk before the call returns. False (and nothing
+// changed) when the system refuses it.
+bool ReplaceFile(const char* from, const char* to);
+
 }  // namespace dos

@@ -1,8 +1,14 @@
 // Questions about files, answered by POSIX stat: a file is its device and
-// inode number.
+// inode number. Then the steps of replacing a file.
 #include "platform/dosfile/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace dos {
 
@@ -16,6 +22,131 @@ bool SameFile(FILE* stream, const char* path) {
 bool IsRegularFile(FILE* stream) {
     struct ::stat info;
     return ::fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool SameFileName(const char* a, const char* b) {
+    struct ::stat first;
+    struct ::stat second;
+    return dos::stat(a, &first) == 0 && dos::stat(b, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace dos
+
+// ---------------------------------------------------------------- replacing a file
+//
+// POSIX: flock, fsync, fchown and fchmod, readlink, rename and a sync of the
+// directory that holds the new name.
+
+namespace dos {
+
+namespace {
+
+// Symbolic links followed before a name counts as a loop, as the system's
+// own limit.
+constexpr int MaxLinks = 40;
+
+// The system's descriptor of the stream's file, whatever type fileno gives.
+int Descriptor(FILE* stream) { return static_cast<int>(fileno(stream)); }
+
+// path with DOS backslashes as slashes, into out (size); false when cut.
+bool Native(const char* path, char* out, std::size_t size) {
+    std::size_t length = std::strlen(path);
+    if (length >= size) return false;
+    for (std::size_t i = 0; i <= length; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
+    return true;
+}
+
+// The length of path's directory part, its last slash included; 0 when
+// the name stands alone.
+std::size_t DirectoryLength(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
+}
+
+// Asks for the entries of the directory that holds path to reach the disk.
+// Some file systems can't sync a directory; the rename stands all the same.
+void SyncDirectory(const char* path) {
+    char directory[PathLimit] = ".";
+    std::size_t length = DirectoryLength(path);
+    if (length > 0) {
+        std::memcpy(directory, path, length);
+        directory[length] = '\0';
+    }
+    int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool LockFile(FILE* stream) {
+    int fd = Descriptor(stream);
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool FlushToDisk(FILE* stream) {
+    return fflush(stream) == 0 && ::fsync(Descriptor(stream)) == 0;
+}
+
+bool CopyFileMode(FILE* made, FILE* model) {
+    int fd = Descriptor(made);
+    mode_t mode = 0;
+    if (model) {
+        struct ::stat info;
+        if (::fstat(Descriptor(model), &info) != 0) return false;
+        // The owner first: a change of owner clears the set-ID bits. Where
+        // the owner may not be given away, the group may still be one of
+        // this user's.
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+            // The new file stays this user's.
+        }
+        mode = info.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    return ::fchmod(fd, mode) == 0;
+}
+
+bool ResolveLinks(const char* path, char* real, std::size_t size) {
+    char name[PathLimit];
+    if (!Native(path, name, sizeof name)) return false;
+    for (int hop = 0; hop <= MaxLinks; ++hop) {
+        char target[PathLimit];
+        ssize_t length = ::readlink(name, target, sizeof target);
+        if (length < 0) {
+            // No link (or no such name): this is where the file lies.
+            std::size_t used = std::strlen(name);
+            if (used >= size) return false;
+            std::memcpy(real, name, used + 1);
+            return true;
+        }
+        if (static_cast<std::size_t>(length) >= sizeof target) return false;
+        target[length] = '\0';
+        std::size_t directory = target[0] == '/' ? 0 : DirectoryLength(name);
+        if (directory + static_cast<std::size_t>(length) >= sizeof name) return false;
+        std::memcpy(name + directory, target, static_cast<std::size_t>(length) + 1);
+    }
+    return false;
+}
+
+bool ReplaceFile(const char* from, const char* to) {
+    char source[PathLimit];
+    char destination[PathLimit];
+    if (!Native(from, source, sizeof source) || !Native(to, destination, sizeof destination)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (::rename(source, destination) != 0) return false;
+    SyncDirectory(destination);
+    return true;
 }
 
 }  // namespace dos

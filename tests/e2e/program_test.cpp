@@ -133,17 +133,6 @@ TEST_F(ProgramTest, CompilerRunsInPlaceWithTheScriptPathAndItsStatusIsTheRuns) {
     EXPECT_EQ(session.ModesChanged(), "");
 }
 
-TEST_F(ProgramTest, CompilerThatCannotStartEndsInFinished) {
-    Write(dir / "bids.txt", "A1\r\n");
-    Configure("bids.txt", "out.asp", "TRUE", "no-such-compiler");
-    PtySession session;
-    ASSERT_TRUE(Start(session, {"batch"}, Input::Closed));
-    ASSERT_TRUE(session.WaitFor("-[Finished!]-"));
-    ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
-    EXPECT_NE(session.Output().find("-[Compiling...]-"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace parvane::e2e
 

@@ -1,0 +1,328 @@
+// The real program where a run could look like success and is not, or could
+// destroy a file: a compiler that cannot be started, a refused bid sheet, a
+// script path that names a file the user keeps, and the arguments that ask
+// about the program instead of starting a run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "e2e/support/program_dir.h"
+
+namespace parvane::e2e {
+namespace {
+
+const std::string FileErrorScreen =
+    "-[File Error]-\r\nCheck File Names And Access Levels Before Trying Again.\r\n"
+    "Press any key to continue... ";
+
+const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
+const std::string Footer =
+    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
+    "TRANSMIT \"C\"\r\nENDPROC\r\n";
+const std::string ScriptOfA1B2 = Header +
+                                 "TRANSMIT \"A1^M\"\r\nWAITFOR \"FOS >\"\r\n"
+                                 "TRANSMIT \"B2^M\"\r\nWAITFOR \"FOS >\"\r\n" +
+                                 Footer;
+
+// Every file under dir with its bytes, and every directory and other entry
+// by its kind, so that any change shows.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_symlink())
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            entries[name] = "file " + Read(entry.path());
+        else
+            entries[name] = entry.is_directory() ? "directory" : "other";
+    }
+    return entries;
+}
+
+class BatchTest : public ProgramDirTest {
+protected:
+    // A stand-in compiler that leaves args.txt and compiled.asp behind.
+    void InstallRecorder() {
+        fs::copy(fs::path(Fixtures) / "e2e" / "recorder.sh", dir / "recorder.sh");
+    }
+    bool CompilerRan() const {
+        return fs::exists(dir / "args.txt") || fs::exists(dir / "compiled.asp");
+    }
+};
+
+// ------------------------------------------------- compiler that can't start
+
+enum class Unstartable { Missing, NotExecutable, Directory, ScriptWithoutInterpreterLine };
+
+struct CompilerCase {
+    const char* name;
+    Unstartable kind;
+    const char* compiler;  // as stored in the settings
+};
+
+const CompilerCase CompilerCases[] = {
+    {"Missing", Unstartable::Missing, "no-such-compiler"},
+    {"NotExecutable", Unstartable::NotExecutable, "comp.sh"},
+    {"Directory", Unstartable::Directory, "compilers"},
+    {"ScriptWithoutInterpreterLine", Unstartable::ScriptWithoutInterpreterLine, ".\\comp.sh"},
+};
+
+void PrintTo(const CompilerCase& c, std::ostream* os) { *os << c.name; }
+
+class UnstartableCompilerTest
+    : public BatchTest,
+      public ::testing::WithParamInterface<std::tuple<CompilerCase, bool>> {};
+
+// "Compiling..." is followed by "File Error", not by "Finished!"; the script
+// is complete; the terminal is the program's again when the message shows.
+// In a batch run the status tells; from the menu the message's key goes on
+// to the menu.
+TEST_P(UnstartableCompilerTest, FileErrorFollowsCompilingAndTheScriptIsComplete) {
+    const auto& [c, from_menu] = GetParam();
+    Write(dir / "bids.txt", "A1\r\nB2\r\n");
+    switch (c.kind) {
+    case Unstartable::Missing:
+        break;
+    case Unstartable::NotExecutable:
+        Write(dir / "comp.sh", "#!/bin/sh\nexit 0\n");
+        fs::permissions(dir / "comp.sh", fs::perms::owner_read | fs::perms::owner_write);
+        break;
+    case Unstartable::Directory:
+        fs::create_directory(dir / "compilers");
+        break;
+    case Unstartable::ScriptWithoutInterpreterLine:
+        Write(dir / "comp.sh", "touch compiled.asp\n");
+        fs::permissions(dir / "comp.sh", fs::perms::owner_all);
+        break;
+    }
+    Configure("bids.txt", "out.asp", "TRUE", c.compiler);
+
+    PtySession session;
+    ASSERT_TRUE(Start(session, from_menu ? std::vector<std::string>{} : std::vector<std::string>{"run"}));
+    if (from_menu) {
+        ASSERT_TRUE(session.WaitFor("Choice: "));
+        session.Send("1");
+    }
+    ASSERT_TRUE(session.TakeUntil("-[Compiling...]-")) << session.Output();
+    std::optional<std::string> after = session.TakeUntil(FileErrorScreen);
+    ASSERT_TRUE(after) << session.Output();
+    EXPECT_EQ(after->find("Finished!"), std::string::npos);
+    EXPECT_NE(session.ModesChanged(), "") << "the terminal was not taken again before the message";
+    if (from_menu) {
+        session.Send("4");  // ends the message screen and is the menu's choice
+        ASSERT_TRUE(session.TakeUntil("-[Menu]-")) << session.Output();
+        ASSERT_TRUE(session.TakeUntil("Choice: 4\r\nBye!")) << session.Output();
+    } else {
+        session.Send("x");
+    }
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), from_menu ? "exit 0" : "exit 4");
+    EXPECT_EQ(session.Output().find("Processed Paused"), std::string::npos);
+    EXPECT_EQ(session.ModesChanged(), "");
+    EXPECT_EQ(Read(dir / "out.asp"), ScriptOfA1B2);
+    EXPECT_FALSE(fs::exists(dir / "compiled.asp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compilers, UnstartableCompilerTest,
+    ::testing::Combine(::testing::ValuesIn(CompilerCases), ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "FromTheMenu" : "InABatchRun");
+    });
+
+// Standard input ends at the message screen: the batch run still ends with
+// the compiler's own status.
+TEST_F(BatchTest, UnstartableCompilerWithoutInputEndsWithItsStatus) {
+    Write(dir / "bids.txt", "A1\r\nB2\r\n");
+    Configure("bids.txt", "out.asp", "TRUE", "no-such-compiler");
+    PtySession session;
+    ASSERT_TRUE(Start(session, {"run"}, Input::Closed));
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 4");
+    EXPECT_NE(session.Output().find(FileErrorScreen), std::string::npos) << session.Output();
+    EXPECT_EQ(Read(dir / "out.asp"), ScriptOfA1B2);
+}
+
+// ------------------------------------------------- refused bid sheet
+
+enum class Refused { Missing, Directory, Fifo };
+
+struct RefusedCase {
+    const char* name;
+    Refused kind;
+    bool old_script;  // a script of an earlier run is there
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedBidSheetTest : public BatchTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Nothing is opened for writing before the bid sheet has passed: an earlier
+// script keeps every byte, and where there was none, none is made.
+TEST_P(RefusedBidSheetTest, ScriptIsLeftAsItWas) {
+    const RefusedCase& c = GetParam();
+    if (c.kind == Refused::Directory) fs::create_directory(dir / "bids.txt");
+    if (c.kind == Refused::Fifo) {
+        ASSERT_EQ(mkfifo((dir / "bids.txt").c_str(), 0600), 0);
+    }
+    if (c.old_script) Write(dir / "out.asp", ScriptOfA1B2);
+    Configure("bids.txt", "out.asp", "FALSE", "none");
+    PtySession session;
+    ASSERT_TRUE(Start(session, {"run"}, Input::Closed));
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 2");
+    EXPECT_NE(session.Output().find(FileErrorScreen), std::string::npos) << session.Output();
+    if (c.old_script)
+        EXPECT_EQ(Read(dir / "out.asp"), ScriptOfA1B2);
+    else
+        EXPECT_FALSE(fs::exists(dir / "out.asp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BidSheets, RefusedBidSheetTest,
+    ::testing::Values(RefusedCase{"MissingWithOldScript", Refused::Missing, true},
+                      RefusedCase{"MissingWithoutScript", Refused::Missing, false},
+                      RefusedCase{"DirectoryWithOldScript", Refused::Directory, true},
+                      RefusedCase{"DirectoryWithoutScript", Refused::Directory, false},
+                      RefusedCase{"FifoWithOldScript", Refused::Fifo, true},
+                      RefusedCase{"FifoWithoutScript", Refused::Fifo, false}),
+    [](const auto& info) { return info.param.name; });
+
+// ------------------------------------------------- script path names a kept file
+
+struct KeptCase {
+    const char* name;
+    const char* output;  // the script path stored in the settings
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptFileTest : public BatchTest, public ::testing::WithParamInterface<KeptCase> {};
+
+// A script path that names the settings file or the compiler, under any
+// name, is refused before either is emptied, and nothing is compiled.
+TEST_P(KeptFileTest, ScriptPathNamingItIsAFileError) {
+    Write(dir / "bids.txt", "A1\r\n");
+    InstallRecorder();
+    fs::create_directory(dir / "sub");
+    Configure("bids.txt", GetParam().output, "TRUE", ".\\recorder.sh");
+    fs::create_symlink("VORN.INI", dir / "settings.lnk");
+    fs::create_hard_link(dir / "recorder.sh", dir / "hard.sh");
+    const std::map<std::string, std::string> before = Snapshot(dir);
+
+    PtySession session;
+    ASSERT_TRUE(Start(session, {"run"}, Input::Closed));
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 2");
+    EXPECT_NE(session.Output().find(FileErrorScreen), std::string::npos) << session.Output();
+    EXPECT_EQ(session.Output().find("Compiling..."), std::string::npos);
+    EXPECT_FALSE(CompilerRan());
+    EXPECT_EQ(Snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptPaths, KeptFileTest,
+    ::testing::Values(KeptCase{"SettingsFile", "VORN.INI"},
+                      KeptCase{"SettingsFileFromHere", "./VORN.INI"},
+                      KeptCase{"SettingsFileWithBackslash", ".\\VORN.INI"},
+                      KeptCase{"SettingsFileThroughParent", "sub/../VORN.INI"},
+                      KeptCase{"SettingsFileThroughLink", "settings.lnk"},
+                      KeptCase{"Compiler", "recorder.sh"},
+                      KeptCase{"CompilerWithBackslashes", "sub\\..\\recorder.sh"},
+                      KeptCase{"CompilerThroughHardLink", "hard.sh"}),
+    [](const auto& info) { return info.param.name; });
+
+// ------------------------------------------------- help and version
+
+struct AskCase {
+    const char* argument;
+    const char* name;
+};
+
+void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
+
+class AskFixture : public BatchTest {
+protected:
+    // A configured directory in which a batch run would rewrite out.asp and
+    // start the recorder.
+    void SetUp() override {
+        BatchTest::SetUp();
+        Write(dir / "bids.txt", "A1\r\nB2\r\n");
+        Write(dir / "out.asp", "an earlier script\r\n");
+        InstallRecorder();
+        Configure("bids.txt", "out.asp", "TRUE", ".\\recorder.sh");
+    }
+
+    // Runs the program with argument and standard error thrown away, so that
+    // only what it writes to standard output shows.
+    std::string Answer(const std::string& argument, std::string* status) {
+        SpawnOptions options;
+        options.directory = dir.string();
+        PtySession session;
+        EXPECT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>/dev/null", Binary, argument},
+                                  options));
+        EXPECT_TRUE(session.WaitExit());
+        EXPECT_EQ(session.ModesChanged(), "");
+        *status = DescribeStatus(session.Status());
+        return session.Output();
+    }
+};
+
+class AskTest : public AskFixture, public ::testing::WithParamInterface<AskCase> {};
+
+// The usage goes to standard output, ends the program with 0, draws no
+// screen and leaves every file as it was.
+TEST_P(AskTest, HelpPrintsTheUsageAndTouchesNoFile) {
+    const auto before = Snapshot(dir);
+    std::string status;
+    const std::string usage = Answer(GetParam().argument, &status);
+    EXPECT_EQ(status, "exit 0");
+    EXPECT_TRUE(usage.starts_with("Usage: parvane")) << usage;
+    EXPECT_NE(usage.find("parvane(1)"), std::string::npos) << usage;
+    for (char exit_status = '0'; exit_status <= '4'; ++exit_status)
+        EXPECT_NE(usage.find(std::string("\r\n  ") + exit_status + "  "), std::string::npos)
+            << "status " << exit_status << " is not explained";
+    EXPECT_EQ(usage.find('\x1b'), std::string::npos) << "the terminal was drawn on";
+    EXPECT_EQ(Snapshot(dir), before);
+    std::string help_status;
+    EXPECT_EQ(Answer("--help", &help_status), usage) << "every way to ask gives the same usage";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, AskTest,
+                         ::testing::Values(AskCase{"--help", "DoubleDashHelp"},
+                                           AskCase{"-h", "DashH"}, AskCase{"/?", "SlashQuestion"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(AskFixture, VersionPrintsTheNameAndVersionAndTouchesNoFile) {
+    const auto before = Snapshot(dir);
+    std::string status;
+    EXPECT_EQ(Answer("--version", &status), "parvane " PARVANE_VERSION "\r\n");
+    EXPECT_EQ(status, "exit 0");
+    EXPECT_EQ(Snapshot(dir), before);
+}
+
+// Only those exact arguments ask; every other first argument, even one that
+// looks like them, starts the batch run as before.
+TEST_F(AskFixture, ArgumentsThatOnlyLookLikeThemStartTheBatchRun) {
+    for (const char* argument : {"-help", "--Help", "/h", "--version2", "?"}) {
+        fs::remove(dir / "args.txt");
+        fs::remove(dir / "compiled.asp");
+        Write(dir / "out.asp", "an earlier script\r\n");
+        std::string status;
+        Answer(argument, &status);
+        EXPECT_EQ(status, "exit 7") << argument;  // the recorder's status
+        EXPECT_EQ(Read(dir / "out.asp"), ScriptOfA1B2) << argument;
+        EXPECT_TRUE(CompilerRan()) << argument;
+    }
+}
+
+}  // namespace
+}  // namespace parvane::e2e

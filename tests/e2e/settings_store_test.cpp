@@ -1,0 +1,513 @@
+// Storing settings through the real program the way users break it: the
+// program killed in the middle of a large rewrite, a full disk, two copies
+// storing at once, a settings file that is a link or has a mode of its own,
+// and one that is no regular file at all.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/support/program_dir.h"
+
+namespace parvane::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr long Page = 4096;
+
+const char* const ScreenEnd = "Press any key to continue... ";
+const std::string NotWritten =
+    "-[File Error]-\r\nCannot write the setting to VORN.INI. The disk may be full; the file "
+    "is as it was.\r\n" +
+    std::string(ScreenEnd);
+const std::string NotStored =
+    "-[File Error]-\r\nCannot store the setting in VORN.INI. Check the file's name and access "
+    "rights.\r\n" +
+    std::string(ScreenEnd);
+
+// Lines of a section behind the program's own, so that every rewrite has
+// much to carry: count lines of width characters, CR LF CR ends.
+std::string Notes(int count, int width = 60) {
+    std::string notes = "[Notes]\r\n\r";
+    for (int i = 0; i < count; ++i) {
+        std::string line = "n" + std::to_string(i) + "=";
+        notes += line + std::string(static_cast<std::size_t>(width) - line.size(), 'x') + "\r\n\r";
+    }
+    return notes;
+}
+
+// The settings, then lines behind them up to exactly size bytes.
+std::string SettingsOfSize(const std::string& settings, long size) {
+    std::string bytes = settings + "[Notes]\r\n\r";
+    while (static_cast<long>(bytes.size()) + 3 < size) {
+        long room = size - static_cast<long>(bytes.size()) - 3;
+        // Leave no remainder of one or two bytes, which no line can fill.
+        long text = room <= 200 ? room : (room - 200 < 3 ? 190 : 200);
+        bytes += std::string(static_cast<std::size_t>(text), 'p') + "\r\n\r";
+    }
+    return bytes;
+}
+
+long Pages(long bytes) { return (bytes + Page - 1) / Page; }
+
+// From the main menu to the configuration menu.
+void OpenConfiguration(PtySession& session) {
+    ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
+    session.Send("2");
+    ASSERT_TRUE(session.TakeUntil("-[Configuration]-")) << session.Output();
+    ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
+}
+
+// Back at the configuration menu after a store that showed no message.
+void BackAtConfiguration(PtySession& session) {
+    ASSERT_TRUE(session.TakeUntil("-[Configuration]-")) << session.Output();
+    ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
+}
+
+void ExitFromConfiguration(PtySession& session) {
+    session.Send("5");
+    ASSERT_TRUE(session.TakeUntil("-[Menu]-")) << session.Output();
+    session.Send("4");
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+}
+
+// At the configuration menu: the output path prompt, the stored value erased
+// and value typed, Enter not yet.
+void TypeOutputPath(PtySession& session, const std::string& stored, const std::string& value) {
+    session.Send("2");
+    ASSERT_TRUE(session.TakeUntil("File Name: " + stored)) << session.Output();
+    session.Send(std::string(stored.size(), '\x7f') + value);
+}
+
+class SettingsStoreTest : public ProgramDirTest {
+protected:
+    bool Has(const std::string& name) const {
+        std::error_code ignored;
+        return fs::symlink_status(dir / name, ignored).type() != fs::file_type::not_found;
+    }
+};
+
+// ---------------------------------------------------------------- killed
+
+enum class Kill { Signal9, Term, CtrlC, HangUp };
+
+struct KillCase {
+    const char* name;
+    Kill how;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsKillTest : public SettingsStoreTest, public ::testing::WithParamInterface<KillCase> {
+protected:
+    // Starts the program and brings it to the compile-flag question.
+    void AskFlag(PtySession& session) {
+        ASSERT_TRUE(Start(session));
+        ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+        session.Send("3");
+        ASSERT_TRUE(session.TakeUntil("[Y/N]? ")) << session.Output();
+    }
+
+    static void Stop(PtySession& session, Kill how) {
+        switch (how) {
+        case Kill::Signal9: session.Signal(SIGKILL); break;
+        case Kill::Term: session.Signal(SIGTERM); break;
+        case Kill::CtrlC: session.Send("\x03"); break;
+        case Kill::HangUp: session.CloseTerminal(); break;
+        }
+    }
+};
+
+// The flag is switched in a file of megabytes, and the program is ended at a
+// random moment of the store: the file is the old one or the new one, byte
+// for byte, every time; the next store replaces what a killed one left.
+TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
+    const KillCase& c = GetParam();
+    const std::string notes = Notes(16000);
+    auto file = [&](bool compile) {
+        return Settings("bids.txt", "out.asp", compile ? "TRUE" : "FALSE", "comp.sh") + notes;
+    };
+    Write(dir / "bids.txt", "A1\r\n");
+    bool compile = true;
+    Write(dir / "VORN.INI", file(compile));
+
+    // How long a whole store takes here.
+    Clock::duration storing;
+    {
+        PtySession session;
+        ASSERT_NO_FATAL_FAILURE(AskFlag(session));
+        auto start = Clock::now();
+        session.Send("y");
+        ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+        storing = Clock::now() - start;
+        ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+        compile = !compile;
+        ASSERT_EQ(Read(dir / "VORN.INI"), file(compile));
+    }
+
+    std::mt19937 random(20261222);
+    auto longest = std::chrono::duration_cast<std::chrono::microseconds>(storing * 5 / 4);
+    std::uniform_int_distribution<long> moment(0, longest.count());
+    int old_kept = 0, new_kept = 0, left_temporary = 0;
+    for (int round = 0; round < 30 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string before = file(compile);
+        const std::string after = file(!compile);
+        {
+            PtySession session;
+            ASSERT_NO_FATAL_FAILURE(AskFlag(session));
+            session.Send("y");
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            Stop(session, c.how);
+            ASSERT_TRUE(session.WaitExit()) << session.Output();
+        }
+        const std::string now = Read(dir / "VORN.INI");
+        ASSERT_TRUE(now == before || now == after)
+            << "torn: " << now.size() << " bytes, old " << before.size() << ", new "
+            << after.size();
+        if (now == after) {
+            compile = !compile;
+            ++new_kept;
+        } else {
+            ++old_kept;
+        }
+        if (Has("~parvane.tmp")) ++left_temporary;
+    }
+    std::printf("store of %lld us ended at random: old file %d, new file %d, temporary file "
+                "left %d\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(storing).count()),
+                old_kept, new_kept, left_temporary);
+
+    PtySession session;
+    ASSERT_NO_FATAL_FAILURE(AskFlag(session));
+    session.Send("y");
+    ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+    EXPECT_EQ(Read(dir / "VORN.INI"), file(!compile));
+    EXPECT_FALSE(Has("~parvane.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SettingsKillTest,
+                         ::testing::Values(KillCase{"Kill", Kill::Signal9},
+                                           KillCase{"Term", Kill::Term},
+                                           KillCase{"CtrlC", Kill::CtrlC},
+                                           KillCase{"HangUp", Kill::HangUp}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- full disk
+
+// A tmpfs of a few pages, mounted where only the program sees it: it runs in
+// a mount namespace of its own. Files on that disk are reached through the
+// program's /proc entry while it runs. Empty when that can't be done here,
+// with the reason.
+std::string CannotMountPrivately(const fs::path& scratch) {
+    if (geteuid() != 0) return "mounting needs root";
+    if (access("/usr/bin/unshare", X_OK) != 0) return "no unshare";
+    fs::create_directory(scratch);
+    std::string command = "/usr/bin/unshare -m --propagation private /bin/sh -c "
+                          "'mount -t tmpfs -o size=4096 tmpfs \"$0\"' " +
+                          scratch.string() + " 2>/dev/null";
+    int status = std::system(command.c_str());
+    fs::remove(scratch);
+    return status == 0 ? "" : "no private tmpfs can be mounted here";
+}
+
+struct DiskCase {
+    const char* name;
+    long size;  // of the old file; the store makes it one byte longer
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsFullDiskTest : public SettingsStoreTest,
+                             public ::testing::WithParamInterface<DiskCase> {};
+
+// The disk has room for the old file and `free` pages more. The new file
+// needs pages(size + 1) while the old one stands: with less room the store
+// fails, says so, and leaves the old file and no temporary file; once room
+// is made, the next store succeeds whole.
+TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
+    const DiskCase& c = GetParam();
+    std::string why = CannotMountPrivately(dir / "probe");
+    if (!why.empty()) GTEST_SKIP() << why;
+
+    const std::string before = SettingsOfSize(Settings("bids.txt", "out.asp", "TRUE", "comp.sh"),
+                                              c.size);
+    ASSERT_EQ(static_cast<long>(before.size()), c.size);
+    const std::string notes = before.substr(Settings("bids.txt", "out.asp", "TRUE", "comp.sh").size());
+    const std::string flag_stored = Settings("bids.txt", "out.asp", "FALSE", "comp.sh") + notes;
+    const std::string path_stored = Settings("bids.txt", "out.aspx", "TRUE", "comp.sh") + notes;
+    const long needed = Pages(c.size + 1);
+    const long ballast = needed;  // removed to make room
+    fs::create_directory(dir / "stage");
+    fs::create_directory(dir / "disk");
+    Write(dir / "stage" / "VORN.INI", before);
+    Write(dir / "stage" / "ballast", std::string(static_cast<std::size_t>(ballast * Page), 'b'));
+
+    std::vector<long> frees = {0, needed - 2, needed - 1, needed};
+    for (long free : frees) {
+        if (free < 0) continue;
+        SCOPED_TRACE("free pages " + std::to_string(free) + " of " + std::to_string(needed) +
+                     " needed");
+        long disk = (Pages(c.size) + ballast + free) * Page;
+        SpawnOptions options;
+        options.directory = dir.string();
+        PtySession session;
+        ASSERT_TRUE(session.Start(
+            "/usr/bin/unshare",
+            {"-m", "--propagation", "private", "/bin/sh", "-c",
+             "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && cp \"$3\"/VORN.INI \"$3\"/ballast "
+             "\"$2\" && cd \"$2\" && exec \"$4\"",
+             "sh", std::to_string(disk), (dir / "disk").string(), (dir / "stage").string(),
+             Binary},
+            options));
+        ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+        const fs::path on_disk =
+            fs::path("/proc/" + std::to_string(session.Pid()) + "/root") / (dir / "disk").relative_path();
+        ASSERT_EQ(Read(on_disk / "VORN.INI"), before);
+        session.Send("3");
+        ASSERT_TRUE(session.TakeUntil("[Y/N]? ")) << session.Output();
+        session.Send("y");
+        if (free >= needed) {
+            ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+            EXPECT_EQ(Read(on_disk / "VORN.INI"), flag_stored);
+        } else {
+            ASSERT_TRUE(session.TakeUntil(NotWritten)) << session.Output();
+            EXPECT_EQ(Read(on_disk / "VORN.INI"), before);
+            EXPECT_FALSE(fs::exists(on_disk / "~parvane.tmp"));
+            fs::remove(on_disk / "ballast");
+            // The key that ends the message chooses the output path.
+            ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "out.asp", "out.aspx"));
+            session.Send("\r");
+            ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+            EXPECT_EQ(Read(on_disk / "VORN.INI"), path_stored);
+        }
+        EXPECT_FALSE(fs::exists(on_disk / "~parvane.tmp"));
+        ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SettingsFullDiskTest,
+    ::testing::Values(DiskCase{"NewFileFillsItsLastPage", 3 * Page - 1},
+                      DiskCase{"NewFileNeedsAnotherPage", 3 * Page},
+                      // Beyond one stream buffer of 64 KiB.
+                      DiskCase{"NewFileOutgrowsTheStreamBuffer", 16 * Page},
+                      DiskCase{"LargeFile", 40 * Page + 100}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- two copies
+
+// Two copies in one directory store different keys at the same moment, round
+// after round, into a file that takes a while to rewrite: every store of
+// each is in the file, and every other line is as it was.
+TEST_F(SettingsStoreTest, TwoCopiesStoringAtOnceKeepBothValues) {
+    const std::string notes = Notes(4000);
+    Write(dir / "bids.txt", "A1\r\n");
+    std::string output = "out.asp";
+    bool compile = true;
+    Write(dir / "VORN.INI", Settings("bids.txt", output, "TRUE", "comp.sh") + notes);
+
+    PtySession paths, flag;
+    ASSERT_TRUE(Start(paths));
+    ASSERT_TRUE(Start(flag));
+    ASSERT_NO_FATAL_FAILURE(OpenConfiguration(paths));
+    ASSERT_NO_FATAL_FAILURE(OpenConfiguration(flag));
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Each store changes the length of its line, so each is a rewrite.
+        std::string next = "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'x') + ".asp";
+        ASSERT_NO_FATAL_FAILURE(TypeOutputPath(paths, output, next));
+        flag.Send("3");
+        ASSERT_TRUE(flag.TakeUntil("[Y/N]? ")) << flag.Output();
+        paths.Send("\r");
+        flag.Send("y");
+        ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(paths));
+        ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(flag));
+        output = next;
+        compile = !compile;
+        ASSERT_EQ(Read(dir / "VORN.INI"),
+                  Settings("bids.txt", output, compile ? "TRUE" : "FALSE", "comp.sh") + notes);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(paths));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(flag));
+    EXPECT_FALSE(Has("~parvane.tmp"));
+}
+
+// ---------------------------------------------------------------- what the file is
+
+enum class Kind { ModeAndOwner, SymbolicLink, DanglingLink, HardLink, NewFile };
+
+struct KeepCase {
+    const char* name;
+    Kind kind;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsKeepTest : public SettingsStoreTest, public ::testing::WithParamInterface<KeepCase> {};
+
+// A store that rewrites the file keeps what the file was: its mode and owner,
+// a symbolic link as a link with its target rewritten. A second hard link
+// keeps the old contents: the new file takes the place of this name only.
+// A new file gets the mode of any new file.
+TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
+    const KeepCase& c = GetParam();
+    const bool root = geteuid() == 0;
+    const std::string before = Settings("bids.txt", "out.asp", "TRUE", "comp.sh");
+    const std::string after = Settings("bids.txt", "out.aspx", "TRUE", "comp.sh");
+    fs::create_directory(dir / "conf");
+    const fs::path real = c.kind == Kind::SymbolicLink || c.kind == Kind::DanglingLink
+                              ? dir / "conf" / "real.ini"
+                              : dir / "VORN.INI";
+    if (c.kind != Kind::DanglingLink && c.kind != Kind::NewFile) {
+        Write(real, before);
+        ASSERT_EQ(chmod(real.c_str(), 02640), 0);
+        if (root) {
+            ASSERT_EQ(chown(real.c_str(), 1234, 5678), 0);
+        }
+    }
+    if (c.kind == Kind::SymbolicLink || c.kind == Kind::DanglingLink)
+        fs::create_symlink("conf/real.ini", dir / "VORN.INI");
+    if (c.kind == Kind::HardLink) fs::create_hard_link(real, dir / "conf" / "backup.ini");
+    mode_t mask = umask(0);
+    umask(mask);
+
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+    if (c.kind == Kind::DanglingLink || c.kind == Kind::NewFile) {
+        ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "", "out.aspx"));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "out.asp", "out.aspx"));
+    }
+    session.Send("\r");
+    ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+
+    struct stat info {};
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    if (c.kind == Kind::DanglingLink || c.kind == Kind::NewFile) {
+        EXPECT_EQ(Read(real), "[FilePaths]\r\n\rOutputFile=out.aspx\r\n\r");
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+    } else {
+        EXPECT_EQ(Read(real), after);
+        EXPECT_EQ(info.st_mode & 07777, 02640u);
+        if (root) {
+            EXPECT_EQ(info.st_uid, 1234u);
+            EXPECT_EQ(info.st_gid, 5678u);
+        }
+    }
+    if (c.kind == Kind::SymbolicLink || c.kind == Kind::DanglingLink) {
+        ASSERT_TRUE(fs::is_symlink(dir / "VORN.INI"));
+        EXPECT_EQ(fs::read_symlink(dir / "VORN.INI"), "conf/real.ini");
+    }
+    if (c.kind == Kind::HardLink) {
+        EXPECT_EQ(Read(dir / "conf" / "backup.ini"), before);
+    }
+    EXPECT_FALSE(Has("~parvane.tmp"));
+    EXPECT_FALSE(Has("conf/~parvane.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,
+                         ::testing::Values(KeepCase{"ModeAndOwner", Kind::ModeAndOwner},
+                                           KeepCase{"SymbolicLink", Kind::SymbolicLink},
+                                           KeepCase{"DanglingLink", Kind::DanglingLink},
+                                           KeepCase{"HardLink", Kind::HardLink},
+                                           KeepCase{"NewFile", Kind::NewFile}),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- no regular file
+
+enum class Special { Directory, Fifo, LinkToDevZero, LinkLoop };
+
+struct SpecialCase {
+    const char* name;
+    Special special;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsSpecialFileTest : public SettingsStoreTest,
+                                public ::testing::WithParamInterface<SpecialCase> {};
+
+// CPU time a process has used so far, in milliseconds; -1 when unknown.
+long CpuMs(pid_t pid) {
+    std::string text = Read("/proc/" + std::to_string(pid) + "/stat");
+    auto name_end = text.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) fields >> skipped;
+    long user = -1, system = -1;
+    fields >> user >> system;
+    if (!fields) return -1;
+    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// A settings file that is no regular file, or a link that leads to none:
+// start-up gives the defaults at
+// once, without reading from it or waiting, and a store is refused; the
+// file stays what it was.
+TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
+    const SpecialCase& c = GetParam();
+    const fs::path ini = dir / "VORN.INI";
+    switch (c.special) {
+    case Special::Directory: fs::create_directory(ini); break;
+    case Special::Fifo: ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0); break;
+    case Special::LinkToDevZero: fs::create_symlink("/dev/zero", ini); break;
+    case Special::LinkLoop: fs::create_symlink("VORN.INI", ini); break;
+    }
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_TRUE(session.TakeUntil("Choice: ", 2000ms)) << session.Output();
+    long before = CpuMs(session.Pid());
+    std::this_thread::sleep_for(250ms);
+    long after = CpuMs(session.Pid());
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 50) << "milliseconds of CPU over a quarter second at the menu";
+    // No paths were read: the translation finds the program not configured.
+    session.Send("1");
+    ASSERT_TRUE(session.TakeUntil("-[Settings Error]-")) << session.Output();
+    ASSERT_TRUE(session.TakeUntil(ScreenEnd)) << session.Output();
+    session.Send("2");  // ends the message and opens the configuration menu
+    ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "", "out.asp"));
+    session.Send("\r");
+    ASSERT_TRUE(session.TakeUntil(NotStored, 2000ms)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+
+    switch (c.special) {
+    case Special::Directory: EXPECT_TRUE(fs::is_directory(fs::symlink_status(ini))); break;
+    case Special::Fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(ini))); break;
+    case Special::LinkToDevZero: EXPECT_EQ(fs::read_symlink(ini), "/dev/zero"); break;
+    case Special::LinkLoop: EXPECT_EQ(fs::read_symlink(ini), "VORN.INI"); break;
+    }
+    EXPECT_FALSE(Has("~parvane.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsSpecialFileTest,
+                         ::testing::Values(SpecialCase{"Directory", Special::Directory},
+                                           SpecialCase{"Fifo", Special::Fifo},
+                                           SpecialCase{"LinkToDevZero", Special::LinkToDevZero},
+                                           SpecialCase{"LinkLoop", Special::LinkLoop}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace parvane::e2e
