@@ -2,7 +2,8 @@
 // the wide calls, as bytes (no C runtime and so no text mode in between).
 // Files are shared for reading, writing and deleting, as POSIX files are, so
 // another program may read a file this one writes and a file still open may
-// be renamed over.
+// be renamed over. A file that is being replaced and so, for an instant,
+// stands under its aside name (see dos::ReplaceFile) is waited for.
 #include "platform/dosfile/sysfile.h"
 
 #include <windows.h>
@@ -29,6 +30,33 @@ DWORD Disposition(unsigned flags) {
     return truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
 }
 
+// How long an open waits for a file that is being replaced.
+constexpr int ReplacedAttempts = 500;
+constexpr DWORD ReplacedPause = 2;  // milliseconds
+
+wchar_t g_aside[win32::WideLimit];
+
+HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
+    return CreateFileW(name, access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A name that leads to no file while its aside name does is in the middle
+// of a replace: the new file is about to take the name. When it doesn't come,
+// the replace was killed between its two renames, and the old file, whole,
+// is put back.
+HANDLE OpenReplaced(const wchar_t* name, DWORD access, DWORD disposition) {
+    if (!win32::AsideName(name, g_aside, win32::WideLimit) ||
+        GetFileAttributesW(g_aside) == INVALID_FILE_ATTRIBUTES)
+        return INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < ReplacedAttempts; ++attempt) {
+        Sleep(ReplacedPause);
+        HANDLE file = OpenName(name, access, disposition);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return file;
+    }
+    MoveFileExW(g_aside, name, MOVEFILE_WRITE_THROUGH);
+    return OpenName(name, access, disposition);
+}
+
 bool IsDirectory(const wchar_t* name) {
     DWORD attributes = GetFileAttributesW(name);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -45,8 +73,11 @@ Handle Open(const char* path, unsigned flags) {
     DWORD access = 0;
     if (flags & OpenRead) access |= GENERIC_READ;
     if (flags & OpenWrite) access |= GENERIC_WRITE;
-    HANDLE file = CreateFileW(g_name, access, ShareAll, nullptr, Disposition(flags),
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD disposition = Disposition(flags);
+    HANDLE file = OpenName(g_name, access, disposition);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND &&
+        (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
+        file = OpenReplaced(g_name, access, disposition);
     if (file != INVALID_HANDLE_VALUE) {
         // Only a name with FILE_FLAG_BACKUP_SEMANTICS opens a directory, but
         // a device or share root may still answer; keep streams to files.

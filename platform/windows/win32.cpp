@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 
 namespace dos::win32 {
 
@@ -131,6 +132,15 @@ bool IsDeviceName(const char* path) {
     if (length == 4 && (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0))
         return upper[3] >= '1' && upper[3] <= '9';
     return false;
+}
+
+bool AsideName(const wchar_t* name, wchar_t* out, std::size_t size) {
+    std::size_t length = std::wcslen(name);
+    std::size_t suffix = sizeof AsideSuffix / sizeof AsideSuffix[0];  // with the terminator
+    if (length + suffix > size) return false;
+    std::wmemcpy(out, name, length);
+    std::wmemcpy(out + length, AsideSuffix, suffix);
+    return true;
 }
 
 }  // namespace dos::win32

@@ -31,4 +31,11 @@ int SetErrnoFromLastError();
 // every directory.
 bool IsDeviceName(const char* path);
 
+// Where a file that is replaced while it is open stands for an instant
+// without POSIX renames (see dos::ReplaceFile): beside it, under its name
+// with AsideSuffix appended. Written to out (size units with the
+// terminator); false when it doesn't fit.
+constexpr wchar_t AsideSuffix[] = L".replaced~";
+bool AsideName(const wchar_t* name, wchar_t* out, std::size_t size);
+
 }  // namespace dos::win32
