@@ -3,6 +3,7 @@
 // keys, the same-file guard, the compile step and storing settings.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,21 @@ struct Outcome {
     std::string output;
 };
 
-// Starts the program in dir with arguments, the keys on standard input, and
-// collects standard output until the program (and whatever it started) ends.
-Outcome Start(const std::string& dir, const std::string& arguments, const std::string& keys,
-          Keys kind = Keys::Pipe) {
-    Outcome run;
+// A started parvane.exe: its keys already written, its output still to come.
+struct Running {
+    bool started = false;
+    PROCESS_INFORMATION process{};
+    HANDLE output = nullptr;
+};
+
+// Starts the program in dir with arguments and the keys on standard input.
+Running Launch(const std::string& dir, const std::string& arguments, const std::string& keys,
+               Keys kind = Keys::Pipe) {
+    Running running;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out_read = nullptr, out_write = nullptr, in_read = nullptr, in_write = nullptr;
-    EXPECT_TRUE(CreatePipe(&out_read, &out_write, &inherit, 1 << 16));
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE out_write = nullptr, in_read = nullptr, in_write = nullptr;
+    EXPECT_TRUE(CreatePipe(&running.output, &out_write, &inherit, 1 << 16));
+    SetHandleInformation(running.output, HANDLE_FLAG_INHERIT, 0);
     if (kind == Keys::Pipe) {
         EXPECT_TRUE(CreatePipe(&in_read, &in_write, &inherit, 1 << 16));
         SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
@@ -58,26 +65,37 @@ Outcome Start(const std::string& dir, const std::string& arguments, const std::s
     startup.hStdError = out_write;
     std::wstring exe = Wide(PARVANE_EXE);
     std::wstring line = L"parvane.exe " + Wide(arguments);
-    PROCESS_INFORMATION started{};
-    bool ok = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             Wide(dir).c_str(), &startup, &started);
-    EXPECT_TRUE(ok) << "parvane.exe did not start: " << GetLastError();
+    running.started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     Wide(dir).c_str(), &startup, &running.process);
+    EXPECT_TRUE(running.started) << "parvane.exe did not start: " << GetLastError();
     CloseHandle(out_write);
     CloseHandle(in_read);
-    if (ok) {
+    return running;
+}
+
+// Collects standard output until the program (and whatever it started) ends.
+Outcome Finish(Running& running) {
+    Outcome run;
+    if (running.started) {
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
-        if (WaitForSingleObject(started.hProcess, 30000) != WAIT_OBJECT_0) {
-            TerminateProcess(started.hProcess, 255);
+        while (ReadFile(running.output, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+        if (WaitForSingleObject(running.process.hProcess, 30000) != WAIT_OBJECT_0) {
+            TerminateProcess(running.process.hProcess, 255);
             ADD_FAILURE() << "parvane.exe did not end";
         }
-        GetExitCodeProcess(started.hProcess, &run.status);
-        CloseHandle(started.hProcess);
-        CloseHandle(started.hThread);
+        GetExitCodeProcess(running.process.hProcess, &run.status);
+        CloseHandle(running.process.hProcess);
+        CloseHandle(running.process.hThread);
     }
-    CloseHandle(out_read);
+    CloseHandle(running.output);
     return run;
+}
+
+Outcome Start(const std::string& dir, const std::string& arguments, const std::string& keys,
+              Keys kind = Keys::Pipe) {
+    Running running = Launch(dir, arguments, keys, kind);
+    return Finish(running);
 }
 
 const std::string OutOfFile = "  [File Error: The Requested Segment Extends Out Of File!]  ";
@@ -197,15 +215,21 @@ TEST_F(ProgramTest, CompilerWithSpacesInBothPathsGetsTheScriptAndGivesItsStatus)
     }
 }
 
-TEST_F(ProgramTest, ACompilerThatCannotStartLeadsToFinished) {
+TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
     WriteBytes(In("bids.txt"), "A1\r\n");
-    for (const char* compiler : {"no such\\compiler.exe", "bids.txt", "cmd.exe"}) {
+    fs::create_directory(Utf8Path(In("tools")));
+    for (const char* compiler : {"no such\\compiler.exe", "bids.txt", "tools", "cmd.exe"}) {
         // cmd.exe exists on the search path, which is never searched.
         WriteBytes(In("VORN.INI"), Settings("bids.txt", "out.asp", "TRUE", compiler));
         Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+        EXPECT_EQ(run.status, 4u) << compiler;
         std::size_t compiling = run.output.find("-[Compiling...]-");
         ASSERT_NE(compiling, std::string::npos) << compiler;
-        EXPECT_NE(run.output.find("-[Finished!]-", compiling), std::string::npos) << compiler;
+        EXPECT_NE(run.output.find("-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n",
+                                  compiling),
+                  std::string::npos)
+            << compiler << run.output;
+        EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << compiler;
         EXPECT_EQ(ReadBytes(In("out.asp")), Script({"A1"})) << compiler;
     }
 }
@@ -220,6 +244,69 @@ TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
     EXPECT_EQ(ReadBytes(In("VORN.INI")),
               "[FilePaths]\r\n\rInputFile=data\\bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
               "CompileFile=comp.exe\r\n\rCompileYN=FALSE\r\n\r");
+}
+
+// What is in the directory besides the files a test made itself: a store
+// leaves neither its temporary file nor the old settings file behind.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(dir))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A settings file edited by hand (CR LF ends, a section of its own behind,
+// data behind a Ctrl-Z): a longer value rewrites the file through the
+// temporary file, a value of the same length is written in place, the flag
+// from TRUE to FALSE rewrites it again. The bytes are what the store writes
+// on every system.
+TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) {
+    fs::create_directory(Utf8Path(In("data")));
+    WriteBytes(In("data\\bids.txt"), "A1\r\n");
+    WriteBytes(In("VORN.INI"),
+               "[FilePaths]\r\nInputFile=a.txt\r\nOutputFile=out.asp\r\n[Compile]\r\nCompileYN=TRUE\r\n"
+               "CompileFile=comp.exe\r\n[Notes]\r\nkept=1\r\n\x1a" "tail\r\n");
+    Outcome run = Start(scratch.Dir(), "",
+                        "2" "1" "\b\b\b\b\b" "data\\bids.txt\r" "2" "\b\b\b\b\b\b\b" "new.asp\r" "3y" "5" "4");
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(ReadBytes(In("VORN.INI")),
+              "[FilePaths]\r\nInputFile=data\\bids.txt\r\n\rOutputFile=new.asp\r\n\r[Compile]\r\n\r"
+              "CompileYN=FALSE\r\n\rCompileFile=comp.exe\r\n\r[Notes]\r\n\rkept=1\r\n\r\x1a" "tail\r\n");
+    EXPECT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "data"}));
+}
+
+// Two copies of the program store different settings at the same moment,
+// each a change of length, round after round, in a file long enough that
+// their rewrites overlap: the lock makes them take turns, so neither value
+// is lost.
+TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
+    fs::create_directory(Utf8Path(In("bids")));
+    for (const char* sheet : {"in.txt", "ini.txt", "inii.txt", "iniii.txt"}) WriteBytes(In("bids\\") + sheet, "A1\r\n");
+    std::string notes = "[Notes]\r\n\r";
+    for (int i = 0; i < 20000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
+    WriteBytes(In("VORN.INI"), Settings("bids\\in.txt", "out.asp", "FALSE", "comp.exe") + notes);
+    std::string input = "bids\\in.txt", output = "out.asp";
+    for (int round = 0; round < 12; ++round) {
+        std::string new_input = "bids\\in" + std::string(static_cast<std::size_t>(round % 3 + 1), 'i') + ".txt";
+        std::string new_output = "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'o') + ".asp";
+        Running first = Launch(scratch.Dir(), "", "2" "1" + std::string(input.size(), '\b') + new_input + "\r" "5" "4");
+        Running second =
+            Launch(scratch.Dir(), "", "2" "2" + std::string(output.size(), '\b') + new_output + "\r" "5" "4");
+        Outcome one = Finish(first);
+        Outcome two = Finish(second);
+
+        EXPECT_EQ(one.status, 0u) << round;
+        EXPECT_EQ(two.status, 0u) << round;
+        EXPECT_EQ(one.output.find("-[File Error]-"), std::string::npos) << one.output;
+        EXPECT_EQ(two.output.find("-[File Error]-"), std::string::npos) << two.output;
+        input = new_input;
+        output = new_output;
+        std::string now = ReadBytes(In("VORN.INI"));
+        EXPECT_NE(now.find("InputFile=" + input + "\r\n"), std::string::npos) << round << now.substr(0, 200);
+        EXPECT_NE(now.find("OutputFile=" + output + "\r\n"), std::string::npos) << round << now.substr(0, 200);
+        EXPECT_TRUE(now.ends_with(notes)) << round;
+        ASSERT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "bids"})) << round;
+    }
 }
 
 }  // namespace
