@@ -106,10 +106,11 @@ constexpr auto FileRenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22
 // replaces skip the attempt.
 bool g_noPosixRename = false;
 
-// How long a replace waits for the handle that keeps its aside name busy:
-// another copy of the program about to close the file replaced before.
-constexpr int AsideAttempts = 200;
-constexpr DWORD AsidePause = 5;  // milliseconds
+// How long a replace waits for the handle that keeps its aside name busy
+// (another copy of the program about to close the file replaced before),
+// in milliseconds, and how often it tries.
+constexpr ULONGLONG AsideWait = 1000;
+constexpr DWORD AsidePause = 1;
 
 wchar_t g_from[win32::WideLimit];
 wchar_t g_to[win32::WideLimit];
@@ -180,14 +181,13 @@ bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
         return false;
     }
     // An aside file left by a replace that was killed is replaced too.
-    bool moved = false;
-    for (int attempt = 0; attempt < AsideAttempts && !moved; ++attempt) {
-        moved = MoveFileExW(to, g_aside, MOVEFILE_REPLACE_EXISTING) != 0;
-        if (!moved && GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION)
-            return false;
-        if (!moved) Sleep(AsidePause);
+    ULONGLONG until = GetTickCount64() + AsideWait;
+    while (!MoveFileExW(to, g_aside, MOVEFILE_REPLACE_EXISTING)) {
+        DWORD error = GetLastError();
+        bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || GetTickCount64() >= until) return false;
+        Sleep(AsidePause);
     }
-    if (!moved) return false;
     if (!MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH)) {
         DWORD error = GetLastError();
         MoveFileExW(g_aside, to, MOVEFILE_WRITE_THROUGH);  // the old file back in its place

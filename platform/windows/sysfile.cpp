@@ -30,9 +30,10 @@ DWORD Disposition(unsigned flags) {
     return truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
 }
 
-// How long an open waits for a file that is being replaced.
-constexpr int ReplacedAttempts = 500;
-constexpr DWORD ReplacedPause = 2;  // milliseconds
+// How long an open waits for a file that is being replaced, in
+// milliseconds, and how often it looks.
+constexpr ULONGLONG ReplacedWait = 1000;
+constexpr DWORD ReplacedPause = 1;
 
 wchar_t g_aside[win32::WideLimit];
 
@@ -48,7 +49,7 @@ HANDLE OpenReplaced(const wchar_t* name, DWORD access, DWORD disposition) {
     if (!win32::AsideName(name, g_aside, win32::WideLimit) ||
         GetFileAttributesW(g_aside) == INVALID_FILE_ATTRIBUTES)
         return INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < ReplacedAttempts; ++attempt) {
+    for (ULONGLONG until = GetTickCount64() + ReplacedWait; GetTickCount64() < until;) {
         Sleep(ReplacedPause);
         HANDLE file = OpenName(name, access, disposition);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return file;
