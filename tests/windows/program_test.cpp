@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,27 @@ TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
         EXPECT_TRUE(now.ends_with(notes)) << round;
         ASSERT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "bids"})) << round;
     }
+}
+
+// VORN.INI a Unix symbolic link to real\\VORN.INI, made by ctest: a store
+// that rewrites the file writes the file the link leads to, beside it, and
+// the link stays a link (were it replaced by a file, the target would keep
+// its old bytes).
+TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
+    const char* links = std::getenv("PARVANE_LINKS");
+    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
+    std::string dir = links;
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    WriteBytes(dir + "\\real\\longer.txt", "A1\r\n");
+    Outcome run = Start(dir, "", "2" "1" + std::string(8, '\b') + "real\\longer.txt\r" "5" "4");
+    EXPECT_EQ(run.status, 0u) << run.output;
+    EXPECT_EQ(run.output.find("-[File Error]-"), std::string::npos) << run.output;
+    const std::string stored = "[FilePaths]\r\n\rInputFile=real\\longer.txt\r\n\r";
+    EXPECT_EQ(ReadBytes(dir + "\\real\\VORN.INI"), stored);
+    EXPECT_EQ(ReadBytes(dir + "\\VORN.INI"), stored);
+    EXPECT_EQ(Names(dir + "\\real"), (std::vector<std::string>{"VORN.INI", "longer.txt"}));
 }
 
 }  // namespace
