@@ -1,0 +1,105 @@
+// The console on Windows: keys from the console's input events (or the
+// bytes of a pipe or file on standard input) handed over as a DOS keyboard
+// gives them, and text written to the console. Only the console layer and
+// its tests include this.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/conio/conio.h"
+
+namespace dos::windows {
+
+// One key event of the console input, as the console reports it.
+struct KeyEvent {
+    bool down = true;
+    unsigned repeat = 1;
+    unsigned virtual_key = 0;  // VK_ code
+    wchar_t character = 0;     // the UTF-16 unit the key types; 0 for none
+    unsigned long modifiers = 0;  // the console's control key state
+};
+
+// Turns key events into the codes of a DOS keyboard: Enter 13, Backspace 8,
+// Esc 27, a cursor or function key 0 and its scan code, a character beyond
+// ASCII the bytes of its UTF-8 form. Modifier keys alone, key releases and
+// Alt with a key (but not AltGr, which types characters) give nothing.
+class KeyTranslator {
+public:
+    // Writes the codes of one event into codes (room for max) and returns
+    // their count; a repeat count repeats them as far as room goes.
+    std::size_t Translate(const KeyEvent& event, int* codes, std::size_t max);
+
+private:
+    wchar_t high_surrogate_ = 0;  // the first half of a character
+};
+
+// The code a byte of piped or redirected keys stands for: a line feed is
+// Enter (13), 127 is Backspace (8), every other byte itself.
+int ByteKey(unsigned char byte);
+
+// How many tests for a waiting key may go by without asking the system,
+// and how long at most (milliseconds): a bid line costs no system call.
+constexpr unsigned PollEveryCalls = 64;
+constexpr unsigned PollEveryMs = 10;
+
+// The console device over an input and an output handle (not owned). The
+// input may be the console, a pipe, a file or a device such as NUL; the
+// output the console or anything else (a form feed marks a new screen).
+// Console modes are SystemConsole()'s business.
+class WindowsConsole : public ConsoleDevice {
+public:
+    WindowsConsole(void* in, void* out);
+    ~WindowsConsole() override;
+
+    void Write(const char* text, std::size_t length) override;
+    void Clear() override;
+    int ReadKey() override;
+    bool KeyWaiting() override;
+    void WaitKey() override;
+    void Tone(unsigned hertz) override;
+    void Sleep(unsigned milliseconds) override;
+
+    // The next test for a waiting key asks the system (after the console
+    // was given back and taken again, keys may have come).
+    void LookAgain() { polls_ = PollEveryCalls; }
+
+    bool InputIsConsole() const { return kind_ == Input::Console; }
+    bool OutputIsConsole() const { return out_is_console_; }
+
+private:
+    // Reader: a pipe that can't be asked how much it holds (a Unix pipe
+    // under wine), read by a thread of its own.
+    enum class Input { Console, Pipe, Reader, Stream, None };
+    struct Reader;
+    static constexpr std::size_t QueueSize = 512;
+    static constexpr std::size_t ReadSize = 128;  // bytes or events per read
+
+    void Push(int code);
+    int Pop();
+    void TakeEvents(unsigned long available);
+    void TakeBytes(unsigned long available);
+    void StartReader();
+    bool TakeFromReader(bool wait);
+    bool Poll();      // reads what has come, never blocks
+    bool Await();     // blocks until keys are queued; false at the end
+    void WriteBytes(const char* bytes, std::size_t length);
+
+    void* in_;
+    void* out_;
+    Input kind_;
+    bool out_is_console_;
+    bool ended_ = false;
+    KeyTranslator translator_;
+    std::shared_ptr<Reader> reader_;
+    bool reader_first_look_ = true;
+    static constexpr unsigned FirstLookMs = 20;
+    int queue_[QueueSize];
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+    unsigned polls_ = PollEveryCalls;  // tests since the system was last asked
+    unsigned long long last_poll_ms_ = 0;
+    unsigned tone_ = 0;  // hertz of the tone asked for, 0 for none
+};
+
+}  // namespace dos::windows

@@ -1,0 +1,288 @@
+// Questions about files, answered by the file system: a file is its
+// volume's serial number and its index on that volume, whatever the name
+// (another case, "." or "..", a short name or a link) it was reached by.
+#include "platform/dosfile/files.h"
+
+#include <windows.h>
+// The system's name for ReplaceFileW, not this layer's dos::ReplaceFile.
+#undef ReplaceFile
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/windows/win32.h"
+
+namespace dos {
+
+namespace {
+
+HANDLE StreamHandle(FILE* stream) {
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fileno(stream)));
+}
+
+bool Identify(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileInformationByHandle(file, &info) != 0;
+}
+
+wchar_t g_name[win32::WideLimit];
+wchar_t g_other[win32::WideLimit];
+
+// Opens a name only to ask about the file it leads to (through links), for
+// whoever else has it open. INVALID_HANDLE_VALUE when there is none.
+HANDLE Look(const wchar_t* name) {
+    return CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool IdentifyName(const wchar_t* name, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = Look(name);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool known = Identify(file, info);
+    CloseHandle(file);
+    return known;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
+bool SameFile(FILE* stream, const char* path) {
+    // A device name opens the device, never a file on disk.
+    if (win32::IsDeviceName(path) || !win32::Widen(path, g_name, win32::WideLimit)) return false;
+    BY_HANDLE_FILE_INFORMATION open{};
+    if (!Identify(StreamHandle(stream), open)) return false;
+    BY_HANDLE_FILE_INFORMATION other{};
+    return IdentifyName(g_name, other) && SameIdentity(open, other);
+}
+
+bool IsRegularFile(FILE* stream) {
+    HANDLE file = StreamHandle(stream);
+    if (GetFileType(file) != FILE_TYPE_DISK) return false;  // a device, pipe or console
+    BY_HANDLE_FILE_INFORMATION info{};
+    return Identify(file, info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool SameFileName(const char* a, const char* b) {
+    if (win32::IsDeviceName(a) || win32::IsDeviceName(b)) return false;
+    if (!win32::Widen(a, g_name, win32::WideLimit) || !win32::Widen(b, g_other, win32::WideLimit))
+        return false;
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return IdentifyName(g_name, first) && IdentifyName(g_other, second) && SameIdentity(first, second);
+}
+
+}  // namespace dos
+
+// ---------------------------------------------------------------- replacing a file
+//
+// Windows: LockFileEx, FlushFileBuffers, the file attributes, the final path
+// of a handle, and a rename that may replace a file other handles still have
+// open.
+
+namespace dos {
+
+namespace {
+
+// Windows locks are mandatory: a locked byte can be neither read nor written
+// through another handle. The lock therefore lies far beyond the end of any
+// settings file, where no reader ever reads.
+constexpr DWORD LockOffsetLow = 0xFFFFFFFE;
+constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
+
+// The attributes a replacing file takes over from the file it replaces. The
+// archive bit is the new file's own: it has just been written.
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// FileRenameInfoEx of FILE_INFO_BY_HANDLE_CLASS (Windows 10 1607 on), which
+// the headers declare only for later targets.
+constexpr auto FileRenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Set once the system has said it has no POSIX renames, so that later
+// replaces skip the attempt.
+bool g_noPosixRename = false;
+
+// How long a replace waits for the handle that keeps its aside name busy
+// (another copy of the program about to close the file replaced before),
+// in milliseconds, and how often it tries.
+constexpr ULONGLONG AsideWait = 1000;
+constexpr DWORD AsidePause = 1;
+
+wchar_t g_from[win32::WideLimit];
+wchar_t g_to[win32::WideLimit];
+wchar_t g_aside[win32::WideLimit];
+wchar_t g_full[win32::WideLimit];
+wchar_t g_final[win32::WideLimit];
+
+// Copies path into real (size); false when it doesn't fit.
+bool CopyName(const char* path, char* real, std::size_t size) {
+    std::size_t length = std::strlen(path);
+    if (length >= size) return false;
+    std::memcpy(real, path, length + 1);
+    return true;
+}
+
+// A final path without its "\\?\" prefix, so that it reads as a name the
+// user could have typed: "\\?\C:\dir" is "C:\dir", "\\?\UNC\host\share"
+// is "\\host\share".
+const wchar_t* WithoutPrefix(wchar_t* name) {
+    if (std::wcsncmp(name, L"\\\\?\\UNC\\", 8) == 0) {
+        name[6] = L'\\';
+        return name + 6;
+    }
+    if (std::wcsncmp(name, L"\\\\?\\", 4) == 0) return name + 4;
+    return name;
+}
+
+// Renames from over to with POSIX semantics: to may be open elsewhere (with
+// FILE_SHARE_DELETE); its open handles keep the old file, the name gets the
+// new one in one step. False with the system's error otherwise;
+// ERROR_INVALID_PARAMETER and the like when the system or the file system
+// has no such rename.
+bool PosixRename(const wchar_t* from, const wchar_t* to) {
+    std::size_t bytes = std::wcslen(to) * sizeof(wchar_t);
+    std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t);
+    std::string block(size, '\0');
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, to, bytes + sizeof(wchar_t));
+    HANDLE file = CreateFileW(from, DELETE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool renamed = SetFileInformationByHandle(file, FileRenameInfoExClass, info,
+                                              static_cast<DWORD>(size)) != 0;
+    DWORD error = renamed ? 0 : GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return renamed;
+}
+
+bool NoSuchRename(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_FUNCTION;
+}
+
+// Without POSIX renames a file that is open anywhere can't be replaced, and
+// the settings writer itself holds the file it replaces open. An open file
+// can be renamed, though: the old file moves to its aside name, the new one
+// to the free name, and the old one is deleted (it goes when the last handle
+// to it closes). In the instant between the two renames the name leads to no
+// file; the streams' Open waits that instant out for a reader (sysfile.cpp).
+bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
+    if (!win32::AsideName(to, g_aside, win32::WideLimit)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    // An aside file left by a replace that was killed is replaced too.
+    ULONGLONG until = GetTickCount64() + AsideWait;
+    while (!MoveFileExW(to, g_aside, MOVEFILE_REPLACE_EXISTING)) {
+        DWORD error = GetLastError();
+        bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || GetTickCount64() >= until) return false;
+        Sleep(AsidePause);
+    }
+    if (!MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH)) {
+        DWORD error = GetLastError();
+        MoveFileExW(g_aside, to, MOVEFILE_WRITE_THROUGH);  // the old file back in its place
+        SetLastError(error);
+        return false;
+    }
+    DeleteFileW(g_aside);
+    return true;
+}
+
+}  // namespace
+
+bool LockFile(FILE* stream) {
+    OVERLAPPED at{};
+    at.Offset = LockOffsetLow;
+    at.OffsetHigh = LockOffsetHigh;
+    // The handle is synchronous, so the call waits until the lock is granted.
+    if (LockFileEx(StreamHandle(stream), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+bool FlushToDisk(FILE* stream) {
+    if (fflush(stream) != 0) return false;
+    if (FlushFileBuffers(StreamHandle(stream))) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+// Windows keeps no permission bits: what a file may be is its ACL, and a new
+// file gets the ACL its directory passes on. What is taken over from the
+// model is the attributes read-only, hidden, system and not-indexed. Not
+// copied: an ACL set on the model by hand, its owner, its times and any
+// alternate data streams. Without a model the new file keeps what the system
+// gave it.
+bool CopyFileMode(FILE* made, FILE* model) {
+    if (!model) return true;
+    BY_HANDLE_FILE_INFORMATION from{};
+    BY_HANDLE_FILE_INFORMATION to{};
+    if (!Identify(StreamHandle(model), from) || !Identify(StreamHandle(made), to)) {
+        win32::SetErrnoFromLastError();
+        return false;
+    }
+    DWORD wanted = (to.dwFileAttributes & ~KeptAttributes) | (from.dwFileAttributes & KeptAttributes);
+    if (wanted == to.dwFileAttributes) return true;
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = wanted ? wanted : FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(StreamHandle(made), FileBasicInfo, &basic, sizeof basic)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+// The final path of the file a name leads to, through symbolic links and
+// junctions anywhere in it, as the system reports it for an open handle. A
+// name that leads to no file (also a link whose target is missing) is where
+// a new file would go and stands as it is. So does a name whose final path
+// is only its full path, so that an ordinary name stays the user's own.
+bool ResolveLinks(const char* path, char* real, std::size_t size) {
+    if (win32::IsDeviceName(path) || !win32::Widen(path, g_name, win32::WideLimit))
+        return CopyName(path, real, size);
+    HANDLE file = Look(g_name);
+    if (file == INVALID_HANDLE_VALUE) return CopyName(path, real, size);
+    DWORD length = GetFinalPathNameByHandleW(file, g_final, win32::WideLimit,
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(file);
+    if (length == 0 || length >= win32::WideLimit) return CopyName(path, real, size);
+    const wchar_t* final = WithoutPrefix(g_final);
+    DWORD full = GetFullPathNameW(g_name, win32::WideLimit, g_full, nullptr);
+    if (full > 0 && full < win32::WideLimit &&
+        CompareStringOrdinal(g_full, -1, final, -1, TRUE) == CSTR_EQUAL)
+        return CopyName(path, real, size);
+    std::string narrow = win32::Narrow(final, std::wcslen(final));
+    if (narrow.empty()) return CopyName(path, real, size);
+    return CopyName(narrow.c_str(), real, size);
+}
+
+bool ReplaceFile(const char* from, const char* to) {
+    if (!win32::Widen(from, g_from, win32::WideLimit) || !win32::Widen(to, g_to, win32::WideLimit))
+        return false;
+    // A rename by handle needs the target's full name.
+    DWORD full = GetFullPathNameW(g_to, win32::WideLimit, g_full, nullptr);
+    if (full == 0 || full >= win32::WideLimit) return win32::SetErrnoFromLastError(), false;
+    if (!g_noPosixRename) {
+        if (PosixRename(g_from, g_full)) return true;
+        DWORD error = GetLastError();
+        if (!NoSuchRename(error)) return win32::SetErrno(error), false;
+        g_noPosixRename = true;
+    }
+    if (MoveFileExW(g_from, g_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD error = GetLastError();
+    // Anything but "in use" is a real refusal.
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return win32::SetErrno(error), false;
+    if (ReplaceAside(g_from, g_to)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+}  // namespace dos

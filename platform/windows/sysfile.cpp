@@ -1,0 +1,176 @@
+// The system side of the text streams on Windows: files by HANDLE through
+// the wide calls, as bytes (no C runtime and so no text mode in between).
+// Files are shared for reading, writing and deleting, as POSIX files are, so
+// another program may read a file this one writes and a file still open may
+// be renamed over. A file that is being replaced and so, for an instant,
+// stands under its aside name (see dos::ReplaceFile) is waited for.
+#include "platform/dosfile/sysfile.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform/windows/win32.h"
+
+namespace dos::sys {
+
+namespace {
+
+HANDLE AsHandle(Handle file) { return reinterpret_cast<HANDLE>(file); }
+
+wchar_t g_name[win32::WideLimit];
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+DWORD Disposition(unsigned flags) {
+    bool create = flags & OpenCreate;
+    bool truncate = flags & OpenTruncate;
+    if (create && (flags & OpenExclusive)) return CREATE_NEW;
+    if (create) return truncate ? CREATE_ALWAYS : OPEN_ALWAYS;
+    return truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
+}
+
+// How long an open waits for a file that is being replaced, in
+// milliseconds, and how often it looks.
+constexpr ULONGLONG ReplacedWait = 1000;
+constexpr DWORD ReplacedPause = 1;
+
+wchar_t g_aside[win32::WideLimit];
+
+HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
+    return CreateFileW(name, access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A name that leads to no file while its aside name does is in the middle
+// of a replace: the new file is about to take the name. When it doesn't come,
+// the replace was killed between its two renames, and the old file, whole,
+// is put back.
+HANDLE OpenReplaced(const wchar_t* name, DWORD access, DWORD disposition) {
+    if (!win32::AsideName(name, g_aside, win32::WideLimit) ||
+        GetFileAttributesW(g_aside) == INVALID_FILE_ATTRIBUTES)
+        return INVALID_HANDLE_VALUE;
+    for (ULONGLONG until = GetTickCount64() + ReplacedWait; GetTickCount64() < until;) {
+        Sleep(ReplacedPause);
+        HANDLE file = OpenName(name, access, disposition);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return file;
+    }
+    MoveFileExW(g_aside, name, MOVEFILE_WRITE_THROUGH);
+    return OpenName(name, access, disposition);
+}
+
+bool IsDirectory(const wchar_t* name) {
+    DWORD attributes = GetFileAttributesW(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+Handle Open(const char* path, unsigned flags) {
+    if (path == nullptr || (flags & (OpenRead | OpenWrite)) == 0) {
+        errno = EINVAL;
+        return NoHandle;
+    }
+    if (!win32::Widen(path, g_name, win32::WideLimit)) return NoHandle;
+    DWORD access = 0;
+    if (flags & OpenRead) access |= GENERIC_READ;
+    if (flags & OpenWrite) access |= GENERIC_WRITE;
+    DWORD disposition = Disposition(flags);
+    HANDLE file = OpenName(g_name, access, disposition);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND &&
+        (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
+        file = OpenReplaced(g_name, access, disposition);
+    if (file != INVALID_HANDLE_VALUE) {
+        // Only a name with FILE_FLAG_BACKUP_SEMANTICS opens a directory, but
+        // a device or share root may still answer; keep streams to files.
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            CloseHandle(file);
+            errno = EISDIR;
+            return NoHandle;
+        }
+        return reinterpret_cast<Handle>(file);
+    }
+    DWORD error = GetLastError();
+    // A directory is refused with "access denied" by the system.
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(g_name)) {
+        if ((flags & OpenCreate) && (flags & OpenExclusive)) errno = EEXIST;
+        else errno = EISDIR;
+        return NoHandle;
+    }
+    win32::SetErrno(error);
+    return NoHandle;
+}
+
+long Read(Handle file, void* buffer, std::size_t size) {
+    DWORD want = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (ReadFile(AsHandle(file), buffer, want, &got, nullptr)) return static_cast<long>(got);
+    DWORD error = GetLastError();
+    // The writer of a pipe has gone: the end of the data.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    win32::SetErrno(error);
+    return -1;
+}
+
+bool Write(Handle file, const void* buffer, std::size_t size) {
+    auto bytes = static_cast<const char*>(buffer);
+    while (size > 0) {
+        DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD done = 0;
+        if (!WriteFile(AsHandle(file), bytes, want, &done, nullptr)) {
+            win32::SetErrnoFromLastError();
+            return false;
+        }
+        if (done == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += done;
+        size -= done;
+    }
+    return true;
+}
+
+bool Seek(Handle file, std::int64_t offset) {
+    if (offset < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    if (SetFilePointerEx(AsHandle(file), to, nullptr, FILE_BEGIN)) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+std::int64_t Size(Handle file) {
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(AsHandle(file), &size)) return size.QuadPart;
+    win32::SetErrnoFromLastError();
+    return -1;
+}
+
+bool Close(Handle file) {
+    if (CloseHandle(AsHandle(file))) return true;
+    win32::SetErrnoFromLastError();
+    return false;
+}
+
+bool Remove(const char* path) {
+    if (path == nullptr) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!win32::Widen(path, g_name, win32::WideLimit)) return false;
+    if (DeleteFileW(g_name)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(g_name)) {
+        errno = EISDIR;
+        return false;
+    }
+    win32::SetErrno(error);
+    return false;
+}
+
+}  // namespace dos::sys

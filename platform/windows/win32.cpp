@@ -1,0 +1,146 @@
+// Names for the wide calls and errno for Windows errors.
+#include "platform/windows/win32.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+
+namespace dos::win32 {
+
+bool Widen(const char* text, wchar_t* out, std::size_t size) {
+    if (size == 0) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::size_t bytes = std::strlen(text);
+    if (bytes >= WideLimit) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    int length = static_cast<int>(bytes);
+    int room = static_cast<int>(size - 1 > WideLimit ? WideLimit : size - 1);
+    int units = 0;
+    if (length > 0) {
+        units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, out, room);
+        if (units == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
+            units = MultiByteToWideChar(CP_ACP, 0, text, length, out, room);
+        if (units == 0) {
+            errno = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EINVAL;
+            out[0] = L'\0';
+            return false;
+        }
+    }
+    out[units] = L'\0';
+    return true;
+}
+
+std::string Narrow(const wchar_t* text, std::size_t length) {
+    std::string narrow;
+    if (length == 0 || length > 0x7FFFFFF) return narrow;
+    int units = static_cast<int>(length);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return narrow;
+    narrow.resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, text, units, narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
+}
+
+int SetErrno(unsigned long error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+        errno = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CANNOT_MAKE:
+        errno = EACCES;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        errno = EEXIST;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+        errno = ENAMETOOLONG;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        errno = ENOMEM;
+        break;
+    case ERROR_INVALID_HANDLE:
+        errno = EBADF;
+        break;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        errno = ENOEXEC;
+        break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        errno = EMFILE;
+        break;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_INVALID_PARAMETER:
+        errno = EINVAL;
+        break;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        errno = EPIPE;
+        break;
+    default:
+        errno = EIO;
+        break;
+    }
+    return -1;
+}
+
+int SetErrnoFromLastError() { return SetErrno(GetLastError()); }
+
+bool IsDeviceName(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    }
+    // The name up to its first dot or its end, with trailing spaces dropped.
+    std::size_t length = 0;
+    while (name[length] && name[length] != '.') ++length;
+    while (length > 0 && name[length - 1] == ' ') --length;
+    char upper[8];
+    if (length == 0 || length >= sizeof upper) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = name[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    upper[length] = '\0';
+    static const char* const Plain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : Plain) {
+        if (std::strcmp(upper, device) == 0) return true;
+    }
+    if (length == 4 && (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0))
+        return upper[3] >= '1' && upper[3] <= '9';
+    return false;
+}
+
+bool AsideName(const wchar_t* name, wchar_t* out, std::size_t size) {
+    std::size_t length = std::wcslen(name);
+    std::size_t suffix = sizeof AsideSuffix / sizeof AsideSuffix[0];  // with the terminator
+    if (length + suffix > size) return false;
+    std::wmemcpy(out, name, length);
+    std::wmemcpy(out + length, AsideSuffix, suffix);
+    return true;
+}
+
+}  // namespace dos::win32

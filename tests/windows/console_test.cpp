@@ -1,0 +1,194 @@
+// The Windows console's keys as a DOS keyboard gives them, and the console
+// device over pipes, files and NUL: keys typed ahead, the line end of piped
+// keys, the end of input, and what reaches an output that is no console.
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/conio/conio.h"
+#include "platform/windows/console.h"
+#include "support/scratch.h"
+
+namespace {
+
+using dos::windows::ByteKey;
+using dos::windows::KeyEvent;
+using dos::windows::KeyTranslator;
+using dos::windows::WindowsConsole;
+using namespace parvane::windows_testing;
+
+KeyEvent Key(unsigned virtual_key, wchar_t character, unsigned long modifiers = 0) {
+    KeyEvent event;
+    event.virtual_key = virtual_key;
+    event.character = character;
+    event.modifiers = modifiers;
+    return event;
+}
+
+std::vector<int> Codes(const std::vector<KeyEvent>& events) {
+    KeyTranslator translator;
+    std::vector<int> codes;
+    for (const KeyEvent& event : events) {
+        int out[32];
+        std::size_t n = translator.Translate(event, out, 32);
+        codes.insert(codes.end(), out, out + n);
+    }
+    return codes;
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<KeyEvent> events;
+    std::vector<int> codes;
+};
+
+TEST(KeyTranslator, ConsoleKeysBecomeDosKeyCodes) {
+    KeyEvent released = Key('A', L'a');
+    released.down = false;
+    KeyEvent repeated = Key('B', L'b');
+    repeated.repeat = 3;
+    const KeyCase cases[] = {
+        {"letters and digits", {Key('A', L'a'), Key('1', L'1'), Key(VK_OEM_5, L'\\')}, {'a', '1', '\\'}},
+        {"Enter, Backspace, Esc, Tab", {Key(VK_RETURN, L'\r'), Key(VK_BACK, L'\b'), Key(VK_ESCAPE, 27), Key(VK_TAB, L'\t')},
+         {13, 8, 27, 9}},
+        {"Ctrl-Backspace and Ctrl-Enter", {Key(VK_BACK, 127, LEFT_CTRL_PRESSED), Key(VK_RETURN, L'\n', LEFT_CTRL_PRESSED)},
+         {8, 13}},
+        {"arrows", {Key(VK_UP, 0), Key(VK_DOWN, 0), Key(VK_RIGHT, 0), Key(VK_LEFT, 0)}, {0, 72, 0, 80, 0, 77, 0, 75}},
+        {"the editing keys", {Key(VK_HOME, 0), Key(VK_END, 0), Key(VK_PRIOR, 0), Key(VK_NEXT, 0), Key(VK_INSERT, 0), Key(VK_DELETE, 0)},
+         {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+        {"function keys", {Key(VK_F1, 0), Key(VK_F10, 0), Key(VK_F11, 0), Key(VK_F12, 0)}, {0, 59, 0, 68, 0, 133, 0, 134}},
+        {"a shifted arrow is the arrow", {Key(VK_LEFT, 0, SHIFT_PRESSED | ENHANCED_KEY)}, {0, 75}},
+        {"modifiers alone give nothing", {Key(VK_SHIFT, 0), Key(VK_CONTROL, 0), Key(VK_MENU, 0), Key(VK_CAPITAL, 0)}, {}},
+        {"releases give nothing", {released}, {}},
+        {"a repeat count repeats", {repeated}, {'b', 'b', 'b'}},
+        {"Alt and a key give nothing", {Key('X', L'x', LEFT_ALT_PRESSED)}, {}},
+        {"AltGr types its character", {Key('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)}, {'@'}},
+        {"a character beyond ASCII as UTF-8", {Key(0, 0xE9)}, {0xC3, 0xA9}},
+        {"a character beyond the BMP from its two halves", {Key(0, 0xD83D), Key(0, 0xDE00)}, {0xF0, 0x9F, 0x98, 0x80}},
+        {"a lone second half gives nothing", {Key(0, 0xDE00), Key('A', L'a')}, {'a'}},
+    };
+    for (const KeyCase& c : cases) EXPECT_EQ(Codes(c.events), c.codes) << c.name;
+}
+
+TEST(ByteKey, PipedBytesMeanWhatTheTerminalSideMakesOfThem) {
+    EXPECT_EQ(ByteKey('\n'), 13);
+    EXPECT_EQ(ByteKey('\r'), 13);
+    EXPECT_EQ(ByteKey(127), 8);
+    EXPECT_EQ(ByteKey(8), 8);
+    EXPECT_EQ(ByteKey(27), 27);
+    EXPECT_EQ(ByteKey(0xE9), 0xE9);
+    EXPECT_EQ(ByteKey('y'), 'y');
+}
+
+struct InputEnded : std::runtime_error {
+    InputEnded() : std::runtime_error("input ended") {}
+};
+[[noreturn]] void ThrowInputEnded() { throw InputEnded(); }
+
+class ConsoleOnPipes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreatePipe(&in_read_, &in_write_, nullptr, 0));
+        ASSERT_TRUE(CreatePipe(&out_read_, &out_write_, nullptr, 1 << 16));
+        dos::SetEndOfInput(ThrowInputEnded);
+    }
+    void TearDown() override {
+        dos::SetEndOfInput(nullptr);
+        for (HANDLE h : {in_read_, in_write_, out_read_, out_write_}) {
+            if (h != nullptr) CloseHandle(h);
+        }
+    }
+    void Type(const std::string& bytes) {
+        DWORD done = 0;
+        ASSERT_TRUE(WriteFile(in_write_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
+    }
+    void EndInput() {
+        CloseHandle(in_write_);
+        in_write_ = nullptr;
+    }
+    std::string Written() {
+        CloseHandle(out_write_);
+        out_write_ = nullptr;
+        std::string text;
+        char buffer[256];
+        DWORD got = 0;
+        while (ReadFile(out_read_, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+        return text;
+    }
+    HANDLE in_read_ = nullptr, in_write_ = nullptr, out_read_ = nullptr, out_write_ = nullptr;
+};
+
+TEST_F(ConsoleOnPipes, KeysTypedAheadAreSeenAtTheFirstTestAndNotConsumed) {
+    WindowsConsole console(in_read_, out_write_);
+    EXPECT_FALSE(console.InputIsConsole());
+    Type("y\n\x7f");
+    EXPECT_TRUE(console.KeyWaiting());
+    EXPECT_TRUE(console.KeyWaiting());
+    EXPECT_EQ(console.ReadKey(), 'y');
+    EXPECT_EQ(console.ReadKey(), 13);
+    EXPECT_EQ(console.ReadKey(), 8);
+    EXPECT_FALSE(console.KeyWaiting());
+}
+
+TEST_F(ConsoleOnPipes, AKeyTypedLaterIsSeenWithinTheTestsBetweenLooks) {
+    WindowsConsole console(in_read_, out_write_);
+    EXPECT_FALSE(console.KeyWaiting());
+    Type("n");
+    bool seen = false;
+    for (unsigned i = 0; i <= dos::windows::PollEveryCalls && !seen; ++i) seen = console.KeyWaiting();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(console.ReadKey(), 'n');
+}
+
+TEST_F(ConsoleOnPipes, TheEndOfInputComesAfterTheLastKey) {
+    WindowsConsole console(in_read_, out_write_);
+    Type("a");
+    EndInput();
+    EXPECT_EQ(console.ReadKey(), 'a');
+    EXPECT_THROW(console.ReadKey(), InputEnded);
+    EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_THROW(console.WaitKey(), InputEnded);
+}
+
+TEST_F(ConsoleOnPipes, OutputThatIsNoConsoleGetsTheBytesAndAFormFeedPerScreen) {
+    WindowsConsole console(in_read_, out_write_);
+    EXPECT_FALSE(console.OutputIsConsole());
+    console.Clear();
+    const std::string text = "Choice: \xc3\xa9\n";
+    console.Write(text.data(), text.size());
+    EXPECT_EQ(Written(), "\f" + text);
+}
+
+TEST(ConsoleOnFiles, KeysFromAFileAndFromNulEndAsPipedKeysDo) {
+    Scratch scratch;
+    WriteBytes(scratch.Name("keys.txt"), "3x\r\n4");
+    struct Case {
+        std::string name;
+        std::vector<int> keys;
+    } cases[] = {
+        {scratch.Name("keys.txt"), {'3', 'x', 13, 13, '4'}},
+        {"NUL", {}},
+    };
+    dos::SetEndOfInput(ThrowInputEnded);
+    for (const Case& c : cases) {
+        std::wstring wide(c.name.begin(), c.name.end());
+        HANDLE in = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(in, INVALID_HANDLE_VALUE) << c.name;
+        WindowsConsole console(in, INVALID_HANDLE_VALUE);
+        std::vector<int> keys;
+        EXPECT_EQ(console.KeyWaiting(), !c.keys.empty()) << c.name;
+        try {
+            for (;;) keys.push_back(console.ReadKey());
+        } catch (const InputEnded&) {
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        CloseHandle(in);
+    }
+    dos::SetEndOfInput(nullptr);
+}
+
+}  // namespace

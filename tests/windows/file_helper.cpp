@@ -1,0 +1,73 @@
+// A second process for the files tests, through the same platform layer:
+//   file_helper lock NAME
+//       opens NAME, takes its lock, says "locked" on standard output and
+//       holds the lock until it is killed;
+//   file_helper read NAME OLD NEW
+//       reads NAME again and again until standard input ends, and says on
+//       standard output how often it found the bytes of the file OLD, of the
+//       file NEW, something else, or no file: "old N new N torn N missing N".
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dosfile/dosfile.h"
+#include "platform/dosfile/files.h"
+
+namespace {
+
+void Say(const std::string& text) {
+    DWORD done = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+}
+
+// The whole file, in binary; false when it can't be opened.
+bool ReadAll(const char* name, std::string& bytes) {
+    dos::FILE* stream = dos::fopen(name, "rb");
+    if (stream == nullptr) return false;
+    bytes.clear();
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = dos::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
+    dos::fclose(stream);
+    return true;
+}
+
+int Lock(const char* name) {
+    dos::FILE* stream = dos::fopen(name, "r+");
+    if (stream == nullptr || !dos::LockFile(stream)) return 2;
+    Say("locked\n");
+    Sleep(INFINITE);
+    return 0;
+}
+
+// Standard input is a pipe that the test closes when it is done.
+bool InputEnded() {
+    DWORD waiting = 0;
+    return !PeekNamedPipe(GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &waiting, nullptr);
+}
+
+int Read(const char* name, const char* old_name, const char* new_name) {
+    std::string old_bytes, new_bytes, now;
+    if (!ReadAll(old_name, old_bytes) || !ReadAll(new_name, new_bytes)) return 2;
+    long old_seen = 0, new_seen = 0, torn = 0, missing = 0;
+    Say("reading\n");
+    while (!InputEnded()) {
+        if (!ReadAll(name, now)) ++missing;
+        else if (now == old_bytes) ++old_seen;
+        else if (now == new_bytes) ++new_seen;
+        else ++torn;
+    }
+    Say("old " + std::to_string(old_seen) + " new " + std::to_string(new_seen) + " torn " +
+        std::to_string(torn) + " missing " + std::to_string(missing) + "\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "read") == 0) return Read(argv[2], argv[3], argv[4]);
+    return 2;
+}

@@ -1,0 +1,454 @@
+// Whether a name means the file a stream has open, under the spellings a
+// Windows user may type, and which streams are regular files. Then the steps
+// of replacing a file: the lock against a second process, the replace of a
+// file still open as a reader in another process sees it, the attributes
+// kept, names through links, and device names.
+#include <windows.h>
+// The system's names, not the platform layer's and the program's.
+#undef ReplaceFile
+#undef GetPrivateProfileString
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "parvane/settings/profile.h"
+#include "platform/dosfile/dosfile.h"
+#include "platform/dosfile/files.h"
+#include "platform/windows/win32.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace parvane::windows_testing;
+
+TEST(SameFile, EverySpellingOfTheOpenFileIsIt) {
+    Scratch scratch;
+    fs::create_directory(Utf8Path(scratch.Name("sub")));
+    WriteBytes(scratch.Name("BIDS.TXT"), "A1\r\n");
+    WriteBytes(scratch.Name("OTHER.TXT"), "A1\r\n");
+    dos::FILE* stream = dos::fopen(scratch.Name("BIDS.TXT").c_str(), "r");
+    ASSERT_NE(stream, nullptr);
+    std::string dir = scratch.Dir();
+    std::string forward = dir;
+    for (char& c : forward) {
+        if (c == '\\') c = '/';
+    }
+    struct Case {
+        std::string path;
+        bool same;
+    } cases[] = {
+        {dir + "\\BIDS.TXT", true},
+        {dir + "\\bids.txt", true},
+        {dir + "\\Bids.Txt", true},
+        {dir + "\\.\\BIDS.TXT", true},
+        {dir + "\\sub\\..\\BIDS.TXT", true},
+        {forward + "/bids.txt", true},
+        {dir + "\\OTHER.TXT", false},
+        {dir + "\\missing.txt", false},
+        {dir + "\\sub", false},
+        {"NUL", false},
+        {dir + "\\nul.txt", false},
+        {dir + "\\CON", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::SameFile(stream, c.path.c_str()), c.same) << c.path;
+    dos::fclose(stream);
+}
+
+TEST(IsRegularFile, FilesAreDevicesAreNot) {
+    Scratch scratch;
+    WriteBytes(scratch.Name("bids.txt"), "A1\r\n");
+    struct Case {
+        std::string path;
+        bool regular;
+    } cases[] = {
+        {scratch.Name("bids.txt"), true},
+        {"NUL", false},
+        {scratch.Name("nul"), false},
+        {scratch.Name("Com1.txt"), false},
+    };
+    for (const Case& c : cases) {
+        dos::FILE* stream = dos::fopen(c.path.c_str(), "r");
+        if (stream == nullptr) {
+            // A device that can't be opened here is no regular file either.
+            EXPECT_FALSE(c.regular) << c.path;
+            continue;
+        }
+        EXPECT_EQ(dos::IsRegularFile(stream), c.regular) << c.path;
+        dos::fclose(stream);
+    }
+}
+
+TEST(DeviceName, ReservedNamesInAnyCaseAndWithAnyExtension) {
+    struct Case {
+        const char* path;
+        bool device;
+    } cases[] = {
+        {"CON", true},        {"con.txt", true},    {"C:\\dir\\Nul", true}, {"dir/aux.asp", true},
+        {"PRN ", true},       {"COM1", true},       {"lpt9.x", true},       {"CONIN$", true},
+        {"COM0", false},      {"COM10", false},     {"CONSOLE", false},     {"nul\\bids.txt", false},
+        {"bids.txt", false},  {"", false},          {"C:", false},          {"xcon", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::win32::IsDeviceName(c.path), c.device) << c.path;
+}
+
+TEST(SameFileName, TwoNamesOfOneFileAreOne) {
+    Scratch scratch;
+    fs::create_directory(Utf8Path(scratch.Name("sub")));
+    WriteBytes(scratch.Name("VORN.INI"), "[FilePaths]\r\n");
+    WriteBytes(scratch.Name("OTHER.INI"), "[FilePaths]\r\n");
+    std::string dir = scratch.Dir();
+    std::string ini = dir + "\\VORN.INI";
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {ini, ini, true},
+        {ini, dir + "\\vorn.ini", true},
+        {dir + "\\sub\\..\\Vorn.Ini", ini, true},
+        {ini, dir + "/./vorn.INI", true},
+        {ini, dir + "\\OTHER.INI", false},
+        {ini, dir + "\\missing.ini", false},
+        {dir + "\\missing.ini", dir + "\\missing.ini", false},
+        {dir + "\\sub", ini, false},
+        {"NUL", "NUL", false},
+        {dir + "\\con.ini", dir + "\\CON", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::SameFileName(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
+}
+
+// ---------------------------------------------------------------- replacing a file
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    EXPECT_TRUE(dos::win32::Widen(text.c_str(), wide.data(), wide.size()));
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// The whole file through the streams, as a reader of settings reads it.
+std::string ReadStream(const std::string& name) {
+    dos::FILE* stream = dos::fopen(name.c_str(), "rb");
+    if (stream == nullptr) return "(no file)";
+    std::string bytes;
+    char chunk[512];
+    std::size_t got = 0;
+    while ((got = dos::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
+    dos::fclose(stream);
+    return bytes;
+}
+
+// The temporary file of a store: made exclusively, written and put on disk.
+void WriteTemporary(const std::string& name, const std::string& bytes) {
+    dos::FILE* out = dos::fopen(name.c_str(), "w+bx");
+    ASSERT_NE(out, nullptr) << name;
+    ASSERT_EQ(dos::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    ASSERT_TRUE(dos::FlushToDisk(out));
+    ASSERT_EQ(dos::fclose(out), 0);
+}
+
+// The other process: file_helper with arguments, its standard input and
+// output on pipes.
+class Helper {
+public:
+    explicit Helper(const std::string& arguments) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE in_read = nullptr, out_write = nullptr;
+        EXPECT_TRUE(CreatePipe(&in_read, &in_write_, &inherit, 0));
+        EXPECT_TRUE(CreatePipe(&out_read_, &out_write, &inherit, 0));
+        SetHandleInformation(in_write_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(out_read_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in_read;
+        startup.hStdOutput = out_write;
+        startup.hStdError = out_write;
+        std::wstring line = L"file_helper " + Wide(arguments);
+        started_ = CreateProcessW(Wide(FILE_HELPER).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                  nullptr, nullptr, &startup, &process_);
+        EXPECT_TRUE(started_) << GetLastError();
+        CloseHandle(in_read);
+        CloseHandle(out_write);
+    }
+    ~Helper() {
+        CloseInput();
+        if (started_) {
+            if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) Kill();
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        CloseHandle(out_read_);
+    }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+    // The next line it says; empty when it ended first.
+    std::string Line() {
+        std::string line;
+        char c = 0;
+        DWORD got = 0;
+        while (ReadFile(out_read_, &c, 1, &got, nullptr) && got == 1) {
+            line += c;
+            if (c == '\n') break;
+        }
+        return line;
+    }
+    void CloseInput() {
+        if (in_write_ != nullptr) CloseHandle(in_write_);
+        in_write_ = nullptr;
+    }
+    void Kill() {
+        TerminateProcess(process_.hProcess, 9);
+        WaitForSingleObject(process_.hProcess, 10000);
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION process_{};
+    HANDLE in_write_ = nullptr;
+    HANDLE out_read_ = nullptr;
+};
+
+// LockFile on stream in a thread of its own, so that the test can see
+// whether it is still waiting.
+class Locker {
+public:
+    explicit Locker(dos::FILE* stream) : thread_([this, stream] {
+        locked_ = dos::LockFile(stream);
+        done_ = true;
+    }) {}
+    ~Locker() {
+        if (WaitDone(std::chrono::seconds(10))) thread_.join();
+        else thread_.detach();  // stuck: the test has failed already
+    }
+    bool WaitDone(std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (!done_ && std::chrono::steady_clock::now() < until) Sleep(5);
+        return done_;
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> locked_{false};
+    std::thread thread_;
+};
+
+class ReplaceTest : public ::testing::Test {
+protected:
+    Scratch scratch;
+    std::string ini = scratch.Name("VORN.INI");
+    std::string temp = scratch.Name("~parvane.tmp");
+};
+
+TEST_F(ReplaceTest, ALockOfAnotherProcessKeepsAWriterWaitingUntilItIsKilled) {
+    const std::string settings = "[FilePaths]\r\n\rInputFile=bids.txt\r\n\r";
+    WriteBytes(ini, settings);
+    Helper holder("lock \"" + ini + "\"");
+    ASSERT_EQ(holder.Line(), "locked\n");
+    // Readers are never kept out, nor is a write in place.
+    EXPECT_EQ(ReadStream(ini), settings);
+    dos::FILE* stream = dos::fopen(ini.c_str(), "r+");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(dos::fseek(stream, 0, SEEK_SET), 0);
+    ASSERT_GE(dos::fputs("[FilePaths]", stream), 0);
+    EXPECT_EQ(dos::fflush(stream), 0);
+    {
+        Locker writer(stream);
+        EXPECT_FALSE(writer.WaitDone(std::chrono::milliseconds(500))) << "the lock was not held";
+        holder.Kill();
+        EXPECT_TRUE(writer.WaitDone(std::chrono::seconds(10))) << "the lock outlived its process";
+        EXPECT_TRUE(writer.Locked());
+    }
+    dos::fclose(stream);
+    EXPECT_EQ(ReadBytes(ini), settings);
+}
+
+TEST_F(ReplaceTest, AWriterWaitingOnTheOldFileFindsTheNewOneAndLocksIt) {
+    WriteBytes(ini, "old\r\n");
+    dos::FILE* holder = dos::fopen(ini.c_str(), "r+");
+    dos::FILE* waiter = dos::fopen(ini.c_str(), "r+");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(waiter, nullptr);
+    ASSERT_TRUE(dos::LockFile(holder));
+    {
+        Locker second(waiter);
+        EXPECT_FALSE(second.WaitDone(std::chrono::milliseconds(200)));
+        // The holder replaces the file it has open and locked, then closes it.
+        ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, "new, longer\r\n"));
+        ASSERT_TRUE(dos::ReplaceFile(temp.c_str(), ini.c_str())) << errno;
+        EXPECT_EQ(ReadBytes(ini), "new, longer\r\n");
+        EXPECT_FALSE(Exists(temp));
+        EXPECT_FALSE(dos::SameFile(holder, ini.c_str()));
+        EXPECT_FALSE(second.WaitDone(std::chrono::milliseconds(100)));
+        dos::fclose(holder);
+        ASSERT_TRUE(second.WaitDone(std::chrono::seconds(10)));
+        EXPECT_TRUE(second.Locked());
+    }
+    // The waiter holds the lock of a file that no longer has the name.
+    EXPECT_FALSE(dos::SameFile(waiter, ini.c_str()));
+    dos::fclose(waiter);
+    dos::FILE* again = dos::fopen(ini.c_str(), "r+");
+    ASSERT_NE(again, nullptr);
+    {
+        Locker third(again);
+        EXPECT_TRUE(third.WaitDone(std::chrono::seconds(10)));
+        EXPECT_TRUE(third.Locked());
+    }
+    EXPECT_TRUE(dos::SameFile(again, ini.c_str()));
+    dos::fclose(again);
+    // Nothing of the old file is left beside the new one.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(scratch.Dir())))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"VORN.INI"});
+}
+
+// Another process reads the file without pause while it is replaced, open
+// and locked as a store holds it, again and again: every read is the whole
+// old file or the whole new one, never a mix and never no file.
+TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
+    std::string old_bytes, new_bytes;
+    for (int i = 0; i < 300; ++i) old_bytes += "old" + std::to_string(i) + "=" + std::string(20, 'o') + "\r\n\r";
+    for (int i = 0; i < 400; ++i) new_bytes += "new" + std::to_string(i) + "=" + std::string(25, 'n') + "\r\n\r";
+    WriteBytes(scratch.Name("OLD.REF"), old_bytes);
+    WriteBytes(scratch.Name("NEW.REF"), new_bytes);
+    WriteBytes(ini, old_bytes);
+    Helper reader("read \"" + ini + "\" \"" + scratch.Name("OLD.REF") + "\" \"" + scratch.Name("NEW.REF") + "\"");
+    ASSERT_EQ(reader.Line(), "reading\n");
+    for (int round = 0; round < 150; ++round) {
+        dos::FILE* held = dos::fopen(ini.c_str(), "r+");
+        ASSERT_NE(held, nullptr) << round;
+        ASSERT_TRUE(dos::LockFile(held));
+        ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, round % 2 == 0 ? new_bytes : old_bytes));
+        ASSERT_TRUE(dos::ReplaceFile(temp.c_str(), ini.c_str())) << round << " " << errno;
+        dos::fclose(held);
+    }
+    reader.CloseInput();
+    std::istringstream counts(reader.Line());
+    std::string word;
+    long old_seen = -1, new_seen = -1, torn = -1, missing = -1;
+    counts >> word >> old_seen >> word >> new_seen >> word >> torn >> word >> missing;
+    std::printf("reads: old file %ld, new file %ld, torn %ld, no file %ld\n", old_seen, new_seen, torn, missing);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_GT(old_seen + new_seen, 0);
+    EXPECT_EQ(ReadBytes(ini), old_bytes);  // an even number of replaces
+}
+
+TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
+    WriteBytes(ini, "old\r\n");
+    EXPECT_FALSE(dos::ReplaceFile(scratch.Name("missing.tmp").c_str(), ini.c_str()));
+    EXPECT_EQ(ReadBytes(ini), "old\r\n");
+    // A file kept open without FILE_SHARE_DELETE, as other programs may keep
+    // it, can be neither replaced nor moved aside.
+    HANDLE editor = CreateFileW(Wide(ini).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+    ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, "new\r\n"));
+    EXPECT_FALSE(dos::ReplaceFile(temp.c_str(), ini.c_str()));
+    CloseHandle(editor);
+    EXPECT_EQ(ReadBytes(ini), "old\r\n");
+    EXPECT_EQ(ReadBytes(temp), "new\r\n");
+    EXPECT_FALSE(Exists(ini + ".replaced~"));
+}
+
+// A store killed between the two renames of a replace without POSIX renames
+// leaves the old file under its aside name: the next open puts it back.
+TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackWhole) {
+    WriteBytes(ini + ".replaced~", "old\r\n");
+    EXPECT_EQ(ReadStream(ini), "old\r\n");
+    EXPECT_FALSE(Exists(ini + ".replaced~"));
+    EXPECT_EQ(ReadStream(scratch.Name("missing.ini")), "(no file)");
+}
+
+TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
+    struct Case {
+        DWORD model;
+    } cases[] = {{FILE_ATTRIBUTE_HIDDEN}, {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}, {FILE_ATTRIBUTE_NORMAL}};
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+    for (const Case& c : cases) {
+        SetFileAttributesW(Wide(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(ini, "old\r\n");
+        ASSERT_TRUE(SetFileAttributesW(Wide(ini).c_str(), c.model));
+        dos::FILE* model = dos::fopen(ini.c_str(), "r");
+        dos::FILE* made = dos::fopen(temp.c_str(), "w+bx");
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(dos::CopyFileMode(made, model));
+        EXPECT_TRUE(dos::CopyFileMode(made, nullptr));  // a new file keeps what it was given
+        dos::fclose(model);
+        dos::fclose(made);
+        EXPECT_EQ(GetFileAttributesW(Wide(temp).c_str()) & kept, c.model & kept) << c.model;
+        SetFileAttributesW(Wide(temp).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(Wide(temp).c_str());
+    }
+}
+
+TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
+    WriteBytes(ini, "x");
+    char real[dos::PathLimit];
+    for (const std::string& name : {ini, scratch.Name("vorn.ini"), scratch.Name("missing.ini"), std::string("VORN.INI"),
+                                    std::string("NUL"), scratch.Name("com1.ini")}) {
+        ASSERT_TRUE(dos::ResolveLinks(name.c_str(), real, sizeof real)) << name;
+        EXPECT_EQ(std::string(real), name);
+    }
+    char small[8];
+    EXPECT_FALSE(dos::ResolveLinks(ini.c_str(), small, sizeof small));
+}
+
+// Unix symbolic links made beside the test by ctest (wine can't make links
+// of its own): wine shows them to a Windows program as the files they lead
+// to, and their final path is the target's.
+TEST(ResolveLinks, ALinkLeadsToItsTarget) {
+    const char* links = std::getenv("PARVANE_LINKS");
+    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
+    std::string dir = links;
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    char real[dos::PathLimit];
+    struct Case {
+        std::string name, target;
+    } cases[] = {
+        {dir + "\\VORN.INI", dir + "\\real\\VORN.INI"},
+        {dir + "\\linked\\VORN.INI", dir + "\\real\\VORN.INI"},
+        {dir + "\\dangling.ini", dir + "\\dangling.ini"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dos::ResolveLinks(c.name.c_str(), real, sizeof real)) << c.name;
+        EXPECT_EQ(CompareStringOrdinal(Wide(real).c_str(), -1, Wide(c.target).c_str(), -1, TRUE), CSTR_EQUAL)
+            << c.name << " -> " << real;
+    }
+}
+
+// A reserved device name opens the device, in any directory: no settings
+// are read from it and nothing is stored into it.
+TEST(DeviceName, NoSettingsAreReadFromADeviceNorStoredIntoOne) {
+    Scratch scratch;
+    for (const std::string& name : {std::string("NUL"), scratch.Name("nul.ini"), scratch.Name("CON"),
+                                    scratch.Name("com1.ini"), scratch.Name("LPT1")}) {
+        char value[32];
+        parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value, name.c_str());
+        EXPECT_STREQ(value, "default") << name;
+        // The store's first steps: the name as it is, and a stream that is
+        // no regular file if the device opens at all.
+        char real[dos::PathLimit];
+        ASSERT_TRUE(dos::ResolveLinks(name.c_str(), real, sizeof real));
+        EXPECT_EQ(std::string(real), name);
+        if (dos::FILE* stream = dos::fopen(real, "r+")) {
+            EXPECT_FALSE(dos::IsRegularFile(stream)) << name;
+            dos::fclose(stream);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(Utf8Path(scratch.Dir())));
+}
+
+}  // namespace

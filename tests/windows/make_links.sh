@@ -1,0 +1,10 @@
+#!/bin/sh
+# Makes, afresh in $1, the Unix symbolic links the Windows tests follow:
+# VORN.INI -> real/VORN.INI, linked -> real, dangling.ini -> gone.ini.
+set -eu
+rm -rf "$1"
+mkdir -p "$1/real"
+printf '[FilePaths]\r\n\rInputFile=real.txt\r\n\r' > "$1/real/VORN.INI"
+ln -s real/VORN.INI "$1/VORN.INI"
+ln -s real "$1/linked"
+ln -s gone.ini "$1/dangling.ini"

@@ -1,0 +1,334 @@
+// The real parvane.exe, started as a Windows user's shell would start it,
+// with keys from a pipe, a file or NUL: the batch run's script, the pause
+// keys, the same-file guard, the compile step and storing settings.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/windows/win32.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace parvane::windows_testing;
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    EXPECT_TRUE(dos::win32::Widen(text.c_str(), wide.data(), wide.size()));
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+enum class Keys { Pipe, File, Nul };
+
+struct Outcome {
+    DWORD status = 0xFFFFFFFF;
+    std::string output;
+};
+
+// A started parvane.exe: its keys already written, its output still to come.
+struct Running {
+    bool started = false;
+    PROCESS_INFORMATION process{};
+    HANDLE output = nullptr;
+};
+
+// Starts the program in dir with arguments and the keys on standard input.
+Running Launch(const std::string& dir, const std::string& arguments, const std::string& keys,
+               Keys kind = Keys::Pipe) {
+    Running running;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out_write = nullptr, in_read = nullptr, in_write = nullptr;
+    EXPECT_TRUE(CreatePipe(&running.output, &out_write, &inherit, 1 << 16));
+    SetHandleInformation(running.output, HANDLE_FLAG_INHERIT, 0);
+    if (kind == Keys::Pipe) {
+        EXPECT_TRUE(CreatePipe(&in_read, &in_write, &inherit, 1 << 16));
+        SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+        DWORD done = 0;
+        if (!keys.empty()) WriteFile(in_write, keys.data(), static_cast<DWORD>(keys.size()), &done, nullptr);
+        CloseHandle(in_write);
+    } else {
+        std::string name = kind == Keys::Nul ? "NUL" : dir + "\\keys.txt";
+        if (kind == Keys::File) WriteBytes(name, keys);
+        in_read = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_read;
+    startup.hStdOutput = out_write;
+    startup.hStdError = out_write;
+    std::wstring exe = Wide(PARVANE_EXE);
+    std::wstring line = L"parvane.exe " + Wide(arguments);
+    running.started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     Wide(dir).c_str(), &startup, &running.process);
+    EXPECT_TRUE(running.started) << "parvane.exe did not start: " << GetLastError();
+    CloseHandle(out_write);
+    CloseHandle(in_read);
+    return running;
+}
+
+// Collects standard output until the program (and whatever it started) ends.
+Outcome Finish(Running& running) {
+    Outcome run;
+    if (running.started) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(running.output, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+        if (WaitForSingleObject(running.process.hProcess, 30000) != WAIT_OBJECT_0) {
+            TerminateProcess(running.process.hProcess, 255);
+            ADD_FAILURE() << "parvane.exe did not end";
+        }
+        GetExitCodeProcess(running.process.hProcess, &run.status);
+        CloseHandle(running.process.hProcess);
+        CloseHandle(running.process.hThread);
+    }
+    CloseHandle(running.output);
+    return run;
+}
+
+Outcome Start(const std::string& dir, const std::string& arguments, const std::string& keys,
+              Keys kind = Keys::Pipe) {
+    Running running = Launch(dir, arguments, keys, kind);
+    return Finish(running);
+}
+
+const std::string OutOfFile = "  [File Error: The Requested Segment Extends Out Of File!]  ";
+const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
+const std::string Footer =
+    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
+    "TRANSMIT \"C\"\r\nENDPROC\r\n";
+
+// The script for these bid lines, line by line as the format lays it out.
+std::string BidLines(const std::vector<std::string>& lines) {
+    std::string body;
+    for (const std::string& line : lines) body += "TRANSMIT \"" + line + "^M\"\r\nWAITFOR \"FOS >\"\r\n";
+    return body;
+}
+
+std::string Script(const std::vector<std::string>& lines) { return Header + BidLines(lines) + Footer; }
+
+std::string Settings(const std::string& input, const std::string& output, const std::string& compile,
+                     const std::string& compiler) {
+    return "[FilePaths]\r\nInputFile=" + input + "\r\nOutputFile=" + output + "\r\n[Compile]\r\nCompileYN=" +
+           compile + "\r\nCompileFile=" + compiler + "\r\n";
+}
+
+// Lines that are hard on a line reader: quotes, carets, CR inside a line,
+// a line feed alone, UTF-8, the longest line that fits, and data behind a
+// Ctrl-Z that must never show.
+const std::string Long85(85, 'L');
+const std::string NastySheet = "A1 1250 JUNE\r\n\r\nq\"uote ^M caret\r\nlf only\ncr\rin\rthe\rmiddle\r\r\n"
+                               "tab\there\r\nb\xc3\xaf" "d \xe2\x82\xac\r\n" + Long85 + "\r\nlast\r\n\x1a" "after\r\n";
+const std::vector<std::string> NastyLines = {
+    "A1 1250 JUNE", "", "q\"uote ^M caret", "lf only", "cri" "nthemiddle", "tab\there", "b\xc3\xaf" "d \xe2\x82\xac",
+    Long85, "last"};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    Scratch scratch;
+    std::string In(const std::string& name) { return scratch.Name(name); }
+};
+
+TEST_F(ProgramTest, BatchRunWritesTheScriptWhateverStandardInputIs) {
+    WriteBytes(In("BIDS.TXT"), NastySheet);
+    WriteBytes(In("LAST.TXT"), "B1\r\nB2");
+    struct Case {
+        const char* sheet;
+        std::vector<std::string> lines;
+    } sheets[] = {{"BIDS.TXT", NastyLines}, {"LAST.TXT", {"B1", OutOfFile}}};
+    for (const Case& sheet : sheets) {
+        WriteBytes(In("VORN.INI"), Settings(sheet.sheet, "BIDS.ASP", "FALSE", "none.exe"));
+        for (Keys kind : {Keys::Nul, Keys::Pipe, Keys::File}) {
+            DeleteFileW(Wide(In("BIDS.ASP")).c_str());
+            Outcome run = Start(scratch.Dir(), "go", "", kind);
+            EXPECT_EQ(run.status, 0u) << sheet.sheet << static_cast<int>(kind);
+            EXPECT_EQ(ReadBytes(In("BIDS.ASP")), Script(sheet.lines)) << sheet.sheet << static_cast<int>(kind);
+            EXPECT_EQ(run.output,
+                      "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
+                      "\f-[Converting File...]-\nThis converts input to ASP.\n"
+                      "\f-[Adding footer to output file...]-\nThis is the last step.\n"
+                      "\f-[Finished!]-\nExiting this window.\n")
+                << sheet.sheet << static_cast<int>(kind);
+        }
+    }
+}
+
+TEST_F(ProgramTest, KeysPipedAheadPauseTheRunAtItsFirstLine) {
+    WriteBytes(In("bids.txt"), "A1\r\nB2\r\nC3\r\n");
+    WriteBytes(In("VORN.INI"), Settings("bids.txt", "out.asp", "FALSE", "none.exe"));
+    struct Case {
+        const char* keys;
+        DWORD status;
+        std::string script;
+    } cases[] = {
+        {"y", 0, Script({"A1", "B2", "C3"})},
+        {"n", 3, Header + BidLines({"A1"})},
+        {"xn", 3, Header + BidLines({"A1"})},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Start(scratch.Dir(), "go", c.keys);
+        EXPECT_EQ(run.status, c.status) << c.keys;
+        EXPECT_EQ(ReadBytes(In("out.asp")), c.script) << c.keys;
+        EXPECT_NE(run.output.find("-[Processed Paused]-"), std::string::npos) << c.keys;
+    }
+}
+
+TEST_F(ProgramTest, TheBidSheetUnderAnotherSpellingIsNeverOverwritten) {
+    fs::create_directory(Utf8Path(In("sub")));
+    WriteBytes(In("BIDS.TXT"), NastySheet);
+    std::string absolute = scratch.Dir() + "\\bids.TXT";
+    for (const std::string& output : {std::string(".\\BIDS.TXT"), std::string("bids.txt"),
+                                      std::string("sub\\..\\Bids.Txt"), std::string("./bids.txt"), absolute}) {
+        WriteBytes(In("VORN.INI"), Settings("BIDS.TXT", output, "FALSE", "none.exe"));
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+        EXPECT_EQ(run.status, 2u) << output;
+        EXPECT_NE(run.output.find("-[File Error]-"), std::string::npos) << output;
+        EXPECT_EQ(ReadBytes(In("BIDS.TXT")), NastySheet) << output;
+    }
+}
+
+TEST_F(ProgramTest, CompilerWithSpacesInBothPathsGetsTheScriptAndGivesItsStatus) {
+    fs::create_directory(Utf8Path(In("my tools")));
+    fs::create_directory(Utf8Path(In("out dir")));
+    ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In("my tools\\comp iler.exe")).c_str(), FALSE));
+    WriteBytes(In("bids.txt"), "A1\r\n");
+    WriteBytes(In("VORN.INI"), Settings("bids.txt", "out dir\\my script.asp", "TRUE", "my tools\\comp iler.exe"));
+    const std::string script = Script({"A1"});
+    for (const char* status : {"0", "42"}) {
+        SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", Wide(status).c_str());
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+        SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", nullptr);
+        EXPECT_EQ(run.status, static_cast<DWORD>(std::stoul(status))) << status;
+        EXPECT_EQ(ReadBytes(In("compiler.log")),
+                  "argc=2\n[my tools\\comp iler.exe]\n[out dir\\my script.asp]\nscript=" +
+                      std::to_string(script.size()) + "\n")
+            << status;
+        EXPECT_EQ(ReadBytes(In("out dir\\my script.asp")), script);
+        EXPECT_NE(run.output.find("-[Compiling...]-"), std::string::npos) << status;
+        EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << status;
+    }
+}
+
+TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
+    WriteBytes(In("bids.txt"), "A1\r\n");
+    fs::create_directory(Utf8Path(In("tools")));
+    for (const char* compiler : {"no such\\compiler.exe", "bids.txt", "tools", "cmd.exe"}) {
+        // cmd.exe exists on the search path, which is never searched.
+        WriteBytes(In("VORN.INI"), Settings("bids.txt", "out.asp", "TRUE", compiler));
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+        EXPECT_EQ(run.status, 4u) << compiler;
+        std::size_t compiling = run.output.find("-[Compiling...]-");
+        ASSERT_NE(compiling, std::string::npos) << compiler;
+        EXPECT_NE(run.output.find("-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n",
+                                  compiling),
+                  std::string::npos)
+            << compiler << run.output;
+        EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << compiler;
+        EXPECT_EQ(ReadBytes(In("out.asp")), Script({"A1"})) << compiler;
+    }
+}
+
+TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
+    fs::create_directory(Utf8Path(In("data")));
+    WriteBytes(In("data\\bids.txt"), "A1\r\nB2\r\n");
+    WriteBytes(In("comp.exe"), "");
+    Outcome run = Start(scratch.Dir(), "",
+                    "2" "1" "data\\bids.txt\r" "2" "out.asp\r" "4" "comp.exe\r" "3y" "3Y" "5" "4");
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(ReadBytes(In("VORN.INI")),
+              "[FilePaths]\r\n\rInputFile=data\\bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
+              "CompileFile=comp.exe\r\n\rCompileYN=FALSE\r\n\r");
+}
+
+// What is in the directory besides the files a test made itself: a store
+// leaves neither its temporary file nor the old settings file behind.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(dir))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A settings file edited by hand (CR LF ends, a section of its own behind,
+// data behind a Ctrl-Z): a longer value rewrites the file through the
+// temporary file, a value of the same length is written in place, the flag
+// from TRUE to FALSE rewrites it again. The bytes are what the store writes
+// on every system.
+TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) {
+    fs::create_directory(Utf8Path(In("data")));
+    WriteBytes(In("data\\bids.txt"), "A1\r\n");
+    WriteBytes(In("VORN.INI"),
+               "[FilePaths]\r\nInputFile=a.txt\r\nOutputFile=out.asp\r\n[Compile]\r\nCompileYN=TRUE\r\n"
+               "CompileFile=comp.exe\r\n[Notes]\r\nkept=1\r\n\x1a" "tail\r\n");
+    Outcome run = Start(scratch.Dir(), "",
+                        "2" "1" "\b\b\b\b\b" "data\\bids.txt\r" "2" "\b\b\b\b\b\b\b" "new.asp\r" "3y" "5" "4");
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(ReadBytes(In("VORN.INI")),
+              "[FilePaths]\r\nInputFile=data\\bids.txt\r\n\rOutputFile=new.asp\r\n\r[Compile]\r\n\r"
+              "CompileYN=FALSE\r\n\rCompileFile=comp.exe\r\n\r[Notes]\r\n\rkept=1\r\n\r\x1a" "tail\r\n");
+    EXPECT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "data"}));
+}
+
+// Two copies of the program store different settings at the same moment,
+// each a change of length, round after round, in a file long enough that
+// their rewrites overlap: the lock makes them take turns, so neither value
+// is lost.
+TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
+    fs::create_directory(Utf8Path(In("bids")));
+    for (const char* sheet : {"in.txt", "ini.txt", "inii.txt", "iniii.txt"}) WriteBytes(In("bids\\") + sheet, "A1\r\n");
+    std::string notes = "[Notes]\r\n\r";
+    for (int i = 0; i < 20000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
+    WriteBytes(In("VORN.INI"), Settings("bids\\in.txt", "out.asp", "FALSE", "comp.exe") + notes);
+    std::string input = "bids\\in.txt", output = "out.asp";
+    for (int round = 0; round < 12; ++round) {
+        std::string new_input = "bids\\in" + std::string(static_cast<std::size_t>(round % 3 + 1), 'i') + ".txt";
+        std::string new_output = "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'o') + ".asp";
+        Running first = Launch(scratch.Dir(), "", "2" "1" + std::string(input.size(), '\b') + new_input + "\r" "5" "4");
+        Running second =
+            Launch(scratch.Dir(), "", "2" "2" + std::string(output.size(), '\b') + new_output + "\r" "5" "4");
+        Outcome one = Finish(first);
+        Outcome two = Finish(second);
+
+        EXPECT_EQ(one.status, 0u) << round;
+        EXPECT_EQ(two.status, 0u) << round;
+        EXPECT_EQ(one.output.find("-[File Error]-"), std::string::npos) << one.output;
+        EXPECT_EQ(two.output.find("-[File Error]-"), std::string::npos) << two.output;
+        input = new_input;
+        output = new_output;
+        std::string now = ReadBytes(In("VORN.INI"));
+        EXPECT_NE(now.find("InputFile=" + input + "\r\n"), std::string::npos) << round << now.substr(0, 200);
+        EXPECT_NE(now.find("OutputFile=" + output + "\r\n"), std::string::npos) << round << now.substr(0, 200);
+        EXPECT_TRUE(now.ends_with(notes)) << round;
+        ASSERT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "bids"})) << round;
+    }
+}
+
+// VORN.INI a Unix symbolic link to real\\VORN.INI, made by ctest: a store
+// that rewrites the file writes the file the link leads to, beside it, and
+// the link stays a link (were it replaced by a file, the target would keep
+// its old bytes).
+TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
+    const char* links = std::getenv("PARVANE_LINKS");
+    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
+    std::string dir = links;
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    WriteBytes(dir + "\\real\\longer.txt", "A1\r\n");
+    Outcome run = Start(dir, "", "2" "1" + std::string(8, '\b') + "real\\longer.txt\r" "5" "4");
+    EXPECT_EQ(run.status, 0u) << run.output;
+    EXPECT_EQ(run.output.find("-[File Error]-"), std::string::npos) << run.output;
+    const std::string stored = "[FilePaths]\r\n\rInputFile=real\\longer.txt\r\n\r";
+    EXPECT_EQ(ReadBytes(dir + "\\real\\VORN.INI"), stored);
+    EXPECT_EQ(ReadBytes(dir + "\\VORN.INI"), stored);
+    EXPECT_EQ(Names(dir + "\\real"), (std::vector<std::string>{"VORN.INI", "longer.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// A fresh directory for one test, removed afterwards, and whole-file helpers
+// that go through the C++ library, not through the code under test. Names
+// are UTF-8.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace parvane::windows_testing {
+
+namespace fs = std::filesystem;
+
+fs::path Utf8Path(const std::string& name);
+
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // The directory, and a name inside it, as UTF-8 with backslashes.
+    const std::string& Dir() const { return dir_; }
+    std::string Name(const std::string& relative) const { return dir_ + "\\" + relative; }
+
+private:
+    std::string dir_;
+};
+
+std::string ReadBytes(const std::string& name);
+void WriteBytes(const std::string& name, const std::string& bytes);
+bool Exists(const std::string& name);
+
+}  // namespace parvane::windows_testing

@@ -1,0 +1,147 @@
+// The Windows side of the streams: bytes pass unchanged, the open flags mean
+// what they say, directories are refused, and names reach the file system as
+// stored, in UTF-8 and with either kind of slash.
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/dosfile/sysfile.h"
+#include "support/scratch.h"
+
+namespace {
+
+namespace sys = dos::sys;
+using namespace parvane::windows_testing;
+
+class SysFileTest : public ::testing::Test {
+protected:
+    Scratch scratch;
+    std::string Name(const char* name) { return scratch.Name(name); }
+};
+
+TEST_F(SysFileTest, BytesPassUnchangedBothWays) {
+    const std::string bytes("a\r\nb\n\x1a\rc\0\xff", 10);
+    sys::Handle file = sys::Open(Name("bytes.bin").c_str(), sys::OpenWrite | sys::OpenCreate);
+    ASSERT_NE(file, sys::NoHandle);
+    EXPECT_TRUE(sys::Write(file, bytes.data(), bytes.size()));
+    EXPECT_TRUE(sys::Close(file));
+    EXPECT_EQ(ReadBytes(Name("bytes.bin")), bytes);
+
+    file = sys::Open(Name("bytes.bin").c_str(), sys::OpenRead);
+    ASSERT_NE(file, sys::NoHandle);
+    char buffer[32];
+    EXPECT_EQ(sys::Read(file, buffer, sizeof buffer), static_cast<long>(bytes.size()));
+    EXPECT_EQ(std::string(buffer, bytes.size()), bytes);
+    EXPECT_EQ(sys::Read(file, buffer, sizeof buffer), 0);  // the end
+    EXPECT_TRUE(sys::Close(file));
+}
+
+struct OpenCase {
+    const char* name;
+    bool exists;
+    unsigned flags;
+    int error;              // 0: opens
+    const char* afterwards;  // the file's bytes then; nullptr: no file
+};
+
+TEST_F(SysFileTest, OpenFlagsCreateTruncateAndRefuseAsAsked) {
+    const unsigned R = sys::OpenRead, W = sys::OpenWrite, C = sys::OpenCreate,
+                   T = sys::OpenTruncate, X = sys::OpenExclusive;
+    const OpenCase cases[] = {
+        {"read a missing file", false, R, ENOENT, nullptr},
+        {"read keeps the bytes", true, R, 0, "old"},
+        {"write without create keeps a file", true, W, 0, "old"},
+        {"write without create needs the file", false, W, ENOENT, nullptr},
+        {"create keeps the bytes", true, W | C, 0, "old"},
+        {"create makes an empty file", false, W | C, 0, ""},
+        {"create and truncate empties", true, W | C | T, 0, ""},
+        {"truncate alone needs the file", false, W | T, ENOENT, nullptr},
+        {"exclusive refuses an existing name", true, W | C | X, EEXIST, "old"},
+        {"exclusive creates", false, R | W | C | X, 0, ""},
+    };
+    for (const OpenCase& c : cases) {
+        std::string name = Name("case.txt");
+        fs::remove(Utf8Path(name));
+        if (c.exists) WriteBytes(name, "old");
+        errno = 0;
+        sys::Handle file = sys::Open(name.c_str(), c.flags);
+        if (c.error == 0) {
+            EXPECT_NE(file, sys::NoHandle) << c.name;
+            if (file != sys::NoHandle) {
+                EXPECT_TRUE(sys::Close(file)) << c.name;
+            }
+        } else {
+            EXPECT_EQ(file, sys::NoHandle) << c.name;
+            EXPECT_EQ(errno, c.error) << c.name;
+        }
+        if (c.afterwards == nullptr) {
+            EXPECT_FALSE(Exists(name)) << c.name;
+        } else {
+            EXPECT_EQ(ReadBytes(name), c.afterwards) << c.name;
+        }
+    }
+}
+
+TEST_F(SysFileTest, DirectoriesAreRefused) {
+    fs::create_directory(Utf8Path(Name("sub")));
+    for (unsigned flags : {unsigned{sys::OpenRead}, unsigned{sys::OpenWrite},
+                           unsigned{sys::OpenWrite | sys::OpenCreate | sys::OpenTruncate}}) {
+        errno = 0;
+        EXPECT_EQ(sys::Open(Name("sub").c_str(), flags), sys::NoHandle) << flags;
+        EXPECT_EQ(errno, EISDIR) << flags;
+    }
+    errno = 0;
+    EXPECT_EQ(sys::Open(Name("sub").c_str(), sys::OpenWrite | sys::OpenCreate | sys::OpenExclusive),
+              sys::NoHandle);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(fs::is_directory(Utf8Path(Name("sub"))));
+}
+
+TEST_F(SysFileTest, SeekAndSizeWorkOnByteOffsets) {
+    sys::Handle file = sys::Open(Name("f.bin").c_str(), sys::OpenRead | sys::OpenWrite | sys::OpenCreate);
+    ASSERT_NE(file, sys::NoHandle);
+    ASSERT_TRUE(sys::Write(file, "0123456789", 10));
+    EXPECT_EQ(sys::Size(file), 10);
+    // A write past the end leaves a gap of zeros.
+    ASSERT_TRUE(sys::Seek(file, 12));
+    EXPECT_TRUE(sys::Write(file, "X", 1));
+    EXPECT_EQ(sys::Size(file), 13);
+    ASSERT_TRUE(sys::Seek(file, 4));
+    char buffer[16];
+    EXPECT_EQ(sys::Read(file, buffer, sizeof buffer), 9);
+    EXPECT_EQ(std::string(buffer, 9), std::string("456789\0\0X", 9));
+    errno = 0;
+    EXPECT_FALSE(sys::Seek(file, -1));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_TRUE(sys::Close(file));
+}
+
+TEST_F(SysFileTest, NamesReachTheFileSystemAsStored) {
+    fs::create_directory(Utf8Path(Name("d\xc3\xafr")));
+    const char* spellings[] = {"d\xc3\xafr\\b\xc3\xaf" "ds \xe2\x82\xac.txt", "d\xc3\xafr/b\xc3\xaf" "ds \xe2\x82\xac.txt"};
+    for (const char* spelling : spellings) {
+        std::string name = Name(spelling);
+        sys::Handle file = sys::Open(name.c_str(), sys::OpenWrite | sys::OpenCreate | sys::OpenTruncate);
+        ASSERT_NE(file, sys::NoHandle) << spelling;
+        EXPECT_TRUE(sys::Write(file, spelling, 3));
+        EXPECT_TRUE(sys::Close(file));
+        EXPECT_EQ(ReadBytes(Name("d\xc3\xafr\\b\xc3\xaf" "ds \xe2\x82\xac.txt")), std::string(spelling, 3));
+    }
+    EXPECT_TRUE(sys::Remove(Name("d\xc3\xafr/b\xc3\xaf" "ds \xe2\x82\xac.txt").c_str()));
+    EXPECT_FALSE(Exists(Name("d\xc3\xafr\\b\xc3\xaf" "ds \xe2\x82\xac.txt")));
+    errno = 0;
+    EXPECT_FALSE(sys::Remove(Name("d\xc3\xafr\\gone.txt").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(SysFileTest, AFileStillOpenCanBeRemoved) {
+    WriteBytes(Name("open.txt"), "x");
+    sys::Handle file = sys::Open(Name("open.txt").c_str(), sys::OpenRead);
+    ASSERT_NE(file, sys::NoHandle);
+    EXPECT_TRUE(sys::Remove(Name("open.txt").c_str()));
+    EXPECT_TRUE(sys::Close(file));
+    EXPECT_FALSE(Exists(Name("open.txt")));
+}
+
+}  // namespace
