@@ -59,6 +59,9 @@ public:
     void WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
+    // A console takes text as UTF-16, whatever its code page: bytes from
+    // files show as the glyphs the DOS screen gave them.
+    bool Utf8() override { return out_is_console_; }
 
     // The next test for a waiting key asks the system (after the console
     // was given back and taken again, keys may have come).
