@@ -19,6 +19,10 @@ extern const char OutOfFileText[];
 // it receives the count of characters returned (a line may hold NUL bytes).
 char* ReadToEndOfLine(FILE* stream, long* length = nullptr);
 
+// The same into the caller's buffer of LineSize characters, so that a line
+// can be read straight to where it is used; returns line.
+char* ReadToEndOfLine(FILE* stream, char* line, long* length);
+
 // The three below run once or twice for every bid line, so they are inline
 // over the stream's own inline operations.
 

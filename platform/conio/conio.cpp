@@ -13,11 +13,17 @@
 
 namespace dos {
 
+int detail::QuietTests = 0;
+
 namespace {
 
 ConsoleDevice* g_installed = nullptr;  // nullptr: the terminal
 
-ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
+// Every use of the device ends the quiet tests: after it, kbhit asks again.
+ConsoleDevice& Device() {
+    detail::QuietTests = 0;
+    return g_installed != nullptr ? *g_installed : SystemConsole();
+}
 
 void ToDevice(const char* bytes, std::size_t length) { Device().Write(bytes, length); }
 
@@ -94,9 +100,11 @@ int getch() {
     }
 }
 
-int kbhit() {
+int detail::KbhitSlowly() {
     RedrawIfLost();
-    return Device().KeyWaiting() ? 1 : 0;
+    if (Device().KeyWaiting()) return 1;
+    QuietTests = Device().QuietTests();
+    return 0;
 }
 
 void kbwait() {
