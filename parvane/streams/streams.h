@@ -28,7 +28,7 @@ char* ReadToEndOfLine(FILE* stream, char* line, long* length);
 
 // Reads count bytes into buffer; returns how far the position advanced
 // (0 at the end of the data or on a failed read).
-inline long _lread(FILE* stream, void* buffer, long count) {
+DOS_ALWAYS_INLINE long _lread(FILE* stream, void* buffer, long count) {
     long before = ftell(stream);
     fread(buffer, 1, static_cast<std::size_t>(count), stream);
     return ftell(stream) - before;
@@ -36,17 +36,17 @@ inline long _lread(FILE* stream, void* buffer, long count) {
 
 // Moves the position by offset from origin (0 start, 1 current, 2 end);
 // returns the position then.
-inline long _llseek(FILE* stream, long offset, int origin) {
+DOS_ALWAYS_INLINE long _llseek(FILE* stream, long offset, int origin) {
     fseek(stream, offset, origin);
     return ftell(stream);
 }
 
 // Writes text unchanged (a "\n" in it is stored as CR LF); EOF when the
 // write failed, else 0.
-inline int WriteToFile(FILE* stream, const char* text) {
+DOS_ALWAYS_INLINE int WriteToFile(FILE* stream, const char* text) {
     return fputs(text, stream) == EOF ? EOF : 0;
 }
-inline int WriteToFile(FILE* stream, const char* text, long length) {
+DOS_ALWAYS_INLINE int WriteToFile(FILE* stream, const char* text, long length) {
     std::size_t size = static_cast<std::size_t>(length);
     return fwrite(text, 1, size, stream) == size ? 0 : EOF;
 }

@@ -146,11 +146,11 @@ DOS_ALWAYS_INLINE int fseek(FILE* stream, long offset, int origin) {
 DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream) {
     auto bytes = static_cast<const unsigned char*>(buffer);
     if (size == 1 && stream->text && static_cast<std::ptrdiff_t>(count) <= (stream->wend - stream->pos) / 2) {
-        // The common case: a line of 16 to 64 bytes whose one stop byte is
-        // the LF that ends it, stored as one window and its CR LF.
+        // The common case: a line of 16 to 64 bytes whose one LF ends it,
+        // stored as one window and its CR LF.
         if (count - 16 <= 48) {
             scan::Window w = scan::WindowOf(count);
-            if (scan::Stops(bytes, w) == std::uint64_t{1} << (count - 1) && bytes[count - 1] == scan::LF) {
+            if (scan::LineFeeds(bytes, w) == std::uint64_t{1} << (count - 1)) {
                 scan::CopyWindow(stream->pos, bytes, w);
                 stream->pos[count - 1] = scan::CR;
                 stream->pos[count] = scan::LF;
