@@ -34,7 +34,7 @@ constexpr int O_TEXT = 0x4000;
 constexpr int O_BINARY = 0x8000;
 
 // Each stream reads and writes the file in blocks of this size.
-constexpr std::size_t StreamBufferSize = 256 * 1024;
+constexpr std::size_t StreamBufferSize = 512 * 1024;
 
 // While reading, buffer[0, rend) holds the file's bytes as stored from the
 // offset `base` on and pos is the next one to deliver; while writing,
@@ -57,7 +57,8 @@ struct FILE {
     int write_errno;
     FILE* prev;
     FILE* next;
-    unsigned char buffer[StreamBufferSize];
+    // On a cache line, so that the system's copies in and out of it run whole lines.
+    alignas(64) unsigned char buffer[StreamBufferSize];
 };
 
 // The out-of-line halves of the inline operations.
