@@ -33,15 +33,10 @@ char* OutOfFile(char* line, long* length) {
 
 }  // namespace
 
-char* ReadToEndOfLine(FILE* stream, char* line, long* length) {
-    std::size_t got = freadline(stream, line, Size);
-    if (got == 0) return OutOfFile(line, length);
-    if (line[got - 1] == '\n') {
-        line[--got] = '\0';
-    } else if (got < Size - 1 || !SkipRestOfLine(stream)) {
-        // The data ended before a line feed.
-        return OutOfFile(line, length);
-    }
+char* FinishLine(FILE* stream, char* line, std::size_t got, long* length) {
+    // A line cut at the limit counts when the rest of it ends in a line
+    // feed; otherwise the data ended before one.
+    if (got < Size - 1 || !SkipRestOfLine(stream)) return OutOfFile(line, length);
     if (length) *length = static_cast<long>(got);
     return line;
 }

@@ -19,9 +19,20 @@ extern const char OutOfFileText[];
 // it receives the count of characters returned (a line may hold NUL bytes).
 char* ReadToEndOfLine(FILE* stream, long* length = nullptr);
 
+// What ReadToEndOfLine does with anything but a whole line that fits:
+// got characters are in line, the last one not a line feed.
+char* FinishLine(FILE* stream, char* line, std::size_t got, long* length);
+
 // The same into the caller's buffer of LineSize characters, so that a line
-// can be read straight to where it is used; returns line.
-char* ReadToEndOfLine(FILE* stream, char* line, long* length);
+// can be read straight to where it is used; returns line. Inline, as the
+// translator reads every bid line with it.
+DOS_ALWAYS_INLINE char* ReadToEndOfLine(FILE* stream, char* line, long* length) {
+    std::size_t got = freadline(stream, line, LineSize);
+    if (got == 0 || line[got - 1] != '\n') return FinishLine(stream, line, got, length);
+    line[--got] = '\0';
+    if (length) *length = static_cast<long>(got);
+    return line;
+}
 
 // The three below run once or twice for every bid line, so they are inline
 // over the stream's own inline operations.

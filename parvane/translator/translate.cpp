@@ -71,7 +71,7 @@ void ReportFileError() {
     MessageBox(FileErrorText, "File Error");
 }
 
-void DoLookAhead() {
+inline void DoLookAhead() {
     LookAheadResult = _lread(hInFile, &LookAhead, 1);
     _llseek(hInFile, -1, 1);
 }

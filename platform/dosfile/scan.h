@@ -35,11 +35,12 @@ DOS_ALWAYS_INLINE bool IsStop(unsigned char c) { return c == LF || c == CR || c 
 // Bit i set when p[i] is a stop byte, for the 16 bytes at p.
 DOS_ALWAYS_INLINE unsigned StopBits16(const unsigned char* p) {
 #if defined(__SSE2__)
+    // LF (0x0A) and 0x1A are the two bytes that become 0x1A with bit 4 set.
+    static_assert((LF | 0x10) == CtrlZ);
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i lf = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(LF)));
+    __m128i lf_z = _mm_cmpeq_epi8(_mm_or_si128(c, _mm_set1_epi8(0x10)), _mm_set1_epi8(static_cast<char>(CtrlZ)));
     __m128i cr = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CR)));
-    __m128i z = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CtrlZ)));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lf, cr), z)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf_z, cr)));
 #else
     unsigned bits = 0;
     for (unsigned i = 0; i < 16; ++i) bits |= unsigned{IsStop(p[i])} << i;
