@@ -39,9 +39,11 @@ void TakeShape() {
     g_shape_known = true;
 }
 
+// The flag first: a signal that comes as soon as the text is on screen
+// must find the cursor where the text left it.
 void Done() {
-    g_display.Flush();
     g_at_line_start = g_display.AtLineStart() ? 1 : 0;
+    g_display.Flush();
 }
 
 // Clears the screen and shows again what it showed, in its new shape.
