@@ -175,6 +175,38 @@ TEST_P(KeyboardTest, FirstTestOfARunSeesKeysTypedAhead) {
     EXPECT_EQ(keyboard.ReadKey(), 's');
 }
 
+// The tests a caller may answer itself are those that would not look: none
+// when every test looks, when a key is queued, when the next test must look
+// or an escape sequence waits for its time; and taking them counts them.
+TEST_P(KeyboardTest, QuietTestsAreTheOnesThatWouldNotLook) {
+    Keyboard every(read_, 0);
+    EXPECT_FALSE(every.KeyWaiting());
+    EXPECT_EQ(every.TakeQuietTests(), 0);
+
+    Keyboard keyboard(read_, 60000);
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    int quiet = keyboard.TakeQuietTests();
+    EXPECT_GT(quiet, 0);
+    EXPECT_EQ(keyboard.TakeQuietTests(), 0) << "taken once";
+    keyboard.LookNextTime();
+    EXPECT_EQ(keyboard.TakeQuietTests(), 0);
+    Type("k");
+    EXPECT_TRUE(keyboard.KeyWaiting());
+    EXPECT_EQ(keyboard.TakeQuietTests(), 0) << "a key is queued";
+    EXPECT_EQ(keyboard.ReadKey(), 'k');
+
+    Type("\x1b");
+    keyboard.LookNextTime();
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    EXPECT_EQ(keyboard.TakeQuietTests(), 0) << "a lone Esc waits for its time";
+    EXPECT_EQ(keyboard.ReadKey(), 27);
+
+    EndInput();
+    keyboard.LookNextTime();
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    EXPECT_GT(keyboard.TakeQuietTests(), 0) << "no key comes after the end";
+}
+
 TEST_P(KeyboardTest, RepeatedTestsSeeAKeyWithinTheInterval) {
     Keyboard keyboard(read_, 5);
     EXPECT_FALSE(keyboard.KeyWaiting());
@@ -676,6 +708,7 @@ public:
         calls += "waiting;";
         return waiting;
     }
+    int QuietTests() override { return quiet; }
     void WaitKey() override {
         calls += "wait;";
         if (lose_before_key) {
@@ -696,6 +729,7 @@ public:
     std::string written;
     std::string calls;
     bool waiting = false;
+    int quiet = 0;
     int columns = 0;
     bool utf8 = false;
     bool lost = false;
@@ -791,6 +825,24 @@ TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {
     dos::delay(100);
     dos::nosound();
     EXPECT_EQ(device_.calls, "clear;waiting;waiting;wait;read;tone 600;sleep 100;tone 0;");
+}
+
+// kbhit answers the tests the device says it would not look at itself, and
+// asks again after any other use of the device.
+TEST_F(ConsoleCalls, KbhitAsksAgainAfterTheQuietTests) {
+    device_.quiet = 2;
+    EXPECT_EQ(dos::kbhit(), 0);
+    device_.waiting = true;
+    EXPECT_EQ(dos::kbhit(), 0);
+    EXPECT_EQ(dos::kbhit(), 0);
+    EXPECT_EQ(device_.calls, "waiting;");
+    EXPECT_EQ(dos::kbhit(), 1) << "the third test after one that asked asks again";
+    device_.waiting = false;
+    EXPECT_EQ(dos::kbhit(), 0);
+    dos::printf("x");
+    device_.waiting = true;
+    EXPECT_EQ(dos::kbhit(), 1) << "the first test after other console calls asks";
+    EXPECT_EQ(device_.calls, "waiting;waiting;waiting;waiting;");
 }
 
 TEST_F(ConsoleCalls, SetConsoleReturnsTheDeviceItReplaces) {

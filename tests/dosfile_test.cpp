@@ -491,6 +491,37 @@ TEST_F(DosFileTest, FwriteTranslatesAcrossTheBuffer) {
     EXPECT_TRUE(stored == expected);
 }
 
+TEST_F(DosFileTest, LinesOfEveryLengthStoreTheirLineFeedsAsCrLf) {
+    // Texts of every length around a window of 64, ending in a line feed or
+    // not, with another line feed first or in the middle, or a CR or 0x1A
+    // in front of the end; written one after another past the buffer's end,
+    // so that each falls at every distance from it.
+    struct Shape {
+        const char* name;
+        std::string (*make)(std::size_t n);
+    };
+    const Shape shapes[] = {
+        {"one line feed at the end", [](std::size_t n) { return std::string(n - 1, 'x') + "\n"; }},
+        {"no line feed", [](std::size_t n) { return std::string(n, 'x'); }},
+        {"line feed first and last", [](std::size_t n) { return "\n" + std::string(n - 1, 'x').replace(n - 2, 1, "\n"); }},
+        {"line feed in the middle", [](std::size_t n) { return std::string(n, 'x').replace(n / 2, 1, "\n"); }},
+        {"CR and 0x1A before the end", [](std::size_t n) { return std::string(n, '\r').replace(0, 1, "\x1a").replace(n - 1, 1, "\n"); }},
+    };
+    for (const Shape& shape : shapes) {
+        Stream s(dos::fopen(Path("out").c_str(), "w"));
+        ASSERT_TRUE(s);
+        std::string expected;
+        for (std::size_t n = 2; expected.size() < dos::StreamBufferSize + 4096; n = n % 80 + 2) {
+            std::string text = shape.make(n);
+            ASSERT_EQ(text.size(), n);
+            ASSERT_EQ(dos::fwrite(text.data(), 1, n, s.get()), n);
+            expected += oracle::Encode(text);
+        }
+        ASSERT_EQ(dos::fclose(s.release()), 0);
+        EXPECT_TRUE(ReadBytes(Path("out")) == expected) << shape.name;
+    }
+}
+
 TEST_F(DosFileTest, RandomWritesStoreTheTranslatedBytes) {
     // Writes of every length up to a few chunks, line feeds anywhere in
     // them, together far more than the buffer holds.

@@ -10,7 +10,9 @@ const char OutOfFileText[] = "  [File Error: The Requested Segment Extends Out O
 
 namespace {
 
-char Line[LineSize];
+constexpr std::size_t Size = LineSize;
+
+char Line[Size];
 
 // Consumes the rest of an over-long line through its line feed; false when
 // the data ends first.
@@ -23,25 +25,22 @@ bool SkipRestOfLine(FILE* stream) {
     }
 }
 
-char* OutOfFile(long* length) {
-    std::memcpy(Line, OutOfFileText, sizeof OutOfFileText);
+char* OutOfFile(char* line, long* length) {
+    std::memcpy(line, OutOfFileText, sizeof OutOfFileText);
     if (length) *length = sizeof OutOfFileText - 1;
-    return Line;
+    return line;
 }
 
 }  // namespace
 
-char* ReadToEndOfLine(FILE* stream, long* length) {
-    std::size_t got = freadline(stream, Line, sizeof Line);
-    if (got == 0) return OutOfFile(length);
-    if (Line[got - 1] == '\n') {
-        Line[--got] = '\0';
-    } else if (got < sizeof Line - 1 || !SkipRestOfLine(stream)) {
-        // The data ended before a line feed.
-        return OutOfFile(length);
-    }
+char* FinishLine(FILE* stream, char* line, std::size_t got, long* length) {
+    // A line cut at the limit counts when the rest of it ends in a line
+    // feed; otherwise the data ended before one.
+    if (got < Size - 1 || !SkipRestOfLine(stream)) return OutOfFile(line, length);
     if (length) *length = static_cast<long>(got);
-    return Line;
+    return line;
 }
+
+char* ReadToEndOfLine(FILE* stream, long* length) { return ReadToEndOfLine(stream, Line, length); }
 
 }  // namespace parvane

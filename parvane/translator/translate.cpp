@@ -13,9 +13,6 @@ FILE* hOutFile;
 
 namespace {
 
-// "TRANSMIT \"", a bid line of up to LineSize - 1 characters, "^M\"\n", NUL.
-constexpr int TransmitSize = 10 + (LineSize - 1) + 4 + 1;
-
 // The wait line that follows every transmit line.
 constexpr char WaitLine[] = "WAITFOR \"FOS >\"\n";
 
@@ -74,23 +71,25 @@ void ReportFileError() {
     MessageBox(FileErrorText, "File Error");
 }
 
-void DoLookAhead() {
+inline void DoLookAhead() {
     LookAheadResult = _lread(hInFile, &LookAhead, 1);
     _llseek(hInFile, -1, 1);
 }
 
-// Writes the transmit line and the wait line of one bid line, in one go.
+// The transmit line: "TRANSMIT \"", the bid line, "^M\"\n". The bid line is
+// read straight into its place behind the prefix, which stays in the buffer.
+constexpr char TransmitPrefix[] = "TRANSMIT \"";
+constexpr char TransmitSuffix[] = "^M\"\n";
+constexpr int PrefixLength = sizeof TransmitPrefix - 1;
+constexpr int SuffixLength = sizeof TransmitSuffix - 1;
+char Transmit[PrefixLength + LineSize + SuffixLength] = "TRANSMIT \"";
+
 void ConvertBidLine() {
-    char lines[TransmitSize - 1 + sizeof WaitLine];
     long length;
-    const char* bid = ReadToEndOfLine(hInFile, &length);
-    char* end = lines;
-    std::memcpy(end, "TRANSMIT \"", 10);
-    std::memcpy(end += 10, bid, static_cast<std::size_t>(length));
-    std::memcpy(end += length, "^M\"\n", 4);
-    std::memcpy(end += 4, WaitLine, sizeof WaitLine - 1);
-    end += sizeof WaitLine - 1;
-    if (WriteToFile(hOutFile, lines, end - lines) != 0) WriteFailed = true;
+    char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
+    std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
+    if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0) WriteFailed = true;
+    if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) WriteFailed = true;
     DoLookAhead();
 }
 

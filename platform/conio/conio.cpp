@@ -13,11 +13,17 @@
 
 namespace dos {
 
+int detail::QuietTests = 0;
+
 namespace {
 
 ConsoleDevice* g_installed = nullptr;  // nullptr: the terminal
 
-ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
+// Every use of the device ends the quiet tests: after it, kbhit asks again.
+ConsoleDevice& Device() {
+    detail::QuietTests = 0;
+    return g_installed != nullptr ? *g_installed : SystemConsole();
+}
 
 void ToDevice(const char* bytes, std::size_t length) { Device().Write(bytes, length); }
 
@@ -33,9 +39,11 @@ void TakeShape() {
     g_shape_known = true;
 }
 
+// The flag first: a signal that comes as soon as the text is on screen
+// must find the cursor where the text left it.
 void Done() {
-    g_display.Flush();
     g_at_line_start = g_display.AtLineStart() ? 1 : 0;
+    g_display.Flush();
 }
 
 // Clears the screen and shows again what it showed, in its new shape.
@@ -94,9 +102,11 @@ int getch() {
     }
 }
 
-int kbhit() {
+int detail::KbhitSlowly() {
     RedrawIfLost();
-    return Device().KeyWaiting() ? 1 : 0;
+    if (Device().KeyWaiting()) return 1;
+    QuietTests = Device().QuietTests();
+    return 0;
 }
 
 void kbwait() {

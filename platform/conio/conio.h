@@ -27,11 +27,25 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Waits for one key and returns its code (0 to 255) without echo.
 int getch();
 
+namespace detail {
+// Tests that may still answer "no key" without asking the device: set by a
+// test that found none, from what the device allows, and cleared by every
+// other use of the device.
+extern int QuietTests;
+int KbhitSlowly();
+}  // namespace detail
+
 // Non-zero when a key is waiting; returns at once and consumes nothing.
 // A key that arrives while the program tests again and again is seen within
 // a few milliseconds; the first test after other console calls sees every
-// key that came before it.
-int kbhit();
+// key that came before it. Inline, as a loop may test once per line.
+inline int kbhit() {
+    if (detail::QuietTests > 0) {
+        --detail::QuietTests;
+        return 0;
+    }
+    return detail::KbhitSlowly();
+}
 
 // Blocks (without spinning) until a key is waiting; consumes nothing.
 void kbwait();
@@ -58,6 +72,9 @@ public:
     // first; calls EndOfInput() when input ends.
     virtual int ReadKey() = 0;
     virtual bool KeyWaiting() = 0;  // returns at once
+    // How many tests after one that found no key may find none again
+    // without asking: KeyWaiting would not look for input before then.
+    virtual int QuietTests() { return 0; }
     // Blocks until KeyWaiting(), or until the screen was lost; EndOfInput()
     // when input ends.
     virtual void WaitKey() = 0;

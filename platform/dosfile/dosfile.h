@@ -34,7 +34,7 @@ constexpr int O_TEXT = 0x4000;
 constexpr int O_BINARY = 0x8000;
 
 // Each stream reads and writes the file in blocks of this size.
-constexpr std::size_t StreamBufferSize = 256 * 1024;
+constexpr std::size_t StreamBufferSize = 512 * 1024;
 
 // While reading, buffer[0, rend) holds the file's bytes as stored from the
 // offset `base` on and pos is the next one to deliver; while writing,
@@ -57,7 +57,8 @@ struct FILE {
     int write_errno;
     FILE* prev;
     FILE* next;
-    unsigned char buffer[StreamBufferSize];
+    // On a cache line, so that the system's copies in and out of it run whole lines.
+    alignas(64) unsigned char buffer[StreamBufferSize];
 };
 
 // The out-of-line halves of the inline operations.
@@ -106,25 +107,25 @@ DOS_ALWAYS_INLINE std::size_t fread(void* buffer, std::size_t size, std::size_t 
 // terminates them; returns their count (a line may hold NUL bytes), 0 at the
 // end of the data. Bytes of the buffer behind the terminator may change.
 DOS_ALWAYS_INLINE std::size_t freadline(FILE* stream, char* buffer, std::size_t size) {
-    // The common case: a text line that ends with LF or CR LF in the buffer.
-    // It is looked at and copied 64 bytes at a time while they are there and
-    // fit, so that lines of any length up to 62 take the same steps.
+    // The common case: a text line of up to 62 characters that ends with LF
+    // or CR LF in the buffer, looked at and copied as one window of 64
+    // bytes, so that lines of any length up to there take the same steps.
     const unsigned char* p = stream->pos;
-    auto out = reinterpret_cast<unsigned char*>(buffer);
-    std::ptrdiff_t avail = stream->rend - p;
-    std::ptrdiff_t room = static_cast<std::ptrdiff_t>(size);
-    constexpr scan::Window Whole = scan::WindowOf(64);
-    for (std::ptrdiff_t i = 0; stream->text && avail - i > 64 && room - i >= 64; i += 64) {
-        std::uint64_t bits = scan::Stops(p + i, Whole);
-        scan::CopyWindow(out + i, p + i, Whole);
-        if (bits == 0) continue;
-        std::ptrdiff_t k = i + std::countr_zero(bits);  // p[k + 1] is still data
-        std::ptrdiff_t next = p[k] == scan::LF ? k + 1 : p[k] == scan::CR && p[k + 1] == scan::LF ? k + 2 : 0;
-        if (next == 0 || k + 1 >= room) break;
-        out[k] = '\n';
-        out[k + 1] = '\0';
-        stream->pos += next;
-        return static_cast<std::size_t>(k + 1);
+    if (size >= 64 && stream->rend - p > 64 && stream->text) {
+        constexpr scan::Window Whole = scan::WindowOf(64);
+        std::uint64_t bits = scan::Stops(p, Whole);
+        auto out = reinterpret_cast<unsigned char*>(buffer);
+        scan::CopyWindow(out, p, Whole);
+        if (bits != 0) {
+            std::size_t k = static_cast<std::size_t>(std::countr_zero(bits));  // p[k + 1] is data
+            std::size_t next = p[k] == scan::LF ? k + 1 : p[k] == scan::CR && p[k + 1] == scan::LF ? k + 2 : 0;
+            if (next != 0 && k + 1 < size) {
+                out[k] = '\n';
+                out[k + 1] = '\0';
+                stream->pos += next;
+                return k + 1;
+            }
+        }
     }
     return ReadLineSlowly(stream, buffer, size);
 }
@@ -145,6 +146,18 @@ DOS_ALWAYS_INLINE int fseek(FILE* stream, long offset, int origin) {
 // error has occurred on the stream).
 DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream) {
     auto bytes = static_cast<const unsigned char*>(buffer);
+    // The common case: a text line of 16 to 64 bytes whose one LF ends it,
+    // stored as one window and its CR LF.
+    if (size == 1 && count - 16 <= 48 && stream->wend - stream->pos > 64 && stream->text) {
+        scan::Window w = scan::WindowOf(count);
+        if (scan::LineFeeds(bytes, w) == std::uint64_t{1} << (count - 1)) {
+            scan::CopyWindow(stream->pos, bytes, w);
+            stream->pos[count - 1] = scan::CR;
+            stream->pos[count] = scan::LF;
+            stream->pos += count + 1;
+            return count;
+        }
+    }
     if (size == 1 && stream->text && static_cast<std::ptrdiff_t>(count) <= (stream->wend - stream->pos) / 2) {
         stream->pos = scan::StoreTranslated(stream->pos, bytes, count);
         return count;

@@ -35,14 +35,28 @@ DOS_ALWAYS_INLINE bool IsStop(unsigned char c) { return c == LF || c == CR || c 
 // Bit i set when p[i] is a stop byte, for the 16 bytes at p.
 DOS_ALWAYS_INLINE unsigned StopBits16(const unsigned char* p) {
 #if defined(__SSE2__)
+    // LF (0x0A) and 0x1A are the two bytes that become 0x1A with bit 4 set.
+    static_assert((LF | 0x10) == CtrlZ);
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i lf = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(LF)));
+    __m128i lf_z = _mm_cmpeq_epi8(_mm_or_si128(c, _mm_set1_epi8(0x10)), _mm_set1_epi8(static_cast<char>(CtrlZ)));
     __m128i cr = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CR)));
-    __m128i z = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CtrlZ)));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lf, cr), z)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf_z, cr)));
 #else
     unsigned bits = 0;
     for (unsigned i = 0; i < 16; ++i) bits |= unsigned{IsStop(p[i])} << i;
+    return bits;
+#endif
+}
+
+// Bit i set when p[i] is LF, for the 16 bytes at p: the one byte that
+// writing translates.
+DOS_ALWAYS_INLINE unsigned LineFeedBits16(const unsigned char* p) {
+#if defined(__SSE2__)
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(LF)))));
+#else
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i) bits |= unsigned{p[i] == LF} << i;
     return bits;
 #endif
 }
@@ -61,11 +75,19 @@ constexpr Window WindowOf(std::size_t n) {
     return {last + 16, last < 16 ? last : 16, last < 32 ? last : 32, last};
 }
 
+// A window's bits from a test of 16 bytes.
+template <unsigned (*Bits16)(const unsigned char*)>
+DOS_ALWAYS_INLINE std::uint64_t WindowBits(const unsigned char* p, Window w) {
+    return std::uint64_t{Bits16(p)} | std::uint64_t{Bits16(p + w.second)} << w.second |
+           std::uint64_t{Bits16(p + w.third)} << w.third | std::uint64_t{Bits16(p + w.last)} << w.last;
+}
+
 // The stop bytes of a window: bit i set when p[i] is LF, CR or 0x1A.
-DOS_ALWAYS_INLINE std::uint64_t Stops(const unsigned char* p, Window w) {
-    return std::uint64_t{StopBits16(p)} | std::uint64_t{StopBits16(p + w.second)} << w.second |
-           std::uint64_t{StopBits16(p + w.third)} << w.third |
-           std::uint64_t{StopBits16(p + w.last)} << w.last;
+DOS_ALWAYS_INLINE std::uint64_t Stops(const unsigned char* p, Window w) { return WindowBits<StopBits16>(p, w); }
+
+// The line feeds of a window.
+DOS_ALWAYS_INLINE std::uint64_t LineFeeds(const unsigned char* p, Window w) {
+    return WindowBits<LineFeedBits16>(p, w);
 }
 
 // Copies a window's bytes, all of them loaded before any is stored.
@@ -115,12 +137,11 @@ DOS_ALWAYS_INLINE unsigned char* StoreTranslated(unsigned char* to, const unsign
     const unsigned char* end = text + n;
     while (end - text >= 16) {
         Window w = WindowOf(static_cast<std::size_t>(end - text));
-        std::uint64_t bits = Stops(text, w);
+        std::uint64_t bits = LineFeeds(text, w);
         CopyWindow(to, text, w);
         std::size_t shift = 0;  // CRs put in so far in this window
         for (; bits != 0; bits &= bits - 1) {
             std::size_t k = static_cast<std::size_t>(std::countr_zero(bits));
-            if (text[k] != LF) continue;
             std::size_t rest = static_cast<std::size_t>(end - text) - k;
             if (rest < 16) return StoreBytes(to + k + shift, text + k, rest);
             to[k + shift] = CR;

@@ -319,6 +319,14 @@ bool Keyboard::TimeToLook() {
     return true;
 }
 
+int Keyboard::TakeQuietTests() {
+    if (count_ == 0 && ended_) return TestsPerClockRead - 1;  // no key will come
+    if (count_ > 0 || look_now_ || more_ || look_interval_ns_ <= 0 || decoder_.Pending()) return 0;
+    int quiet = TestsPerClockRead - 1 - tests_since_look_;
+    tests_since_look_ = TestsPerClockRead - 1;
+    return quiet;
+}
+
 bool Keyboard::KeyWaiting() {
     if (count_ > 0) return true;
     if (ended_) return false;

@@ -80,6 +80,10 @@ public:
     bool WaitKey();
     bool InputEnded() const { return count_ == 0 && ended_; }
 
+    // After a KeyWaiting that found nothing: how many more would find
+    // nothing without looking, counted as made, so the caller can answer
+    // them itself.
+    int TakeQuietTests();
     // The next KeyWaiting looks whatever the time.
     void LookNextTime() { look_now_ = true; }
     // A descriptor (a pipe's read end, not owned) that ends any wait when
@@ -126,6 +130,7 @@ public:
     void Clear() override;
     int ReadKey() override;
     bool KeyWaiting() override;
+    int QuietTests() override { return keyboard_.TakeQuietTests(); }
     void WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
