@@ -2,12 +2,11 @@
 // such thing: the program is started with CreateProcessW (its path as given,
 // no search), gets the console in its normal mode, and is waited for; then
 // this program ends with its exit status, as if it had been replaced.
-#include "platform/process/process.h"
+#include "platform/process/system.h"
 
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <string>
 
@@ -20,42 +19,21 @@ namespace dos {
 
 namespace {
 
-constexpr int MaxArguments = 64;  // arg0 included
-
 wchar_t g_path[win32::WideLimit];
 wchar_t g_line[win32::WideLimit];
 
 }  // namespace
 
-int execl(const char* path, const char* arg0, ...) {
-    if (path == nullptr) {
-        errno = EFAULT;
-        return -1;
-    }
-    const char* arguments[MaxArguments + 1];
-    int count = 0;
-    va_list more;
-    va_start(more, arg0);
-    for (const char* argument = arg0; argument != nullptr; argument = va_arg(more, const char*)) {
-        if (count == MaxArguments) {
-            va_end(more);
-            errno = E2BIG;
-            return -1;
-        }
-        arguments[count++] = argument;
-    }
-    va_end(more);
-    arguments[count] = nullptr;
-
+void SystemExec(const char* path, const char* const* arguments) {
     std::string line;
     if (!win32::CommandLine(arguments, line)) {
         errno = EINVAL;
-        return -1;
+        return;
     }
-    if (!win32::Widen(path, g_path, win32::WideLimit)) return -1;
+    if (!win32::Widen(path, g_path, win32::WideLimit)) return;
     if (!win32::Widen(line.c_str(), g_line, win32::WideLimit)) {
         errno = E2BIG;
-        return -1;
+        return;
     }
 
     flushall();
@@ -73,7 +51,7 @@ int execl(const char* path, const char* arg0, ...) {
         int failure = errno;
         ConsoleResume();
         errno = failure;
-        return -1;
+        return;
     }
     CloseHandle(started.hThread);
     WaitForSingleObject(started.hProcess, INFINITE);
