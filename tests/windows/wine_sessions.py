@@ -139,6 +139,28 @@ def control_c_at_the_menu(runner, exe, work):
         fail("terminal modes changed after Ctrl-C")
 
 
+def bytes_from_files_show_as_glyphs(runner, exe, work):
+    """A stored name with Esc, a backspace and a Tab in it shows those bytes
+    as their code page 437 glyphs in the console; none of them acts."""
+    with open(os.path.join(work, "VORN.INI"), "wb") as settings:
+        settings.write(b"[FilePaths]\r\nInputFile=BIDS.TXT\r\nOutputFile=OUT\x1b[2J\x08\tX\r\n"
+                       b"[Compile]\r\nCompileYN=FALSE\r\nCompileFile=none\r\n")
+    session = Session([runner, exe], work)
+    session.wait_for(b"Choice:")
+    session.send(b"2")
+    session.wait_for(b"-[Configuration]-")
+    session.wait_for(b"Choice:")
+    session.send(b"2")
+    session.wait_for(b"File Name: OUT" + "\u2190[2J\u25d8\u25cbX".encode("utf-8"))
+    # Enter, not Esc: a lone Esc typed into wine's console never arrives.
+    session.send(b"\r")
+    session.wait_for(b"Choice:")
+    session.send(b"5")
+    session.wait_for(b"Choice:")
+    session.send(b"4")
+    expect_status(session.wait_exit(), 0)
+
+
 def keys_from_a_unix_pipe(runner, exe, work):
     with open(os.path.join(work, "VORN.INI"), "wb") as settings:
         settings.write(b"[FilePaths]\r\nInputFile=BIDS.TXT\r\nOutputFile=OUT.ASP\r\n"
@@ -159,7 +181,8 @@ def keys_from_a_unix_pipe(runner, exe, work):
 
 def main():
     runner, exe, examples = (os.path.abspath(arg) for arg in sys.argv[1:4])
-    for scenario in (menu_about_translate_exit, control_c_at_the_menu, keys_from_a_unix_pipe):
+    for scenario in (menu_about_translate_exit, control_c_at_the_menu,
+                     bytes_from_files_show_as_glyphs, keys_from_a_unix_pipe):
         work = tempfile.mkdtemp(prefix="parvane-console-")
         try:
             for name in ("BIDS.TXT", "VORN.INI"):
