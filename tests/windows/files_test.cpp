@@ -23,6 +23,7 @@
 #include "platform/dosfile/files.h"
 #include "platform/windows/win32.h"
 #include "support/scratch.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -125,13 +126,6 @@ TEST(SameFileName, TwoNamesOfOneFileAreOne) {
 
 // ---------------------------------------------------------------- replacing a file
 
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    EXPECT_TRUE(dos::win32::Widen(text.c_str(), wide.data(), wide.size()));
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
-
 // The whole file through the streams, as a reader of settings reads it.
 std::string ReadStream(const std::string& name) {
     dos::FILE* stream = dos::fopen(name.c_str(), "rb");
@@ -164,15 +158,7 @@ public:
         EXPECT_TRUE(CreatePipe(&out_read_, &out_write, &inherit, 0));
         SetHandleInformation(in_write_, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation(out_read_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in_read;
-        startup.hStdOutput = out_write;
-        startup.hStdError = out_write;
-        std::wstring line = L"file_helper " + Wide(arguments);
-        started_ = CreateProcessW(Wide(FILE_HELPER).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                  nullptr, nullptr, &startup, &process_);
+        started_ = Spawn(FILE_HELPER, "file_helper " + arguments, "", in_read, out_write, &process_);
         EXPECT_TRUE(started_) << GetLastError();
         CloseHandle(in_read);
         CloseHandle(out_write);

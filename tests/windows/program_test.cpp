@@ -12,17 +12,11 @@
 
 #include "platform/windows/win32.h"
 #include "support/scratch.h"
+#include "support/spawn.h"
 
 namespace {
 
 using namespace parvane::windows_testing;
-
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    EXPECT_TRUE(dos::win32::Widen(text.c_str(), wide.data(), wide.size()));
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
 
 enum class Keys { Pipe, File, Nul };
 
@@ -58,16 +52,8 @@ Running Launch(const std::string& dir, const std::string& arguments, const std::
         in_read = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
                               OPEN_EXISTING, 0, nullptr);
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_read;
-    startup.hStdOutput = out_write;
-    startup.hStdError = out_write;
-    std::wstring exe = Wide(PARVANE_EXE);
-    std::wstring line = L"parvane.exe " + Wide(arguments);
-    running.started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                     Wide(dir).c_str(), &startup, &running.process);
+    running.started = Spawn(PARVANE_EXE, "parvane.exe " + arguments, dir, in_read, out_write,
+                            &running.process);
     EXPECT_TRUE(running.started) << "parvane.exe did not start: " << GetLastError();
     CloseHandle(out_write);
     CloseHandle(in_read);
