@@ -10,9 +10,7 @@ const char OutOfFileText[] = "  [File Error: The Requested Segment Extends Out O
 
 namespace {
 
-constexpr std::size_t Size = LineSize;
-
-char Line[Size];
+char Line[LineSize];
 
 // Consumes the rest of an over-long line through its line feed; false when
 // the data ends first.
@@ -36,7 +34,7 @@ char* OutOfFile(char* line, long* length) {
 char* FinishLine(FILE* stream, char* line, std::size_t got, long* length) {
     // A line cut at the limit counts when the rest of it ends in a line
     // feed; otherwise the data ended before one.
-    if (got < Size - 1 || !SkipRestOfLine(stream)) return OutOfFile(line, length);
+    if (got < LineSize - 1 || !SkipRestOfLine(stream)) return OutOfFile(line, length);
     if (length) *length = static_cast<long>(got);
     return line;
 }
