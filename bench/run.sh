@@ -3,7 +3,9 @@
 # against GNU sed and mawk doing the same (their scripts are checked to be
 # byte-identical), against cat copying a file of the script's size, and
 # against the I/O floor: a program that only reads the sheet and writes as
-# many bytes as the script has, and Parvane again over an existing script.
+# many bytes as the script has, against the same translation done as one
+# fused loop with none of the program's per-line steps (what this machine
+# allows any translator), and Parvane again over an existing script.
 # Then peak memory, the batch run in a
 # pseudo-terminal and the CPU an idle program uses.
 #
@@ -149,14 +151,19 @@ echo "sheet $sheet_bytes bytes, script $script_bytes bytes; sed and mawk write t
 
 # The floor: reading the sheet and writing the script's size, nothing else.
 c++ -O2 -o io_floor "$here/io_floor.cpp"
+# The bound: the translation as one loop, checked like sed and mawk.
+c++ -O2 -std=c++20 -o fused "$here/fused.cpp"
+./fused BIDS.TXT fused.ASP
+cmp fused.ASP BIDS.ASP
 
-names=(parvane sed mawk cat floor over)
+names=(parvane sed mawk cat floor fused over)
 commands=(
     "$parvane go < /dev/null > /dev/null"
     "LC_ALL=C sed -f bids.sed BIDS.TXT > sed.ASP"
     "LC_ALL=C mawk -f bids.awk BIDS.TXT > mawk.ASP"
     "cat copy.ASP > cat.ASP"
     "./io_floor BIDS.TXT floor.ASP $script_bytes"
+    "./fused BIDS.TXT fused.ASP"
     "$parvane go < /dev/null > /dev/null"
 )
 declare -A median
@@ -167,8 +174,8 @@ declare -A median
 # would time the disk rather than the command. The last command, "over", is
 # the batch run again with last run's script in place, written back: what
 # truncating an existing script adds.
-fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP; sync"
-prepares=("$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh; cp copy.ASP BIDS.ASP; sync")
+fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP fused.ASP; sync"
+prepares=("$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh; cp copy.ASP BIDS.ASP; sync")
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -211,6 +218,8 @@ echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
 echo "parvane / cat  = $(ratio "$p" "${median[cat]}")"
 echo "parvane / floor = $(ratio "$p" "${median[floor]}")   (target at most 1.5)"
 echo "mawk / floor   = $(ratio "${median[mawk]}" "${median[floor]}")   (no translator can beat the floor)"
+echo "fused / floor  = $(ratio "${median[fused]}" "${median[floor]}")   (the one-loop translation: the best this machine allows)"
+echo "parvane / fused = $(ratio "$p" "${median[fused]}")   (what the program's per-line steps cost)"
 echo "over - parvane = $(awk -v a="${median[over]}" -v b="$p" 'BEGIN { printf "%.1f ms", (a - b) * 1000 }')   (truncating the existing script)"
 
 # ---------------------------------------------------------------- terminal
