@@ -151,10 +151,16 @@ echo "sheet $sheet_bytes bytes, script $script_bytes bytes; sed and mawk write t
 
 # The floor: reading the sheet and writing the script's size, nothing else.
 c++ -O2 -o io_floor "$here/io_floor.cpp"
-# The bound: the translation as one loop, checked like sed and mawk.
-c++ -O2 -std=c++20 -o fused "$here/fused.cpp"
-./fused BIDS.TXT fused.ASP
-cmp fused.ASP BIDS.ASP
+# The bound: the translation as one loop, checked like sed and mawk. It is
+# written for x86-64 (SSE2); elsewhere it is left out.
+have_fused=0
+if c++ -O2 -std=c++20 -o fused "$here/fused.cpp" 2> /dev/null; then
+    have_fused=1
+    ./fused BIDS.TXT fused.ASP
+    cmp fused.ASP BIDS.ASP
+else
+    echo "run.sh: bench/fused.cpp does not build here (it needs x86-64): no fused loop" >&2
+fi
 
 names=(parvane sed mawk cat floor fused over)
 commands=(
@@ -176,6 +182,10 @@ declare -A median
 # truncating an existing script adds.
 fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP fused.ASP; sync"
 prepares=("$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh; cp copy.ASP BIDS.ASP; sync")
+if ((!have_fused)); then
+    unset 'names[5]' 'commands[5]' 'prepares[5]'
+    names=("${names[@]}") commands=("${commands[@]}") prepares=("${prepares[@]}")
+fi
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -218,8 +228,10 @@ echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
 echo "parvane / cat  = $(ratio "$p" "${median[cat]}")"
 echo "parvane / floor = $(ratio "$p" "${median[floor]}")   (target at most 1.5)"
 echo "mawk / floor   = $(ratio "${median[mawk]}" "${median[floor]}")   (no translator can beat the floor)"
-echo "fused / floor  = $(ratio "${median[fused]}" "${median[floor]}")   (the one-loop translation: the best this machine allows)"
-echo "parvane / fused = $(ratio "$p" "${median[fused]}")   (what the program's per-line steps cost)"
+if ((have_fused)); then
+    echo "fused / floor  = $(ratio "${median[fused]}" "${median[floor]}")   (the one-loop translation: the best this machine allows)"
+    echo "parvane / fused = $(ratio "$p" "${median[fused]}")   (what the program's per-line steps cost)"
+fi
 echo "over - parvane = $(awk -v a="${median[over]}" -v b="$p" 'BEGIN { printf "%.1f ms", (a - b) * 1000 }')   (truncating the existing script)"
 
 # ---------------------------------------------------------------- terminal
