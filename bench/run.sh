@@ -162,18 +162,6 @@ else
     echo "run.sh: bench/fused.cpp does not build here (it needs x86-64): no fused loop" >&2
 fi
 
-names=(parvane sed mawk cat floor fused over)
-commands=(
-    "$parvane go < /dev/null > /dev/null"
-    "LC_ALL=C sed -f bids.sed BIDS.TXT > sed.ASP"
-    "LC_ALL=C mawk -f bids.awk BIDS.TXT > mawk.ASP"
-    "cat copy.ASP > cat.ASP"
-    "./io_floor BIDS.TXT floor.ASP $script_bytes"
-    "./fused BIDS.TXT fused.ASP"
-    "$parvane go < /dev/null > /dev/null"
-)
-declare -A median
-
 # Every run starts with no output files and nothing waiting to be written
 # back: truncating the last run's 62 MB while the kernel still writes them
 # out, or ext4 flushing a file rewritten after a truncation as it is closed,
@@ -181,11 +169,16 @@ declare -A median
 # the batch run again with last run's script in place, written back: what
 # truncating an existing script adds.
 fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP fused.ASP; sync"
-prepares=("$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh" "$fresh; cp copy.ASP BIDS.ASP; sync")
-if ((!have_fused)); then
-    unset 'names[5]' 'commands[5]' 'prepares[5]'
-    names=("${names[@]}") commands=("${commands[@]}") prepares=("${prepares[@]}")
-fi
+names=() prepares=() commands=()
+timed() { names+=("$1"); prepares+=("$2"); commands+=("$3"); }  # timed NAME PREPARE COMMAND
+timed parvane "$fresh" "$parvane go < /dev/null > /dev/null"
+timed sed "$fresh" "LC_ALL=C sed -f bids.sed BIDS.TXT > sed.ASP"
+timed mawk "$fresh" "LC_ALL=C mawk -f bids.awk BIDS.TXT > mawk.ASP"
+timed cat "$fresh" "cat copy.ASP > cat.ASP"
+timed floor "$fresh" "./io_floor BIDS.TXT floor.ASP $script_bytes"
+if ((have_fused)); then timed fused "$fresh" "./fused BIDS.TXT fused.ASP"; fi
+timed over "$fresh; cp copy.ASP BIDS.ASP; sync" "$parvane go < /dev/null > /dev/null"
+declare -A median
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
