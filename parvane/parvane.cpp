@@ -2,8 +2,8 @@
 // The main module: the global settings, start-up and the batch run.
 #include "parvane/parvane.h"
 
+#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "parvane/console/menu.h"
@@ -16,13 +16,60 @@ char InputFile[PathSize];
 char OutputFile[PathSize];
 char CompileFile[PathSize];
 int CompileYN;
-int ExitStatus = ExitDone;
 
 bool FullyConfigured() {
     return InputFile[0] != '\0' && OutputFile[0] != '\0' && CompileFile[0] != '\0';
 }
 
+int ExitStatusOf(Translation result) {
+    switch (result) {
+    case Translation::Finished:
+        return ExitDone;
+    case Translation::Aborted:
+        return ExitAborted;
+    case Translation::FileError:
+        return ExitFileError;
+    case Translation::CompilerNotStarted:
+        return ExitCompilerNotStarted;
+    }
+    return ExitFileError;
+}
+
 namespace {
+
+// Room for a failure's text: two paths and words around them.
+constexpr int FailureSize = 2 * PathSize + 80;
+constexpr int MaxFailures = 4;
+char Failures[MaxFailures][FailureSize];
+int FailureCount;
+
+}  // namespace
+
+void NoteFailure(const char* format, ...) {
+    if (FailureCount == MaxFailures) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(Failures[FailureCount++], FailureSize, format, args);
+    va_end(args);
+}
+
+void ForgetFailures() { FailureCount = 0; }
+
+namespace {
+
+// Gives the terminal back and tells the failures noted, "parvane: " and one
+// each line, on standard error: after the console is done with the screen,
+// so that the lines stand below it, on a terminal in its own modes.
+void TellFailures() {
+    if (FailureCount == 0) return;
+    dos::ConsoleEnd();
+    for (int i = 0; i < FailureCount; ++i) {
+        std::fputs("parvane: ", stderr);
+        std::fputs(Failures[i], stderr);
+        std::fputs("\n", stderr);
+    }
+    std::fflush(stderr);
+}
 
 void LoadSettings() {
     GetPrivateProfileString("FilePaths", "InputFile", "", InputFile, PathSize, SettingsFile);
@@ -40,18 +87,27 @@ void LoadSettings() {
         CompileYN = CompileFile[0] != '\0' ? 1 : 0;
 }
 
+void NoteMissingSettings() {
+    const char* const keys[] = {"InputFile", "OutputFile", "CompileFile"};
+    const char* const values[] = {InputFile, OutputFile, CompileFile};
+    for (int i = 0; i < 3; ++i)
+        if (values[i][0] == '\0') NoteFailure("%s is not set in %s", keys[i], SettingsFile);
+}
+
 int BatchRun() {
     if (!FullyConfigured()) {
-        ExitStatus = ExitNotConfigured;
+        NoteMissingSettings();
+        // The main menu's message screen has these words as one line (menu.cpp).
+        // This screen is printed below whatever the terminal showed, without
+        // a clear, and the DOS program broke its line after "Import", with
+        // the rest indented by a space; both are kept as it showed them.
         printf("-[Settings Error]-\nProgram Not Fully Configured.  Please Adjust Settings "
                "Or Import\n A Quendle 1.0 File If You Have Quendle 1.0 For DOS.\n"
                "Press any key to continue... ");
-        getch();
-        printf("\n");
-        return ExitStatus;
+        if (getch() != EOF) printf("\n");
+        return ExitNotConfigured;
     }
-    Translate();
-    return ExitStatus;
+    return ExitStatusOf(Translate());
 }
 
 const char* const Usage =
@@ -87,13 +143,9 @@ bool AsksForHelp(const char* argument) {
 
 bool AsksForVersion(const char* argument) { return std::strcmp(argument, "--version") == 0; }
 
-// Standard input has ended while a key was awaited: end as the run stands.
-[[noreturn]] void InputEnded() { std::exit(ExitStatus); }
-
 }  // namespace
 
 int ParvaneMain(int argc, char* argv[]) {
-    ExitStatus = ExitDone;
     // Plain standard output: these answers touch no file and not the
     // terminal's modes, so they also serve in a pipe.
     if (argc > 1 && AsksForHelp(argv[1])) {
@@ -104,11 +156,11 @@ int ParvaneMain(int argc, char* argv[]) {
         std::fputs("parvane " PARVANE_VERSION "\n", stdout);
         return ExitDone;
     }
-    dos::SetEndOfInput(InputEnded);
     LoadSettings();
-    if (argc > 1 && std::strcmp(argv[1], "!") != 0) return BatchRun();
-    MainMenu();
-    return ExitDone;
+    if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();
+    int status = BatchRun();
+    TellFailures();
+    return status;
 }
 
 }  // namespace parvane

@@ -12,6 +12,7 @@ namespace parvane {
 using dos::clrscr;
 using dos::delay;
 using dos::getch;
+using dos::InputEnded;
 using dos::kbhit;
 using dos::kbwait;
 using dos::nosound;
@@ -33,6 +34,7 @@ using dos::ftell;
 using dos::IsRegularFile;
 using dos::SameFile;
 using dos::SameFileName;
+using dos::StreamError;
 using dos::fwrite;
 using dos::setmode;
 using dos::unlink;

@@ -20,10 +20,11 @@ void ShowConfigurationMenu() {
 }
 
 // Asks for a path, keeps the answer in setting and writes it at once, also
-// when the prompt was left with Esc.
+// when the prompt was left with Esc; nothing when input ended in it.
 void SetPath(const char* title, char* setting, int mustExist, const char* section,
              const char* key) {
     const char* name = GetFile(title, setting, mustExist);
+    if (name == nullptr) return;
     std::strncpy(setting, name, PathSize - 1);
     setting[PathSize - 1] = '\0';
     WritePrivateProfileString(section, key, setting, SettingsFile);
@@ -43,9 +44,11 @@ void ChangeCompileFlag() {
 
 void Configure() {
     bool done = false;
-    while (!done) {
+    // Every item returns here when standard input ends in it.
+    while (!done && !InputEnded()) {
         ShowConfigurationMenu();
         int choice = ReadChoice("12345", 0, '5');
+        if (choice == EOF) return;
         printf("%c\n", choice);
         switch (choice) {
         case '1':

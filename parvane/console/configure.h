@@ -4,7 +4,7 @@
 namespace parvane {
 
 // Changes one setting at a time, writing each to the settings file at once,
-// until Exit Configuration is chosen.
+// until Exit Configuration is chosen or standard input ends.
 void Configure();
 
 }  // namespace parvane

@@ -443,20 +443,20 @@ int TerminalConsole::ReadKey() {
         int key = keyboard_.ReadKey();
         keyboard_.LookNextTime();
         if (key >= 0) return key;
-        if (key == Keyboard::Ended) EndOfInput();
+        if (key == Keyboard::Ended) return Ended;
         if (screen_ && g_screen_lost) return NoKey;
     }
 }
 
 bool TerminalConsole::KeyWaiting() { return keyboard_.KeyWaiting(); }
 
-void TerminalConsole::WaitKey() {
+bool TerminalConsole::WaitKey() {
     for (;;) {
         bool waiting = keyboard_.WaitKey();
         keyboard_.LookNextTime();
-        if (waiting) return;
-        if (keyboard_.InputEnded()) EndOfInput();
-        if (screen_ && g_screen_lost) return;
+        if (waiting) return true;
+        if (keyboard_.InputEnded()) return false;
+        if (screen_ && g_screen_lost) return true;
     }
 }
 

@@ -131,7 +131,7 @@ public:
     int ReadKey() override;
     bool KeyWaiting() override;
     int QuietTests() override { return keyboard_.TakeQuietTests(); }
-    void WaitKey() override;
+    bool WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
     int Columns() override;

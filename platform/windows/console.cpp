@@ -349,13 +349,11 @@ bool WindowsConsole::KeyWaiting() {
 }
 
 int WindowsConsole::ReadKey() {
-    if (!Await()) EndOfInput();
+    if (!Await()) return Ended;
     return Pop();
 }
 
-void WindowsConsole::WaitKey() {
-    if (!Await()) EndOfInput();
-}
+bool WindowsConsole::WaitKey() { return Await(); }
 
 void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
     while (length > 0) {

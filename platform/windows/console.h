@@ -56,7 +56,7 @@ public:
     void Clear() override;
     int ReadKey() override;
     bool KeyWaiting() override;
-    void WaitKey() override;
+    bool WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
     // A console takes text as UTF-16, whatever its code page: bytes from

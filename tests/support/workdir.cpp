@@ -38,7 +38,6 @@ void ResetSettings(const char* input, const char* output, const char* compiler, 
     std::strncpy(CompileFile, compiler, PathSize - 1);
     CompileFile[PathSize - 1] = '\0';
     CompileYN = compile;
-    ExitStatus = ExitDone;
 }
 
 }  // namespace parvane::testing
