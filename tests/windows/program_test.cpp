@@ -32,9 +32,10 @@ struct Running {
     HANDLE output = nullptr;
 };
 
-// Starts the program in dir with arguments and the keys on standard input.
+// Starts the program in dir with arguments and the keys on standard input;
+// standard error goes with standard output, or to the file errors names.
 Running Launch(const std::string& dir, const std::string& arguments, const std::string& keys,
-               Keys kind = Keys::Pipe) {
+               Keys kind = Keys::Pipe, const std::string& errors = "") {
     Running running;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out_write = nullptr, in_read = nullptr, in_write = nullptr;
@@ -52,11 +53,16 @@ Running Launch(const std::string& dir, const std::string& arguments, const std::
         in_read = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
                               OPEN_EXISTING, 0, nullptr);
     }
+    HANDLE err = nullptr;
+    if (!errors.empty())
+        err = CreateFileW(Wide(errors).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                          nullptr);
     running.started = Spawn(PARVANE_EXE, "parvane.exe " + arguments, dir, in_read, out_write,
-                            &running.process);
+                            &running.process, err);
     EXPECT_TRUE(running.started) << "parvane.exe did not start: " << GetLastError();
     CloseHandle(out_write);
     CloseHandle(in_read);
+    if (err != nullptr) CloseHandle(err);
     return running;
 }
 
@@ -80,8 +86,8 @@ Outcome Finish(Running& running) {
 }
 
 Outcome Start(const std::string& dir, const std::string& arguments, const std::string& keys,
-              Keys kind = Keys::Pipe) {
-    Running running = Launch(dir, arguments, keys, kind);
+              Keys kind = Keys::Pipe, const std::string& errors = "") {
+    Running running = Launch(dir, arguments, keys, kind, errors);
     return Finish(running);
 }
 
@@ -218,6 +224,37 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
             << compiler << run.output;
         EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << compiler;
         EXPECT_EQ(ReadBytes(In("out.asp")), Script({"A1"})) << compiler;
+    }
+}
+
+// A failed batch run tells what failed on standard error, in the C
+// runtime's words for the error; a good run and the menus say nothing there.
+TEST_F(ProgramTest, BatchFailuresAreToldOnStandardError) {
+    WriteBytes(In("bids.txt"), "A1\r\n");
+    struct Case {
+        std::string settings;
+        const char* arguments;
+        const char* keys;
+        DWORD status;
+        std::string errors;
+    } cases[] = {
+        {Settings("bids.txt", "out.asp", "FALSE", "none.exe"), "go", "", 0, ""},
+        {Settings("bids.txt", "", "FALSE", "none.exe"), "go", "", 1,
+         "parvane: OutputFile is not set in VORN.INI\r\n"},
+        {Settings("missing.txt", "out.asp", "FALSE", "none.exe"), "go", "", 2,
+         "parvane: missing.txt: No such file or directory\r\n"},
+        {Settings("bids.txt", ".\\BIDS.TXT", "FALSE", "none.exe"), "go", "", 2,
+         "parvane: the script would replace the bid sheet bids.txt\r\n"},
+        {Settings("bids.txt", "out.asp", "TRUE", "no such\\compiler.exe"), "go", "", 4,
+         "parvane: the compiler no such\\compiler.exe could not be started: No such file or directory\r\n"},
+        {Settings("missing.txt", "out.asp", "FALSE", "none.exe"), "", "14", 0, ""},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(In("VORN.INI"), c.settings);
+        Outcome run = Start(scratch.Dir(), c.arguments, c.keys, Keys::Pipe, In("errors.txt"));
+        EXPECT_EQ(run.status, c.status) << c.errors;
+        EXPECT_EQ(ReadBytes(In("errors.txt")), c.errors);
+        EXPECT_EQ(run.output.find("parvane:"), std::string::npos) << run.output;
     }
 }
 
