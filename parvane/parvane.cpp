@@ -57,9 +57,9 @@ void ForgetFailures() { FailureCount = 0; }
 
 namespace {
 
-// Gives the terminal back and tells the failures noted, "parvane: " and one
-// each line, on standard error: after the console is done with the screen,
-// so that the lines stand below it, on a terminal in its own modes.
+// Writes the failures noted to standard error, one line each behind
+// "parvane: ". The console is ended first, so that on a terminal the lines
+// stand below the last screen and the terminal is in its own modes again.
 void TellFailures() {
     if (FailureCount == 0) return;
     dos::ConsoleEnd();
@@ -97,10 +97,11 @@ void NoteMissingSettings() {
 int BatchRun() {
     if (!FullyConfigured()) {
         NoteMissingSettings();
-        // The main menu's message screen has these words as one line (menu.cpp).
-        // This screen is printed below whatever the terminal showed, without
-        // a clear, and the DOS program broke its line after "Import", with
-        // the rest indented by a space; both are kept as it showed them.
+        // The main menu's message screen has these words as one line, which
+        // the console wraps (menu.cpp). This screen comes without a clear,
+        // below whatever the terminal showed, and the DOS program broke its
+        // line after "Import" and indented the rest by a space; both texts
+        // are kept as it showed them.
         printf("-[Settings Error]-\nProgram Not Fully Configured.  Please Adjust Settings "
                "Or Import\n A Quendle 1.0 File If You Have Quendle 1.0 For DOS.\n"
                "Press any key to continue... ");
@@ -156,6 +157,7 @@ int ParvaneMain(int argc, char* argv[]) {
         std::fputs("parvane " PARVANE_VERSION "\n", stdout);
         return ExitDone;
     }
+    ForgetFailures();
     LoadSettings();
     if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();
     int status = BatchRun();
