@@ -301,12 +301,35 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AskTest,
                                            AskCase{"-h", "DashH"}, AskCase{"/?", "SlashQuestion"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(AskFixture, VersionPrintsTheNameAndVersionAndTouchesNoFile) {
+TEST_F(AskFixture, VersionPrintsTheNameVersionAndLicenceAndTouchesNoFile) {
     const auto before = Snapshot(dir);
     std::string status;
-    EXPECT_EQ(Answer("--version", &status), "parvane " PARVANE_VERSION "\r\n");
+    EXPECT_EQ(Answer("--version", &status),
+              "parvane " PARVANE_VERSION "\r\n"
+              "Copyright (C) 2026 the Parvane authors\r\n"
+              "License MIT: <https://opensource.org/licenses/MIT>\r\n"
+              "This is free software: you are free to change and redistribute it.\r\n"
+              "There is NO WARRANTY, to the extent permitted by law.\r\n");
     EXPECT_EQ(status, "exit 0");
     EXPECT_EQ(Snapshot(dir), before);
+}
+
+// An answer that cannot be written is no answer: it is reported on standard
+// error (the terminal here) and the status says it failed. Still no file is
+// touched and no batch run starts.
+TEST_F(AskFixture, AnAnswerThatCannotBeWrittenIsReportedWithStatus2) {
+    const auto before = Snapshot(dir);
+    for (const char* argument : {"--help", "--version"}) {
+        SpawnOptions options;
+        options.directory = dir.string();
+        PtySession session;
+        ASSERT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", Binary, argument},
+                                  options));
+        ASSERT_TRUE(session.WaitExit());
+        EXPECT_EQ(session.Output(), "parvane: write error: No space left on device\r\n") << argument;
+        EXPECT_EQ(DescribeStatus(session.Status()), "exit 2") << argument;
+        EXPECT_EQ(Snapshot(dir), before) << argument;
+    }
 }
 
 // Only those exact arguments ask; every other first argument, even one that
