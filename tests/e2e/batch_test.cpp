@@ -261,13 +261,15 @@ protected:
         Configure("bids.txt", "out.asp", "TRUE", ".\\recorder.sh");
     }
 
-    // Runs the program with argument and standard error thrown away, so that
-    // only what it writes to standard output shows.
-    std::string Answer(const std::string& argument, std::string* status) {
+    // Runs the program with argument and what the terminal shows. By
+    // default standard error is thrown away, so that only what it writes to
+    // standard output shows; redirection may send standard output elsewhere.
+    std::string Answer(const std::string& argument, std::string* status,
+                       const std::string& redirection = "2>/dev/null") {
         SpawnOptions options;
         options.directory = dir.string();
         PtySession session;
-        EXPECT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>/dev/null", Binary, argument},
+        EXPECT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" " + redirection, Binary, argument},
                                   options));
         EXPECT_TRUE(session.WaitExit());
         EXPECT_EQ(session.ModesChanged(), "");
@@ -320,14 +322,10 @@ TEST_F(AskFixture, VersionPrintsTheNameVersionAndLicenceAndTouchesNoFile) {
 TEST_F(AskFixture, AnAnswerThatCannotBeWrittenIsReportedWithStatus2) {
     const auto before = Snapshot(dir);
     for (const char* argument : {"--help", "--version"}) {
-        SpawnOptions options;
-        options.directory = dir.string();
-        PtySession session;
-        ASSERT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", Binary, argument},
-                                  options));
-        ASSERT_TRUE(session.WaitExit());
-        EXPECT_EQ(session.Output(), "parvane: write error: No space left on device\r\n") << argument;
-        EXPECT_EQ(DescribeStatus(session.Status()), "exit 2") << argument;
+        std::string status;
+        EXPECT_EQ(Answer(argument, &status, ">/dev/full"), "parvane: write error: No space left on device\r\n")
+            << argument;
+        EXPECT_EQ(status, "exit 2") << argument;
         EXPECT_EQ(Snapshot(dir), before) << argument;
     }
 }
