@@ -228,7 +228,7 @@ TEST_F(ProgramTest, UsageNamesTheReadmeOfTheFolderAndVersionTheLicence) {
         Outcome run = Start(scratch.Dir(), argument, "", Keys::Nul);
         EXPECT_EQ(run.status, 0u) << argument;
         EXPECT_EQ(run.output.rfind("Usage: parvane", 0), 0u) << argument << run.output;
-        EXPECT_NE(run.output.find("described in README.TXT beside parvane.exe."), std::string::npos)
+        EXPECT_NE(run.output.find("described in README.TXT."), std::string::npos)
             << argument << run.output;
         EXPECT_EQ(run.output.find("parvane(1)"), std::string::npos) << argument;
     }
