@@ -17,21 +17,15 @@
 
 namespace dos {
 
-namespace {
-
-wchar_t g_path[win32::WideLimit];
-wchar_t g_line[win32::WideLimit];
-
-}  // namespace
-
 void SystemExec(const char* path, const char* const* arguments) {
     std::string line;
     if (!win32::CommandLine(arguments, line)) {
         errno = EINVAL;
         return;
     }
-    if (!win32::Widen(path, g_path, win32::WideLimit)) return;
-    if (!win32::Widen(line.c_str(), g_line, win32::WideLimit)) {
+    std::wstring program, wideLine;
+    if (!win32::Widen(path, program)) return;
+    if (!win32::Widen(line.c_str(), wideLine)) {
         errno = E2BIG;
         return;
     }
@@ -45,7 +39,7 @@ void SystemExec(const char* path, const char* const* arguments) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(g_path, g_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(program.c_str(), wideLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &started)) {
         win32::SetErrnoFromLastError();
         int failure = errno;

@@ -7,6 +7,7 @@
 // The system's names, not the platform layer's and the program's.
 #undef ReplaceFile
 #undef GetPrivateProfileString
+#undef WritePrivateProfileString
 
 #include <atomic>
 #include <chrono>
@@ -347,12 +348,45 @@ TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
 }
 
 // A store killed between the two renames of a replace without POSIX renames
-// leaves the old file under its aside name: the next open puts it back.
-TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackWhole) {
-    WriteBytes(ini + ".replaced~", "old\r\n");
-    EXPECT_EQ(ReadStream(ini), "old\r\n");
-    EXPECT_FALSE(Exists(ini + ".replaced~"));
-    EXPECT_EQ(ReadStream(scratch.Name("missing.ini")), "(no file)");
+// leaves the old file under its aside name. Only the opener of a replaced
+// file puts it back, and so the settings reader and writer find the old
+// settings whole; any other open of the name fails at once and leaves the
+// aside file alone.
+TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
+    const std::string old_settings = "[FilePaths]\r\n\rInputFile=a.txt\r\n\r";
+    const std::string aside = ini + ".replaced~";
+    WriteBytes(aside, old_settings);
+    for (const char* mode : {"r", "rb", "r+"}) {
+        errno = 0;
+        EXPECT_EQ(dos::fopen(ini.c_str(), mode), nullptr) << mode;
+        EXPECT_EQ(errno, ENOENT) << mode;
+    }
+    EXPECT_FALSE(Exists(ini));
+    EXPECT_EQ(ReadBytes(aside), old_settings);
+
+    dos::FILE* stream = dos::OpenReplaceable(ini.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    char bytes[64] = {};
+    EXPECT_EQ(dos::fread(bytes, 1, sizeof bytes, stream), old_settings.size());
+    dos::fclose(stream);
+    EXPECT_EQ(std::string(bytes), old_settings);
+    EXPECT_FALSE(Exists(aside));
+    errno = 0;
+    EXPECT_EQ(dos::OpenReplaceable(scratch.Name("missing.ini").c_str(), "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    WriteBytes(aside, old_settings);
+    DeleteFileW(Wide(ini).c_str());
+    char value[32];
+    parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, "a.txt");
+    EXPECT_FALSE(Exists(aside));
+
+    WriteBytes(aside, old_settings);
+    DeleteFileW(Wide(ini).c_str());
+    parvane::WritePrivateProfileString("FilePaths", "OutputFile", "b.asp", ini.c_str());
+    EXPECT_EQ(ReadBytes(ini), old_settings + "OutputFile=b.asp\r\n\r");
+    EXPECT_FALSE(Exists(aside));
 }
 
 TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {

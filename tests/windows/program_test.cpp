@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -219,6 +221,56 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
         EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << compiler;
         EXPECT_EQ(ReadBytes(In("out.asp")), Script({"A1"})) << compiler;
     }
+}
+
+// Only the settings file comes back from NAME.replaced~, where a store
+// killed between its two renames leaves it. A bid sheet or a typed name
+// beside such a file is missing, at once: nothing is renamed and the open
+// does not wait.
+TEST_F(ProgramTest, OnlyTheSettingsFileComesBackFromItsAsideName) {
+    const std::string settings = Settings("BIDS.TXT", "BIDS.ASP", "FALSE", "none.exe");
+    WriteBytes(In("VORN.INI"), settings);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fastest_beside = Clock::duration::max(), slowest_alone{};
+    for (int round = 0; round < 6; ++round) {
+        bool beside = round % 2 == 1;
+        if (beside) WriteBytes(In("BIDS.TXT.replaced~"), "A1\r\n");
+        Clock::time_point start = Clock::now();
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+        Clock::duration took = Clock::now() - start;
+        if (beside) fastest_beside = std::min(fastest_beside, took);
+        else slowest_alone = std::max(slowest_alone, took);
+        EXPECT_EQ(run.status, 2u) << round;
+        EXPECT_NE(run.output.find("-[File Error]-"), std::string::npos) << round;
+        EXPECT_FALSE(Exists(In("BIDS.TXT"))) << round;
+        EXPECT_EQ(Exists(In("BIDS.TXT.replaced~")), beside) << round;
+        DeleteFileW(Wide(In("BIDS.TXT")).c_str());
+        DeleteFileW(Wide(In("BIDS.TXT.replaced~")).c_str());
+    }
+    // Generous: a wait for the aside file would take many times as long.
+    using std::chrono::milliseconds;
+    std::printf("missing bid sheet: fastest run beside an aside file %lld ms, slowest alone %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(fastest_beside).count()),
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(slowest_alone).count()));
+    EXPECT_LT(fastest_beside, 3 * slowest_alone);
+
+    // The prompt for the bid sheet asks again for a name that is missing.
+    WriteBytes(In("OLD.TXT.replaced~"), "B1\r\n");
+    Outcome typed = Start(scratch.Dir(), "", "2" "1" + std::string(8, '\b') + "OLD.TXT\r" "\x1b" "5" "4");
+    EXPECT_EQ(typed.status, 0u);
+    EXPECT_FALSE(Exists(In("OLD.TXT")));
+    EXPECT_EQ(ReadBytes(In("OLD.TXT.replaced~")), "B1\r\n");
+    EXPECT_NE(ReadBytes(In("VORN.INI")).find("InputFile=BIDS.TXT\r\n"), std::string::npos);
+
+    // The settings file left aside is read back whole and put in its place.
+    WriteBytes(In("BIDS.TXT"), "A1\r\n");
+    DeleteFileW(Wide(In("VORN.INI")).c_str());
+    WriteBytes(In("VORN.INI.replaced~"), settings);
+    Outcome restored = Start(scratch.Dir(), "go", "", Keys::Nul);
+    EXPECT_EQ(restored.status, 0u) << restored.output;
+    EXPECT_EQ(ReadBytes(In("BIDS.ASP")), Script({"A1"}));
+    EXPECT_EQ(ReadBytes(In("VORN.INI")), settings);
+    EXPECT_FALSE(Exists(In("VORN.INI.replaced~")));
 }
 
 TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
