@@ -167,7 +167,8 @@ bool NoSuchRename(DWORD error) {
 // can be renamed, though: the old file moves to its aside name, the new one
 // to the free name, and the old one is deleted (it goes when the last handle
 // to it closes). In the instant between the two renames the name leads to no
-// file; the streams' Open waits that instant out for a reader (sysfile.cpp).
+// file; OpenReplaceable waits that instant out for the file's own readers
+// and writers (replaced.cpp).
 bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
     std::wstring aside;
     if (!win32::AsideName(to, aside)) {
@@ -273,7 +274,8 @@ bool ReplaceFile(const char* from, const char* to) {
         if (!NoSuchRename(error)) return win32::SetErrno(error), false;
         g_noPosixRename = true;
     }
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     DWORD error = GetLastError();
     // Anything but "in use" is a real refusal.
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return win32::SetErrno(error), false;

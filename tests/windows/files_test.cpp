@@ -10,6 +10,7 @@
 #undef WritePrivateProfileString
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "parvane/settings/profile.h"
 #include "platform/dosfile/dosfile.h"
 #include "platform/dosfile/files.h"
+#include "platform/dosfile/sysfile.h"
 #include "platform/windows/win32.h"
 #include "support/scratch.h"
 #include "support/spawn.h"
@@ -146,6 +148,53 @@ void WriteTemporary(const std::string& name, const std::string& bytes) {
     ASSERT_EQ(dos::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
     ASSERT_TRUE(dos::FlushToDisk(out));
     ASSERT_EQ(dos::fclose(out), 0);
+}
+
+// The file calls convert names for the wide calls in storage of their own:
+// two threads asking about different names at once (as the console's reader
+// thread may while the program works) each get the answer for their own.
+TEST(WideNames, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
+    Scratch scratch;
+    WriteBytes(scratch.Name("VORN.INI"), "x");
+    WriteBytes(scratch.Name("OTHER.INI"), "y");
+    const std::string ini = scratch.Name("VORN.INI"), same = scratch.Name("vorn.ini"),
+                      other = scratch.Name("OTHER.INI"), missing = scratch.Name("missing.ini");
+    std::atomic<int> wrong{0};
+    auto ask = [&](const std::string& a, const std::string& b, bool sameFile, bool opens) {
+        for (int round = 0; round < 300; ++round) {
+            if (dos::SameFileName(a.c_str(), b.c_str()) != sameFile) ++wrong;
+            dos::sys::Handle file = dos::sys::Open(a.c_str(), dos::sys::OpenRead);
+            if ((file != dos::sys::NoHandle) != opens) ++wrong;
+            if (file != dos::sys::NoHandle) dos::sys::Close(file);
+            char real[dos::PathLimit];
+            if (!dos::ResolveLinks(b.c_str(), real, sizeof real) || b != real) ++wrong;
+        }
+    };
+    std::thread first(ask, ini, same, true, true);
+    std::thread second(ask, missing, other, false, false);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(WideNames, UTF8OrTheAnsiCodePageUpToTheLimit) {
+    std::wstring wide = L"stale";
+    EXPECT_TRUE(dos::win32::Widen("", wide));
+    EXPECT_EQ(wide, L"");
+    EXPECT_TRUE(dos::win32::Widen("b\xc3\xaf" "d \xe2\x82\xac\\x/y", wide));
+    EXPECT_EQ(wide, L"b\u00efd \u20ac\\x/y");
+    // Not UTF-8: each byte as the ANSI code page has it.
+    EXPECT_TRUE(dos::win32::Widen("caf\xe9", wide));
+    wchar_t ansi[8] = {};
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "caf\xe9", 4, ansi, 8), 4);
+    EXPECT_EQ(wide, std::wstring(ansi));
+    const std::string longest(dos::win32::WideLimit - 1, 'a');
+    EXPECT_TRUE(dos::win32::Widen(longest.c_str(), wide));
+    EXPECT_EQ(wide.size(), longest.size());
+    errno = 0;
+    EXPECT_FALSE(dos::win32::Widen((longest + "a").c_str(), wide));
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(wide, L"");
 }
 
 // The other process: file_helper with arguments, its standard input and
