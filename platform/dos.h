@@ -43,6 +43,7 @@ using dos::unlink;
 using dos::CopyFileMode;
 using dos::FlushToDisk;
 using dos::LockFile;
+using dos::OpenReplaceable;
 using dos::PathLimit;
 using dos::ReplaceFile;
 using dos::ResolveLinks;
