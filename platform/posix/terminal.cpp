@@ -364,7 +364,7 @@ void TerminalConsole::Clear() {
         WriteAll(out_, home_and_erase, sizeof home_and_erase - 1);
         return;
     }
-    if (dumb_ && !ConsoleAtLineStart()) WriteAll(out_, "\r\n", 2);
+    if (dumb_ && !ConsoleAtLineStart()) WriteAll(out_, "\n", 1);
     WriteAll(out_, "\f", 1);
 }
 
