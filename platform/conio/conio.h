@@ -64,8 +64,8 @@ void sound(unsigned hertz);
 void delay(unsigned milliseconds);
 void nosound();
 
-// What the console is made of. The terminal device is used unless another
-// one is installed; tests install a scripted one.
+// What the console is made of. The system's console device (system.h) is
+// used unless another one is installed; tests install a scripted one.
 class ConsoleDevice {
 public:
     // What ReadKey returns when it stopped waiting because the screen was
@@ -100,8 +100,8 @@ public:
     virtual bool ScreenLost() { return false; }
 };
 
-// Installs a device (nullptr goes back to the terminal) and returns the
-// previous one.
+// Installs a device (nullptr goes back to the system's console) and returns
+// the previous one.
 ConsoleDevice* SetConsole(ConsoleDevice* device);
 
 // Called when standard input has ended and a key is needed. The handler must
