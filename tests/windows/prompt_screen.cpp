@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parvane/console/getfile.h"
@@ -48,11 +49,18 @@ std::string RowsShown(HANDLE out, SHORT first, SHORT last) {
     return text;
 }
 
+bool Type(HANDLE in, const std::vector<INPUT_RECORD>& keys) {
+    DWORD written = 0;
+    return WriteConsoleInputW(in, keys.data(), static_cast<DWORD>(keys.size()), &written) && written == keys.size();
+}
+
 }  // namespace
 
+// With COLUMNS and AT, the screen buffer takes that many columns once the
+// first AT letters have been typed, and the rest of the keys come after.
 int main(int argc, char* argv[]) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: prompt_screen LETTERS BACKSPACES LETTERS\n");
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: prompt_screen LETTERS BACKSPACES LETTERS [COLUMNS AT]\n");
         return 2;
     }
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
@@ -62,13 +70,30 @@ int main(int argc, char* argv[]) {
     for (int i = std::atoi(argv[2]); i > 0; --i) keys.push_back(KeyDown(VK_BACK, L'\b'));
     TypeLetters(keys, argv[3]);
     keys.push_back(KeyDown(VK_RETURN, L'\r'));
-    DWORD written = 0;
-    if (!WriteConsoleInputW(in, keys.data(), static_cast<DWORD>(keys.size()), &written) || written != keys.size()) {
+    int resize_to = argc == 6 ? std::atoi(argv[4]) : 0;
+    std::size_t at = resize_to > 0 ? static_cast<std::size_t>(std::atoi(argv[5])) : keys.size();
+    if (at > keys.size()) at = keys.size();
+    std::vector<INPUT_RECORD> first(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(at));
+    std::vector<INPUT_RECORD> rest(keys.begin() + static_cast<std::ptrdiff_t>(at), keys.end());
+    if (!Type(in, first)) {
         std::fprintf(stderr, "no console input to type into\n");
         return 2;
     }
+    std::thread resizer;
+    if (resize_to > 0) {
+        // The prompt has read the first keys long before; it waits for one.
+        resizer = std::thread([=] {
+            Sleep(500);
+            CONSOLE_SCREEN_BUFFER_INFO info;
+            GetConsoleScreenBufferInfo(out, &info);
+            SetConsoleScreenBufferSize(out, COORD{static_cast<SHORT>(resize_to), info.dwSize.Y});
+            Sleep(200);
+            Type(in, rest);
+        });
+    }
 
     std::string name = parvane::GetFile("Input File", "BIDS.TXT", 0);
+    if (resizer.joinable()) resizer.join();
     CONSOLE_SCREEN_BUFFER_INFO info;
     GetConsoleScreenBufferInfo(out, &info);
     // The title is the first row; the prompt's rows end with the one the

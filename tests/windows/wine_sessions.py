@@ -185,14 +185,18 @@ def keys_from_a_unix_pipe(runner, exe, work):
 
 def erase_across_a_wrapped_row(runner, exe, work):
     """52 letters after "File Name: BIDS.TXT" fill one row of 40 and most of
-    the next; 45 Backspaces go back over the wrap; one more letter."""
+    the next; 45 Backspaces go back over the wrap; one more letter. And the
+    same with the console's buffer widened to 60 columns after 10 letters:
+    the prompt is drawn again, and the rest wraps and is erased at 60."""
     letters = "abcdefghijklmnopqrstuvwxyz" * 2
-    session = Session([runner, exe, letters, "45", "q"], work, columns=40)
-    status = session.wait_exit()
-    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
-        report = os.path.join(work, "prompt_screen.txt")
-        detail = open(report).read() if os.path.exists(report) else session.text()[-600:]
-        fail("the prompt's screen is not the name it returned (status %r):\n%s" % (status, detail))
+    for resize in ([], ["60", "10"]):
+        session = Session([runner, exe, letters, "45", "q"] + resize, work, columns=40)
+        status = session.wait_exit()
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+            report = os.path.join(work, "prompt_screen.txt")
+            detail = open(report).read() if os.path.exists(report) else session.text()[-600:]
+            fail("the prompt's screen is not the name it returned (resize %r, status %r):\n%s"
+                 % (resize, status, detail))
 
 
 def main():
