@@ -1,6 +1,7 @@
 // The console functions: each one goes to the installed console device, the
-// terminal unless a test has put another one in its place. Output passes
-// through the display, which knows what the screen shows.
+// system's console unless a test has put another one in its place. Output
+// passes through the display, which knows what the screen shows; kbhit
+// spaces its questions to the device here, the same on every system.
 #include "platform/conio/conio.h"
 
 #include <csignal>
