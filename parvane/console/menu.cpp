@@ -18,9 +18,6 @@ const char* const Credits =
 
 namespace {
 
-constexpr int Enter = 13;
-constexpr int Esc = 27;
-
 // One line, which the console wraps; the batch run's own screen has the same
 // words with a line break of their own (parvane.cpp).
 const char* const NotConfigured =
@@ -46,8 +43,8 @@ int ReadChoice(const char* choices, int enterAs, int escAs) {
     for (;;) {
         int key = getch();
         if (key == EOF) return EOF;
-        if (key == Enter && enterAs) return enterAs;
-        if (key == Esc && escAs) return escAs;
+        if (key == keys::Enter && enterAs) return enterAs;
+        if (key == keys::Esc && escAs) return escAs;
         if (key != 0 && std::strchr(choices, key)) return key;
     }
 }
