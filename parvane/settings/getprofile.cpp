@@ -28,8 +28,10 @@ bool FindSection(FILE* stream, const char* section) {
     return false;
 }
 
-// Reads the next line into search (SearchSize), cut to fit.
-void ReadSearchLine(FILE* stream, char* search) {
+// Reads the next line as ReadToEndOfLine gives it into search (SearchSize),
+// cut to fit: a last line without a line feed comes as the out-of-file
+// text, which is neither a header nor a key line.
+void ReadLineOrEndText(FILE* stream, char* search) {
     std::memset(search, 0, SearchSize);
     std::strncpy(search, ReadToEndOfLine(stream), SearchSize - 1);
 }
@@ -59,7 +61,7 @@ void GetPrivateProfileString(const char* section, const char* key,
     FILE* stream = fopen(file, "r");
     // A directory, FIFO or device holds no settings: reading one could wait
     // for a writer or never end.
-    if (stream && !IsRegularFile(stream)) {
+    if (stream && !files::IsRegularFile(stream)) {
         fclose(stream);
         stream = nullptr;
     }
@@ -71,7 +73,7 @@ void GetPrivateProfileString(const char* section, const char* key,
     if (FindSection(stream, section)) {
         char search[SearchSize];
         do {
-            ReadSearchLine(stream, search);
+            ReadLineOrEndText(stream, search);
             if (IsKeyLine(search, key)) {
                 CopyCut(destination, search + std::strlen(key) + 1, size);
                 found = true;

@@ -43,8 +43,9 @@ void CloseStream(FILE*& stream) {
 // The script may not name a file the user keeps: the bid sheet, the
 // settings file or the compiler, under any name.
 bool ScriptWouldDestroy() {
-    return SameFile(hInFile, OutputFile) || SameFileName(OutputFile, SettingsFile) ||
-           SameFileName(OutputFile, CompileFile);
+    return files::SameFile(hInFile, OutputFile) ||
+           files::SameFileName(OutputFile, SettingsFile) ||
+           files::SameFileName(OutputFile, CompileFile);
 }
 
 // Opens the bid sheet, then the script. The script is opened only for a bid
@@ -54,7 +55,7 @@ bool OpenStreams() {
     hOutFile = nullptr;
     hInFile = fopen(InputFile, "r");
     if (!hInFile) return false;
-    if (!IsRegularFile(hInFile) || ScriptWouldDestroy()) return false;
+    if (!files::IsRegularFile(hInFile) || ScriptWouldDestroy()) return false;
     hOutFile = fopen(OutputFile, "w");
     return hOutFile != nullptr;
 }

@@ -4,8 +4,6 @@
 #include "platform/dosfile/files.h"
 
 #include <windows.h>
-// The system's name for ReplaceFileW, not this layer's dos::ReplaceFile.
-#undef ReplaceFile
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +11,7 @@
 
 #include "platform/windows/win32.h"
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -75,15 +73,15 @@ bool SameFileName(const char* a, const char* b) {
     return IdentifyName(g_name, first) && IdentifyName(g_other, second) && SameIdentity(first, second);
 }
 
-}  // namespace dos
+}  // namespace dos::files
 
 // ---------------------------------------------------------------- replacing a file
 //
 // Windows: LockFileEx, FlushFileBuffers, the file attributes, the final path
-// of a handle, and a rename that may replace a file other handles still have
-// open.
+// of a handle, deleting a leftover, and a rename that may replace a file
+// other handles still have open.
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -200,7 +198,7 @@ bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
 
 }  // namespace
 
-bool LockFile(FILE* stream) {
+bool Lock(FILE* stream) {
     OVERLAPPED at{};
     at.Offset = LockOffsetLow;
     at.OffsetHigh = LockOffsetHigh;
@@ -264,7 +262,27 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     return CopyName(narrow.c_str(), real, size);
 }
 
-bool ReplaceFile(const char* from, const char* to) {
+bool RemoveLeftover(const char* path) {
+    wchar_t name[PathLimit];  // never more UTF-16 units than path has bytes
+    if (!win32::Widen(path, name, PathLimit)) return false;
+    DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+        return win32::SetErrno(error), false;
+    }
+    bool removed = false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        removed = DeleteFileW(name) != 0;
+    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        removed = RemoveDirectoryW(name) != 0;  // the link itself, not what it leads to
+    else
+        return win32::SetErrno(ERROR_ALREADY_EXISTS), false;
+    if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    return win32::SetErrnoFromLastError(), false;
+}
+
+bool Replace(const char* from, const char* to) {
     if (!win32::Widen(from, g_from, win32::WideLimit) || !win32::Widen(to, g_to, win32::WideLimit))
         return false;
     // A rename by handle needs the target's full name.
@@ -285,4 +303,4 @@ bool ReplaceFile(const char* from, const char* to) {
     return false;
 }
 
-}  // namespace dos
+}  // namespace dos::files

@@ -3,7 +3,7 @@
 // Files are shared for reading, writing and deleting, as POSIX files are, so
 // another program may read a file this one writes and a file still open may
 // be renamed over. A file that is being replaced and so, for an instant,
-// stands under its aside name (see dos::ReplaceFile) is waited for.
+// stands under its aside name (see dos::files::Replace) is waited for.
 #include "platform/dosfile/sysfile.h"
 
 #include <windows.h>

@@ -32,7 +32,7 @@ int SetErrnoFromLastError();
 bool IsDeviceName(const char* path);
 
 // Where a file that is replaced while it is open stands for an instant
-// without POSIX renames (see dos::ReplaceFile): beside it, under its name
+// without POSIX renames (see dos::files::Replace): beside it, under its name
 // with AsideSuffix appended. Written to out (size units with the
 // terminator); false when it doesn't fit.
 constexpr wchar_t AsideSuffix[] = L".replaced~";

@@ -36,7 +36,7 @@ bool ReadAll(const char* name, std::string& bytes) {
 
 int Lock(const char* name) {
     dos::FILE* stream = dos::fopen(name, "r+");
-    if (stream == nullptr || !dos::LockFile(stream)) return 2;
+    if (stream == nullptr || !dos::files::Lock(stream)) return 2;
     Say("locked\n");
     Sleep(INFINITE);
     return 0;
