@@ -17,8 +17,8 @@ void GetPrivateProfileString(const char* section, const char* key,
                              const char* defaultText, char* destination,
                              int size, const char* file);
 
-// What kept WritePrivateProfileString from storing a value. Whatever it
-// is, the settings file keeps its old contents.
+// What kept WritePrivateProfileString from storing a value. Whatever
+// failed, the settings file keeps its old contents.
 enum class StoreFailure {
     None,           // the value is stored
     NotStorable,    // no line could hold the section, key or value; nothing tried

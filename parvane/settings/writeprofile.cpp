@@ -45,9 +45,9 @@ constexpr int ChunkSize = 512;
 
 // The settings file while a store holds it.
 struct Target {
-    FILE* stream = nullptr;  // open for reading and writing, and locked
+    FILE* stream = nullptr;       // open for reading and writing, and locked
     char real[files::PathLimit];  // where the file lies, behind any symbolic links
-    bool created = false;    // made, empty, by this store
+    bool created = false;         // made, empty, by this store
 };
 
 // What the scan found. Offsets are byte offsets in the file as stored.
