@@ -221,6 +221,26 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
     }
 }
 
+// The usage points to the README.TXT shipped beside parvane.exe, not to a
+// manual page that Windows has not; neither answer touches a file.
+TEST_F(ProgramTest, UsageNamesTheReadmeOfTheFolderAndVersionTheLicence) {
+    for (const char* argument : {"/?", "--help", "-h"}) {
+        Outcome run = Start(scratch.Dir(), argument, "", Keys::Nul);
+        EXPECT_EQ(run.status, 0u) << argument;
+        EXPECT_EQ(run.output.rfind("Usage: parvane", 0), 0u) << argument << run.output;
+        EXPECT_NE(run.output.find("described in README.TXT."), std::string::npos)
+            << argument << run.output;
+        EXPECT_EQ(run.output.find("parvane(1)"), std::string::npos) << argument;
+    }
+    Outcome run = Start(scratch.Dir(), "--version", "", Keys::Nul);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.output.rfind("parvane ", 0), 0u) << run.output;
+    for (const char* line : {"Copyright (C) 2026 the Parvane authors", "License MIT",
+                             "There is NO WARRANTY, to the extent permitted by law."})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_TRUE(fs::is_empty(Utf8Path(scratch.Dir()))) << "an answer touched a file";
+}
+
 TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
     fs::create_directory(Utf8Path(In("data")));
     WriteBytes(In("data\\bids.txt"), "A1\r\nB2\r\n");
