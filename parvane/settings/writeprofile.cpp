@@ -293,7 +293,7 @@ StoreFailure OpenLocked(const char* file, Target* target) {
         if (!files::ResolveLinks(file, target->real, sizeof target->real))
             return StoreFailure::CannotOpen;
         target->created = false;
-        FILE* stream = fopen(target->real, "r+");
+        FILE* stream = files::OpenReplaceable(target->real, "r+");
         if (!stream && errno == ENOENT) {
             // Only a missing file is created, and never over one that
             // another copy has just made: any other failure (no access, a

@@ -175,4 +175,7 @@ bool Replace(const char* from, const char* to) {
     return true;
 }
 
+// A rename is one step here: the name always leads to the old or the new file.
+FILE* OpenReplaceable(const char* path, const char* mode) { return fopen(path, mode); }
+
 }  // namespace dos::files
