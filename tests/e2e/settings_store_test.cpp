@@ -474,6 +474,7 @@ TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
     }
     EXPECT_FALSE(Has("~parvane.tmp"));
     EXPECT_FALSE(Has("conf/~parvane.tmp"));
+    EXPECT_FALSE(Has("conf/~real.ini.parvane.tmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,
