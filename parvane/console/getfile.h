@@ -3,7 +3,9 @@
 
 namespace parvane {
 
-// The entry holds at most this many characters.
+// The entry's buffer, in characters without the terminator. What it holds
+// is never longer than a path setting (PathSize - 1 characters): typing
+// stops there, and the stored value it starts from is a path setting.
 constexpr int EntrySize = 288;
 
 // Asks for a file name under title, pre-filled with stored. Enter confirms,

@@ -66,13 +66,13 @@ bool CloseStreams() {
 bool ScriptWouldDestroy() {
     const char* kept;
     const char* name;
-    if (SameFile(hInFile, OutputFile)) {
+    if (files::SameFile(hInFile, OutputFile)) {
         kept = "the bid sheet";
         name = InputFile;
-    } else if (SameFileName(OutputFile, SettingsFile)) {
+    } else if (files::SameFileName(OutputFile, SettingsFile)) {
         kept = "the settings file";
         name = SettingsFile;
-    } else if (SameFileName(OutputFile, CompileFile)) {
+    } else if (files::SameFileName(OutputFile, CompileFile)) {
         kept = "the compiler";
         name = CompileFile;
     } else {
@@ -92,7 +92,7 @@ bool OpenStreams() {
         NoteFailure("%s: %s", InputFile, std::strerror(errno));
         return false;
     }
-    if (!IsRegularFile(hInFile)) {
+    if (!files::IsRegularFile(hInFile)) {
         NoteFailure("%s is not a regular file", InputFile);
         return false;
     }

@@ -464,17 +464,24 @@ TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
     }
 }
 
+// The folder of Unix links that ctest makes for these tests, with
+// backslashes; empty when there is none.
+std::string LinksDir() {
+    const char* links = std::getenv("PARVANE_LINKS");
+    std::string dir = links != nullptr ? links : "";
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    return dir;
+}
+
 // VORN.INI a Unix symbolic link to real\\VORN.INI, made by ctest: a store
 // that rewrites the file writes the file the link leads to, beside it, and
 // the link stays a link (were it replaced by a file, the target would keep
 // its old bytes).
 TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
-    const char* links = std::getenv("PARVANE_LINKS");
-    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
-    std::string dir = links;
-    for (char& c : dir) {
-        if (c == '/') c = '\\';
-    }
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     WriteBytes(dir + "\\real\\longer.txt", "A1\r\n");
     Outcome run = Start(dir, "", "2" "1" + std::string(8, '\b') + "real\\longer.txt\r" "5" "4");
     EXPECT_EQ(run.status, 0u) << run.output;
@@ -483,6 +490,37 @@ TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
     EXPECT_EQ(ReadBytes(dir + "\\real\\VORN.INI"), stored);
     EXPECT_EQ(ReadBytes(dir + "\\VORN.INI"), stored);
     EXPECT_EQ(Names(dir + "\\real"), (std::vector<std::string>{"VORN.INI", "longer.txt"}));
+}
+
+// Two projects whose VORN.INI are Unix links (made by ctest) to two files of
+// one folder store at the same moment, round after round, each a change of
+// length: each file keeps its own settings, every store succeeds, and the
+// folder holds the two files and nothing else.
+TEST(ProgramLinks, LinkedFilesInOneFolderKeepTheirOwnContents) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    std::string notes = "[Notes]\r\n\r";
+    for (int i = 0; i < 60000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
+    auto file = [&](const std::string& name, bool compile) {
+        return "[FilePaths]\r\n\rInputFile=" + name + ".txt\r\n\r[Compile]\r\n\rCompileYN=" +
+               (compile ? "TRUE" : "FALSE") + "\r\n\r" + notes;
+    };
+    bool compile = true;
+    for (const char* name : {"a", "b"}) WriteBytes(dir + "\\store\\" + name + ".ini", file(name, compile));
+    for (int round = 0; round < 20; ++round) {
+        Running a = Launch(dir + "\\projA", "", "2" "3y" "5" "4");
+        Running b = Launch(dir + "\\projB", "", "2" "3y" "5" "4");
+        Outcome one = Finish(a);
+        Outcome two = Finish(b);
+        compile = !compile;
+        EXPECT_EQ(one.status, 0u) << round;
+        EXPECT_EQ(two.status, 0u) << round;
+        EXPECT_EQ(one.output.find("Error]-"), std::string::npos) << one.output;
+        EXPECT_EQ(two.output.find("Error]-"), std::string::npos) << two.output;
+        ASSERT_EQ(ReadBytes(dir + "\\store\\a.ini"), file("a", compile)) << round;
+        ASSERT_EQ(ReadBytes(dir + "\\store\\b.ini"), file("b", compile)) << round;
+        ASSERT_EQ(Names(dir + "\\store"), (std::vector<std::string>{"a.ini", "b.ini"})) << round;
+    }
 }
 
 }  // namespace
