@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -476,12 +475,8 @@ TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
 // of its own): wine shows them to a Windows program as the files they lead
 // to, and their final path is the target's.
 TEST(ResolveLinks, ALinkLeadsToItsTarget) {
-    const char* links = std::getenv("PARVANE_LINKS");
-    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
-    std::string dir = links;
-    for (char& c : dir) {
-        if (c == '/') c = '\\';
-    }
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     char real[dos::files::PathLimit];
     struct Case {
         std::string name, target;

@@ -31,4 +31,9 @@ std::string ReadBytes(const std::string& name);
 void WriteBytes(const std::string& name, const std::string& bytes);
 bool Exists(const std::string& name);
 
+// The folder of Unix symbolic links that ctest makes for a test binary
+// (PARVANE_LINKS; wine makes no links of its own), with backslashes; empty
+// when there is none.
+std::string LinksDir();
+
 }  // namespace parvane::windows_testing
