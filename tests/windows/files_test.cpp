@@ -508,6 +508,44 @@ TEST(RemoveLeftover, AFileGoesADirectoryStays) {
     EXPECT_TRUE(fs::is_directory(Utf8Path(directory)));
 }
 
+// A store killed right after it gave its temporary file the read-only
+// attribute of the settings file leaves a file that no delete removes as it
+// is. The next store of a new length clears the attribute, removes the file
+// and stores.
+TEST_F(ReplaceTest, AReadOnlyLeftoverIsRemovedByTheNextStore) {
+    WriteBytes(ini, "[FilePaths]\r\n\rInputFile=a.txt\r\n\r");
+    const struct Case {
+        DWORD attributes;
+        const char* value;  // of another length than the one before
+    } cases[] = {
+        {FILE_ATTRIBUTE_READONLY, "longer.txt"},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, "b.txt"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(temp, "half of a store\r\n");
+        ASSERT_TRUE(SetFileAttributesW(Wide(temp).c_str(), c.attributes));
+        EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str()),
+                  parvane::StoreFailure::None)
+            << c.attributes;
+        EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + std::string(c.value) + "\r\n\r");
+        EXPECT_FALSE(Exists(temp)) << c.attributes;
+        SetFileAttributesW(Wide(temp).c_str(), FILE_ATTRIBUTE_NORMAL);  // so the scratch folder goes
+    }
+}
+
+// A link at a temporary name (a Unix link, made by ctest) is never followed:
+// the read-only file it leads to stays read-only, its bytes as they were.
+TEST(RemoveLeftover, AReadOnlyFileBehindALinkStaysReadOnly) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    const std::string link = dir + "\\kept\\~readonly.tmp";
+    const std::string target = dir + "\\kept\\readonly.txt";
+    ASSERT_TRUE(GetFileAttributesW(Wide(target).c_str()) & FILE_ATTRIBUTE_READONLY);
+    dos::files::RemoveLeftover(link.c_str());
+    EXPECT_TRUE(GetFileAttributesW(Wide(target).c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ReadBytes(target), "kept\r\n");
+}
+
 // A reserved device name opens the device, in any directory: no settings
 // are read from it and nothing is stored into it.
 TEST(DeviceName, NoSettingsAreReadFromADeviceNorStoredIntoOne) {

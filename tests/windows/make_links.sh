@@ -2,7 +2,8 @@
 # Makes, afresh in $1, the Unix symbolic links the Windows tests follow:
 # VORN.INI -> real/VORN.INI, linked -> real, dangling.ini -> gone.ini, and
 # two projects whose settings lie in one folder: projA/VORN.INI ->
-# ../store/a.ini, projB/VORN.INI -> ../store/b.ini.
+# ../store/a.ini, projB/VORN.INI -> ../store/b.ini, and a link at a
+# temporary name to a read-only file: kept/~readonly.tmp -> readonly.txt.
 set -eu
 rm -rf "$1"
 mkdir -p "$1/real"
@@ -13,3 +14,7 @@ ln -s gone.ini "$1/dangling.ini"
 mkdir -p "$1/store" "$1/projA" "$1/projB"
 ln -s ../store/a.ini "$1/projA/VORN.INI"
 ln -s ../store/b.ini "$1/projB/VORN.INI"
+mkdir -p "$1/kept"
+printf 'kept\r\n' > "$1/kept/readonly.txt"
+chmod a-w "$1/kept/readonly.txt"
+ln -s readonly.txt "$1/kept/~readonly.tmp"
