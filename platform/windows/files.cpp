@@ -221,21 +221,28 @@ bool IsOwnPath(const wchar_t* name, const std::wstring& final) {
            CompareStringOrdinal(full.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// Clears the read-only attribute of a plain file, so that it can be
-// deleted. The file is asked by a handle of its own: a directory or a link
-// is left as it is, and so is what a link leads to.
-void ClearReadOnly(const wchar_t* name) {
+// Readies a leftover that is no directory for its delete, by a handle to
+// what the name leads to. A store killed after it gave its file the
+// settings file's attributes may have left it read-only, which no delete
+// overcomes: a plain file loses that attribute. A link is never changed,
+// nor what it leads to. False when the name is a link that the system shows
+// as the file it leads to (wine shows a Unix link so): its delete would
+// delete that file.
+bool ReadyForDelete(const wchar_t* name) {
     HANDLE file = CreateFileW(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    if (file == INVALID_HANDLE_VALUE) return true;  // the delete tells what is wrong
     constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     BY_HANDLE_FILE_INFORMATION info{};
     std::wstring final;
-    if (Identify(file, info) && (info.dwFileAttributes & NotPlain) == 0 &&
-        FinalPath(file, final) && IsOwnPath(name, final))
+    bool known = Identify(file, info) && FinalPath(file, final);
+    bool own = !known || IsOwnPath(name, final);
+    if (known && own && (info.dwFileAttributes & NotPlain) == 0 &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         SetAttributes(file, info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     CloseHandle(file);
+    return own;
 }
 
 }  // namespace
@@ -307,9 +314,7 @@ bool RemoveLeftover(const char* path) {
     }
     bool removed = false;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        // A store killed after it gave its file the settings file's
-        // attributes may have left it read-only, which no delete overcomes.
-        if (attributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(name.c_str());
+        if (!ReadyForDelete(name.c_str())) return win32::SetErrno(ERROR_ALREADY_EXISTS), false;
         removed = DeleteFileW(name.c_str()) != 0;
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         removed = RemoveDirectoryW(name.c_str()) != 0;  // the link itself, not what it leads to

@@ -533,17 +533,23 @@ TEST_F(ReplaceTest, AReadOnlyLeftoverIsRemovedByTheNextStore) {
     }
 }
 
-// A link at a temporary name (a Unix link, made by ctest) is never followed:
-// the read-only file it leads to stays read-only, its bytes as they were.
-TEST(RemoveLeftover, AReadOnlyFileBehindALinkStaysReadOnly) {
+// A link at a temporary name (a Unix link, made by ctest) is never
+// followed. Wine shows it as the file it leads to and would delete that
+// file with it, so it stays, and so does the file, read-only or not, its
+// bytes and attributes as they were.
+TEST(RemoveLeftover, AFileBehindALinkIsLeftAsItWas) {
     const std::string dir = LinksDir();
     if (dir.empty()) GTEST_SKIP() << "no links made for this run";
-    const std::string link = dir + "\\kept\\~readonly.tmp";
-    const std::string target = dir + "\\kept\\readonly.txt";
-    ASSERT_TRUE(GetFileAttributesW(Wide(target).c_str()) & FILE_ATTRIBUTE_READONLY);
-    dos::files::RemoveLeftover(link.c_str());
-    EXPECT_TRUE(GetFileAttributesW(Wide(target).c_str()) & FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(ReadBytes(target), "kept\r\n");
+    for (const std::string name : {"readonly", "writable"}) {
+        const std::string link = dir + "\\kept\\~" + name + ".tmp";
+        const std::string target = dir + "\\kept\\" + name + ".txt";
+        const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_FALSE(dos::files::RemoveLeftover(link.c_str())) << name;
+        EXPECT_EQ(GetFileAttributesW(Wide(target).c_str()), attributes) << name;
+        EXPECT_EQ(ReadBytes(target), "kept\r\n") << name;
+        EXPECT_TRUE(Exists(link)) << name;
+    }
 }
 
 // A reserved device name opens the device, in any directory: no settings

@@ -2,8 +2,9 @@
 # Makes, afresh in $1, the Unix symbolic links the Windows tests follow:
 # VORN.INI -> real/VORN.INI, linked -> real, dangling.ini -> gone.ini, and
 # two projects whose settings lie in one folder: projA/VORN.INI ->
-# ../store/a.ini, projB/VORN.INI -> ../store/b.ini, and a link at a
-# temporary name to a read-only file: kept/~readonly.tmp -> readonly.txt.
+# ../store/a.ini, projB/VORN.INI -> ../store/b.ini, and links at temporary
+# names to a read-only and a writable file: kept/~readonly.tmp ->
+# readonly.txt, kept/~writable.tmp -> writable.txt.
 set -eu
 rm -rf "$1"
 mkdir -p "$1/real"
@@ -18,3 +19,5 @@ mkdir -p "$1/kept"
 printf 'kept\r\n' > "$1/kept/readonly.txt"
 chmod a-w "$1/kept/readonly.txt"
 ln -s readonly.txt "$1/kept/~readonly.tmp"
+printf 'kept\r\n' > "$1/kept/writable.txt"
+ln -s writable.txt "$1/kept/~writable.tmp"
