@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_console.h"
-#include "support/workdir.h"
+#include "support/console_fixture.h"
 
 namespace parvane {
 namespace {
 
 using testing::ScriptedConsole;
-using testing::WorkDir;
 using testing::WriteBytes;
 
 constexpr int Enter = 13;
@@ -30,11 +28,7 @@ std::string Prompt(const std::string& title, const std::string& stored) {
     return "\f-[" + title + "]-\nFile Name: " + stored;
 }
 
-class GetFileTest : public ::testing::Test {
-protected:
-    WorkDir dir;
-    ScriptedConsole console;
-};
+class GetFileTest : public testing::ConsoleInWorkDir {};
 
 struct FilterCase {
     const char* what;
