@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/modem_script.h"
 #include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
@@ -64,9 +65,7 @@ TEST_F(ProgramTest, KeysTypedTogetherAbortAfterTheFirstBidLine) {
     ASSERT_TRUE(session.WaitFor("Choice: "));
     session.Send("4");
     ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(Read(dir / "out.asp"),
-              "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1^M\"\r\n"
-              "WAITFOR \"FOS >\"\r\n");
+    EXPECT_EQ(Read(dir / "out.asp"), modem_script::Header + modem_script::BidLines({"A1"}));
 }
 
 struct StatusCase {
@@ -113,16 +112,14 @@ TEST_F(ProgramTest, BatchAbortAtThePromptEndsWithItsOwnStatus) {
         ASSERT_TRUE(session.WaitExit());
         EXPECT_EQ(DescribeStatus(session.Status()), "exit 3") << keys;
         EXPECT_NE(session.Output().find("-[Processed Paused]-"), std::string::npos);
-        EXPECT_EQ(Read(dir / "out.asp"),
-                  "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1^M\"\r\n"
-                  "WAITFOR \"FOS >\"\r\n")
+        EXPECT_EQ(Read(dir / "out.asp"), modem_script::Header + modem_script::BidLines({"A1"}))
             << keys;
     }
 }
 
 TEST_F(ProgramTest, CompilerRunsInPlaceWithTheScriptPathAndItsStatusIsTheRuns) {
     Write(dir / "bids.txt", "A1\r\n");
-    fs::copy(fs::path(Fixtures) / "e2e" / "recorder.sh", dir / "recorder.sh");
+    InstallRecorder();
     Configure("bids.txt", "out.asp", "TRUE", ".\\recorder.sh");
     PtySession session;
     ASSERT_TRUE(Start(session, {"batch"}));
@@ -159,8 +156,8 @@ TEST_F(ProgramTest, ConfiguredFromAnEmptyDirectoryEveryChoiceLastsARestart) {
         EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
     }
     EXPECT_EQ(Read(dir / "VORN.INI"),
-              "[FilePaths]\r\n\rInputFile=bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
-              "CompileFile=comp.sh\r\n\rCompileYN=FALSE\r\n\r");
+              settings_file::Written({"[FilePaths]", "InputFile=bids.txt", "OutputFile=out.asp",
+                                      "[Compile]", "CompileFile=comp.sh", "CompileYN=FALSE"}));
     fs::remove(dir / "out.asp");
     PtySession again;
     ASSERT_TRUE(Start(again));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/modem_script.h"
 #include "platform/windows/win32.h"
 #include "support/scratch.h"
 #include "support/spawn.h"
@@ -19,6 +20,9 @@
 namespace {
 
 using namespace parvane::windows_testing;
+using modem_script::BidLines;
+using modem_script::Header;
+using modem_script::Script;
 
 enum class Keys { Pipe, File, Nul };
 
@@ -94,20 +98,8 @@ Outcome Start(const std::string& dir, const std::string& arguments, const std::s
 }
 
 const std::string OutOfFile = "  [File Error: The Requested Segment Extends Out Of File!]  ";
-const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
-const std::string Footer =
-    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
-    "TRANSMIT \"C\"\r\nENDPROC\r\n";
 
-// The script for these bid lines, line by line as the format lays it out.
-std::string BidLines(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const std::string& line : lines) body += "TRANSMIT \"" + line + "^M\"\r\nWAITFOR \"FOS >\"\r\n";
-    return body;
-}
-
-std::string Script(const std::vector<std::string>& lines) { return Header + BidLines(lines) + Footer; }
-
+// VORN.INI as a user edits it by hand: CR LF ends.
 std::string Settings(const std::string& input, const std::string& output, const std::string& compile,
                      const std::string& compiler) {
     return "[FilePaths]\r\nInputFile=" + input + "\r\nOutputFile=" + output + "\r\n[Compile]\r\nCompileYN=" +
