@@ -17,13 +17,9 @@
 namespace parvane {
 namespace {
 
+using namespace parvane::testing;
 using settings_file::Settings;
 using settings_file::Written;
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ResetSettings;
-using testing::ScriptedConsole;
-using testing::WriteBytes;
 
 const std::string Menu =
     "\f-[Configuration]-\n1. Input File\n2. Output File\n3. Compile Flag\n4. Compiler\n"
@@ -34,7 +30,7 @@ std::string Question(int compile) {
            "compile.  Do you want to change it [Y/N]? ";
 }
 
-class ConfigureTest : public testing::ConsoleInWorkDir {
+class ConfigureTest : public ConsoleInWorkDir {
 protected:
     void SetUp() override { ResetSettings(); }
     void TearDown() override { ResetSettings(); }

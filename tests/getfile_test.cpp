@@ -14,8 +14,7 @@
 namespace parvane {
 namespace {
 
-using testing::ScriptedConsole;
-using testing::WriteBytes;
+using namespace parvane::testing;
 
 constexpr int Enter = 13;
 constexpr int Esc = 27;
@@ -28,7 +27,7 @@ std::string Prompt(const std::string& title, const std::string& stored) {
     return "\f-[" + title + "]-\nFile Name: " + stored;
 }
 
-class GetFileTest : public testing::ConsoleInWorkDir {};
+class GetFileTest : public ConsoleInWorkDir {};
 
 struct FilterCase {
     const char* what;
@@ -202,7 +201,7 @@ TEST_F(GetFileTest, ANameThatNeedNotExistIsNotTested) {
     console.Type({Enter});
     EXPECT_STREQ(GetFile("Output File", "", 0), "new.asp");
     EXPECT_EQ(console.Screen(), Prompt("Output File", "") + "new.asp\n");
-    EXPECT_FALSE(testing::Exists("new.asp"));
+    EXPECT_FALSE(Exists("new.asp"));
 }
 
 }  // namespace

@@ -12,9 +12,7 @@
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using namespace parvane::testing;
 
 const std::string Menu =
     "\fParvane for DOS\nBy Halvery\n\n-[Menu]-\n1. Translate Bidsheet\n2. Configure\n"
@@ -44,7 +42,7 @@ const std::string Configured =
     "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
     "CompileYN=FALSE\r\nCompileFile=none\r\n";
 
-class MainMenuTest : public testing::ConsoleInWorkDir {};
+class MainMenuTest : public ConsoleInWorkDir {};
 
 TEST_F(MainMenuTest, ExitPrintsTheFarewellUnderTheMenu) {
     console.Type("4");
@@ -102,7 +100,7 @@ struct CompileFlagCase {
 
 void PrintTo(const CompileFlagCase& c, std::ostream* os) { *os << c.name; }
 
-class CompileFlagAtStartTest : public testing::ConsoleInWorkDirWithParam<CompileFlagCase> {};
+class CompileFlagAtStartTest : public ConsoleInWorkDirWithParam<CompileFlagCase> {};
 
 TEST_P(CompileFlagAtStartTest, MenuNamesCompilingExactlyWhileTheFlagIsOn) {
     WriteBytes("VORN.INI", std::string("[Compile]\r\n") + GetParam().compileLines);
@@ -142,7 +140,7 @@ struct BatchCase {
 
 void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
-class BatchRunTest : public testing::ConsoleInWorkDirWithParam<BatchCase> {};
+class BatchRunTest : public ConsoleInWorkDirWithParam<BatchCase> {};
 
 TEST_P(BatchRunTest, NotConfiguredPrintsWithoutClearingAndConsumesTheKey) {
     WriteBytes("VORN.INI", "[FilePaths]\r\nInputFile=in.txt\r\n");
@@ -184,7 +182,7 @@ struct InputEndCase {
 
 void PrintTo(const InputEndCase& c, std::ostream* os) { *os << c.name; }
 
-class MenuInputEndTest : public testing::ConsoleInWorkDirWithParam<InputEndCase> {};
+class MenuInputEndTest : public ConsoleInWorkDirWithParam<InputEndCase> {};
 
 // Input that ends where a key is awaited ends the menus at once, with the
 // status of the run whose screen it ended on, and stores nothing.

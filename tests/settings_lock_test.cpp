@@ -23,13 +23,8 @@
 namespace parvane {
 namespace {
 
+using namespace parvane::testing;
 using settings_file::Written;
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::StoreShowingFailure;
-using testing::WorkDir;
-using testing::WriteBytes;
 
 const char* const Ini = "VORN.INI";
 

@@ -11,8 +11,7 @@
 namespace parvane {
 namespace {
 
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
 
 struct ReadCase {
     const char* name;

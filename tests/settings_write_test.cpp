@@ -21,14 +21,9 @@
 namespace parvane {
 namespace {
 
+using namespace parvane::testing;
 using settings_file::Settings;
 using settings_file::Written;
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::StoreShowingFailure;
-using testing::WorkDir;
-using testing::WriteBytes;
 
 const char* const Ini = "VORN.INI";
 const char* const Temp = "~parvane.tmp";
@@ -81,7 +76,7 @@ struct WriteCase {
 void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
 // The console has no keys: any message screen fails the test.
-class WriteProfileTest : public testing::ConsoleInWorkDirWithParam<WriteCase> {};
+class WriteProfileTest : public ConsoleInWorkDirWithParam<WriteCase> {};
 
 TEST_P(WriteProfileTest, StoresTheValueAndKeepsEveryOtherLine) {
     const WriteCase& c = GetParam();
@@ -502,7 +497,7 @@ struct FailedStoreCase {
 
 void PrintTo(const FailedStoreCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedStoreTest : public testing::ConsoleInWorkDirWithParam<FailedStoreCase> {};
+class FailedStoreTest : public ConsoleInWorkDirWithParam<FailedStoreCase> {};
 
 TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
     console.Type("x");

@@ -16,14 +16,10 @@
 namespace parvane {
 namespace {
 
+using namespace parvane::testing;
 using modem_script::BidLines;
 using modem_script::Header;
 using modem_script::Script;
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ResetSettings;
-using testing::ScriptedConsole;
-using testing::WriteBytes;
 
 // The titles of the screens shown, in order.
 std::vector<std::string> Titles(const std::string& screen) {
@@ -36,7 +32,7 @@ std::vector<std::string> Titles(const std::string& screen) {
     return titles;
 }
 
-class TranslateTest : public testing::ConsoleInWorkDir {
+class TranslateTest : public ConsoleInWorkDir {
 protected:
     void SetUp() override { ResetSettings("bids.txt", "out.asp", "no-such-compiler", 0); }
 };
