@@ -167,7 +167,7 @@ TEST_F(ProgramTest, KeysPipedAheadPauseTheRunAtItsFirstLine) {
 }
 
 TEST_F(ProgramTest, TheBidSheetUnderAnotherSpellingIsNeverOverwritten) {
-    fs::create_directory(Utf8Path(In("sub")));
+    MakeDirectory(In("sub"));
     WriteBytes(In("BIDS.TXT"), NastySheet);
     std::string absolute = scratch.Dir() + "\\bids.TXT";
     for (const std::string& output : {std::string(".\\BIDS.TXT"), std::string("bids.txt"),
@@ -181,8 +181,8 @@ TEST_F(ProgramTest, TheBidSheetUnderAnotherSpellingIsNeverOverwritten) {
 }
 
 TEST_F(ProgramTest, CompilerWithSpacesInBothPathsGetsTheScriptAndGivesItsStatus) {
-    fs::create_directory(Utf8Path(In("my tools")));
-    fs::create_directory(Utf8Path(In("out dir")));
+    MakeDirectory(In("my tools"));
+    MakeDirectory(In("out dir"));
     ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In("my tools\\comp iler.exe")).c_str(), FALSE));
     WriteBytes(In("bids.txt"), "A1\r\n");
     WriteBytes(In("VORN.INI"), Settings("bids.txt", "out dir\\my script.asp", "TRUE", "my tools\\comp iler.exe"));
@@ -204,7 +204,7 @@ TEST_F(ProgramTest, CompilerWithSpacesInBothPathsGetsTheScriptAndGivesItsStatus)
 
 TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
     WriteBytes(In("bids.txt"), "A1\r\n");
-    fs::create_directory(Utf8Path(In("tools")));
+    MakeDirectory(In("tools"));
     for (const char* compiler : {"no such\\compiler.exe", "bids.txt", "tools", "cmd.exe"}) {
         // cmd.exe exists on the search path, which is never searched.
         WriteBytes(In("VORN.INI"), Settings("bids.txt", "out.asp", "TRUE", compiler));
@@ -258,8 +258,8 @@ TEST_F(ProgramTest, BatchFailuresAreToldOnStandardError) {
 // them run as a command, or the compiler is not started at all.
 TEST_F(ProgramTest, ABatchCompilerGetsTheScriptPathWholeOrDoesNotRun) {
     const std::string batch = "@\"%~dp0fake.exe\" \"%~1\"\r\n";
-    fs::create_directory(Utf8Path(In("to & fro")));
-    fs::create_directory(Utf8Path(In("out dir")));
+    MakeDirectory(In("to & fro"));
+    MakeDirectory(In("out dir"));
     for (const char* dir : {"", "to & fro\\"}) {
         ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In(std::string(dir) + "fake.exe")).c_str(), FALSE));
     }
@@ -382,7 +382,7 @@ TEST_F(ProgramTest, UsageNamesTheReadmeOfTheFolderAndVersionTheLicence) {
 }
 
 TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
-    fs::create_directory(Utf8Path(In("data")));
+    MakeDirectory(In("data"));
     WriteBytes(In("data\\bids.txt"), "A1\r\nB2\r\n");
     WriteBytes(In("comp.exe"), "");
     Outcome run = Start(scratch.Dir(), "",
@@ -408,7 +408,7 @@ std::vector<std::string> Names(const std::string& dir) {
 // from TRUE to FALSE rewrites it again. The bytes are what the store writes
 // on every system.
 TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) {
-    fs::create_directory(Utf8Path(In("data")));
+    MakeDirectory(In("data"));
     WriteBytes(In("data\\bids.txt"), "A1\r\n");
     WriteBytes(In("VORN.INI"),
                "[FilePaths]\r\nInputFile=a.txt\r\nOutputFile=out.asp\r\n[Compile]\r\nCompileYN=TRUE\r\n"
@@ -427,7 +427,7 @@ TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) 
 // their rewrites overlap: the lock makes them take turns, so neither value
 // is lost.
 TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
-    fs::create_directory(Utf8Path(In("bids")));
+    MakeDirectory(In("bids"));
     for (const char* sheet : {"in.txt", "ini.txt", "inii.txt", "iniii.txt"}) WriteBytes(In("bids\\") + sheet, "A1\r\n");
     std::string notes = "[Notes]\r\n\r";
     for (int i = 0; i < 20000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
