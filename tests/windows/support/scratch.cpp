@@ -53,6 +53,8 @@ void WriteBytes(const std::string& name, const std::string& bytes) {
 
 bool Exists(const std::string& name) { return fs::exists(Utf8Path(name)); }
 
+void MakeDirectory(const std::string& name) { fs::create_directory(Utf8Path(name)); }
+
 std::string LinksDir() {
     const char* links = std::getenv("PARVANE_LINKS");
     std::string dir = links != nullptr ? links : "";

@@ -30,6 +30,8 @@ private:
 std::string ReadBytes(const std::string& name);
 void WriteBytes(const std::string& name, const std::string& bytes);
 bool Exists(const std::string& name);
+// Makes the directory name; one already there is no failure.
+void MakeDirectory(const std::string& name);
 
 // The folder of Unix symbolic links that ctest makes for a test binary
 // (PARVANE_LINKS; wine makes no links of its own), with backslashes; empty
