@@ -39,8 +39,8 @@ bool IdentifyName(const wchar_t* name, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace
@@ -205,8 +205,9 @@ bool FinalPath(HANDLE file, std::wstring& out) {
     constexpr DWORD FinalFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     std::wstring finalName(GetFinalPathNameByHandleW(file, nullptr, 0, FinalFlags), L'\0');
     DWORD length = finalName.empty() ? 0
-                   : GetFinalPathNameByHandleW(file, finalName.data(),
-                                               static_cast<DWORD>(finalName.size()), FinalFlags);
+                                     : GetFinalPathNameByHandleW(
+                                           file, finalName.data(),
+                                           static_cast<DWORD>(finalName.size()), FinalFlags);
     if (length == 0 || length >= finalName.size()) return false;
     out = WithoutPrefix(finalName.data());
     return true;
@@ -278,7 +279,8 @@ bool CopyFileMode(FILE* made, FILE* model) {
         win32::SetErrnoFromLastError();
         return false;
     }
-    DWORD wanted = (to.dwFileAttributes & ~KeptAttributes) | (from.dwFileAttributes & KeptAttributes);
+    DWORD wanted =
+        (to.dwFileAttributes & ~KeptAttributes) | (from.dwFileAttributes & KeptAttributes);
     if (wanted == to.dwFileAttributes || SetAttributes(StreamHandle(made), wanted)) return true;
     win32::SetErrnoFromLastError();
     return false;
@@ -336,11 +338,13 @@ bool Replace(const char* from, const char* to) {
         if (!NoSuchRename(error)) return win32::SetErrno(error), false;
         g_noPosixRename = true;
     }
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     DWORD error = GetLastError();
     // Anything but "in use" is a real refusal.
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return win32::SetErrno(error), false;
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return win32::SetErrno(error), false;
     if (ReplaceAside(source.c_str(), target.c_str())) return true;
     win32::SetErrnoFromLastError();
     return false;

@@ -27,9 +27,9 @@ Scratch::Scratch() {
     static std::atomic<unsigned> serial{0};
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    fs::path base = fs::temp_directory_path() /
-                    ("parvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(now.QuadPart) + "-" + std::to_string(serial++));
+    fs::path base =
+        fs::temp_directory_path() / ("parvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(now.QuadPart) + "-" + std::to_string(serial++));
     if (!fs::create_directories(base)) throw std::runtime_error("no fresh scratch directory");
     dir_ = Utf8(fs::canonical(base).make_preferred());
 }
