@@ -4,6 +4,8 @@
 #   e2e.sh run DIR           sets up every case in DIR, runs all of them in
 #                            one DOSBox start and the POSIX program beside it
 #   e2e.sh check NAME DIR    checks one group of cases of that run
+#   e2e.sh folder BUILD DIR  installs the DOS folder from BUILD into DIR and
+#                            runs the sample there as its README says
 # Each case is a folder of DIR/dos (C:\ in DOSBox) and the same folder in
 # DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs),
 # PARVANE_HOST (the POSIX program) and DOSBOX_RUN (cmake/dosbox-run.sh).
@@ -79,13 +81,15 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # NAME and the DOS command line for it; a batch run unless the name says
 # otherwise.
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 RESUMED ABORT NOCOMP COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS SCREENS VIDEO KBD)
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS SCREENS VIDEO KBD CTRLC)
 
 dos_command() {
     case $1 in
     SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
     VIDEO) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
     KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
+    CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
+    SCRIPT2) echo '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # no keys from a device
     *) echo '..\PARVANE.EXE go < KEYS.TXT > LOG.TXT' ;;
     esac
 }
@@ -120,6 +124,7 @@ run() {
     # KBD's keys come from the BIOS there, from KEYS.TXT here.
     printf '3x4' > "$dir/posix/KBD/KEYS.TXT"
     for name in "${cases[@]}"; do
+        [[ $name != CTRLC ]] || continue
         local argument=go
         [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != KBD ]] || argument=!
         (cd "$dir/posix/$name" && set +e
@@ -265,6 +270,13 @@ check_video() {
         { fail "VIDEO: the screen shows"; screen_rows VIDEO | cat -A >&2; }
 }
 
+check_ctrlc() {
+    # Ctrl-C typed at the configuration menu ends the program at once.
+    local got
+    got=$(dos_status CTRLC)
+    [[ $got == 130 ]] || fail "CTRLC: DOS status ${got:-missing}, expected 130"
+}
+
 check_keyboard() {
     # Keys typed into the BIOS: About, any key, Exit. The screen then shows
     # the last screen the POSIX build writes for the same keys.
@@ -276,8 +288,33 @@ check_keyboard() {
         { fail "KBD: the screen shows"; screen_rows KBD | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
 }
 
+# The installed folder: DOS names, DOS line ends, and the sample translated
+# with the folder's own DPMI host made resident first.
+folder() {
+    local build=$1 dir=$2
+    rm -rf "$dir"
+    cmake --install "$build" --prefix "$dir" > /dev/null
+    local name
+    for name in "$dir"/*; do
+        name=$(basename "$name")
+        [[ $name =~ ^[A-Z0-9_~]{1,8}(\.[A-Z0-9_~]{1,3})?$ ]] || fail "folder: $name is no DOS name"
+    done
+    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT BIDS.TXT VORN.INI; do
+        [[ -f "$dir/$name" ]] || fail "folder: no $name"
+    done
+    [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
+    grep -q -v $'\r$' "$dir/README.TXT" && fail "folder: a line of README.TXT ends without CR"
+    printf 'HDPMI32 -r\r\nPARVANE GO\r\n' > "$dir/../LIST.TXT"
+    # HDPMI32 -r ends with status 1 when it stays resident.
+    "$DOSBOX_RUN" -p none -C "$dir" -l "$dir/../LIST.TXT" -s "$dir/../STATUS.TXT" -t 60 > /dev/null 2>&1 || true
+    [[ $(sed -n 2p "$dir/../STATUS.TXT") == 0 ]] || fail "folder: PARVANE GO ended with $(sed -n 2p "$dir/../STATUS.TXT")"
+    grep -q ENDPROC "$dir/BIDS.ASP" 2> /dev/null || fail "folder: the sample's script was not made"
+    exit $failed
+}
+
 case ${1:-} in
 run) run "$2" ;;
+folder) folder "$2" "$3" ;;
 check)
     dir=$3
     [[ -f "$dir/STATUS.TXT" ]] || { echo "FAIL: DOSBox left no statuses" >&2; exit 1; }

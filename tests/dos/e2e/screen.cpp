@@ -2,7 +2,8 @@
 //   SCREEN DUMP FILE   writes the text the screen shows into FILE, one row a
 //                      line (CR LF), spaces at a row's end left off
 //   SCREEN TYPE KEYS   puts the characters of KEYS into the BIOS keyboard
-//                      buffer, as if typed (at most 15)
+//                      buffer, as if typed (at most 15); ^ and a letter
+//                      is that letter's control key
 // So a test can type into the real keyboard path and read back what the
 // program left on the screen.
 #include <dpmi.h>
@@ -36,10 +37,12 @@ int Dump(const char* path) {
 
 int Type(const char* keys) {
     for (; *keys; ++keys) {
+        unsigned char key = static_cast<unsigned char>(*keys);
+        if (key == '^' && keys[1] != '\0') key = static_cast<unsigned char>(*++keys & 0x1F);
         __dpmi_regs regs;
         std::memset(&regs, 0, sizeof regs);
         regs.h.ah = 0x05;  // store a keystroke: CL the character, CH its scan code
-        regs.h.cl = static_cast<unsigned char>(*keys);
+        regs.h.cl = key;
         __dpmi_int(0x16, &regs);
         if (regs.h.al != 0) return 2;  // the buffer is full
     }
