@@ -66,6 +66,8 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     VIDEO) input=$long_name ;;
     esac
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
+    # A store killed while the old settings stood aside.
+    [[ $1 != ASIDE ]] || mv VORN.INI VORN.~IN
     printf 'OTHER\r\n' > OTHER.TXT
     [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
     # The keys (a file on standard input; 8 is Backspace).
@@ -81,7 +83,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # NAME and the DOS command line for it; a batch run unless the name says
 # otherwise.
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 RESUMED ABORT NOCOMP COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS SCREENS VIDEO KBD CTRLC)
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
 
 dos_command() {
     case $1 in
@@ -121,7 +123,9 @@ run() {
     # the checks.
     "$DOSBOX_RUN" -C "$dir/dos" -l "$dir/LIST.TXT" -s "$dir/STATUS.TXT" -t 240 || true
     # The POSIX program on the same files and keys.
-    # KBD's keys come from the BIOS there, from KEYS.TXT here.
+    # KBD's keys come from the BIOS there, from KEYS.TXT here; here no
+    # store stands its file aside.
+    mv "$dir/posix/ASIDE/VORN.~IN" "$dir/posix/ASIDE/VORN.INI"
     printf '3x4' > "$dir/posix/KBD/KEYS.TXT"
     for name in "${cases[@]}"; do
         [[ $name != CTRLC ]] || continue
@@ -238,6 +242,14 @@ check_settings() {
     [[ -z $left ]] || fail "SETKEYS: left behind: $left"
 }
 
+check_aside() {
+    # Settings a killed store left aside are put back and read.
+    [[ $(dos_status ASIDE) == 0 ]] || fail "ASIDE: DOS status $(dos_status ASIDE), expected 0"
+    cmp -s "$dir/setup/ASIDE/VORN.~IN" "$dir/dos/ASIDE/VORN.INI" || fail "ASIDE: VORN.INI was not put back"
+    [[ ! -e "$dir/dos/ASIDE/VORN.~IN" ]] || fail "ASIDE: VORN.~IN is still there"
+    same_bytes ASIDE "$dir/dos/ASIDE/BIDS.ASP" "$dir/posix/ASIDE/BIDS.ASP"
+}
+
 check_screens() {
     expect_status SCREENS 0
     same_log SCREENS
@@ -299,7 +311,7 @@ folder() {
         name=$(basename "$name")
         [[ $name =~ ^[A-Z0-9_~]{1,8}(\.[A-Z0-9_~]{1,3})?$ ]] || fail "folder: $name is no DOS name"
     done
-    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT BIDS.TXT VORN.INI; do
+    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT LICENSE.TXT BIDS.TXT VORN.INI; do
         [[ -f "$dir/$name" ]] || fail "folder: no $name"
     done
     [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
