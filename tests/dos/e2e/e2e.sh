@@ -56,6 +56,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     case $1 in
     STATUS1) output= ;;
     STATUS2) input=NOSUCH.TXT ;;
+    STATUS3) input=SUBDIR ;;  # DOS would open a directory as a file
     NOCOMP) yn=TRUE compiler=NOSUCH.EXE ;;
     COMPILE) yn=TRUE compiler='..\ASPCOMP.EXE' ;;
     SAME1) output='.\BIDS.TXT' ;;
@@ -69,6 +70,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     # A store killed while the old settings stood aside.
     [[ $1 != ASIDE ]] || mv VORN.INI VORN.~IN
     printf 'OTHER\r\n' > OTHER.TXT
+    [[ $1 != STATUS3 ]] || mkdir SUBDIR
     [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
     # The keys (a file on standard input; 8 is Backspace).
     case $1 in
@@ -82,7 +84,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 
 # NAME and the DOS command line for it; a batch run unless the name says
 # otherwise.
-cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 RESUMED ABORT NOCOMP COMPILE
+cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 RESUMED ABORT NOCOMP COMPILE
     SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
 
 dos_command() {
@@ -189,9 +191,10 @@ check_script() {
 check_statuses() {
     expect_status STATUS1 1
     expect_status STATUS2 2
+    expect_status STATUS3 2
     expect_status NOCOMP 4
     local name
-    for name in STATUS1 STATUS2 NOCOMP; do same_log $name; done
+    for name in STATUS1 STATUS2 STATUS3 NOCOMP; do same_log $name; done
     same_bytes NOCOMP "$dir/dos/NOCOMP/BIDS.ASP" "$dir/posix/NOCOMP/BIDS.ASP"
 }
 
