@@ -1,0 +1,188 @@
+// The console on DOS: keys as the BIOS delivers them (an extended key is 0
+// and then its scan code, so nothing needs decoding), text through DOS
+// standard output, the tone through the PC speaker. Redirected input is a
+// file of key bytes; redirected output receives the screens' texts, a form
+// feed for each new screen.
+#include "platform/conio/system.h"
+
+// pc.h before conio.h, which renames kbhit.
+#include <pc.h>
+#include <conio.h>
+#include <dos.h>
+#include <dpmi.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/exceptn.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+// pc.h and conio.h make macros of these names; the console calls the
+// library's functions by their own names.
+#undef nosound
+#undef kbhit
+
+namespace dos {
+
+namespace {
+
+constexpr int StandardInput = 0;
+constexpr int StandardOutput = 1;
+
+// What a byte of redirected keys stands for: a line feed is Enter, 127 is
+// Backspace, every other byte itself.
+int ByteKey(unsigned char byte) {
+    if (byte == '\n') return 13;
+    if (byte == 127) return 8;
+    return byte;
+}
+
+void WriteOut(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        int written = ::write(StandardOutput, bytes, length);
+        if (written <= 0) return;  // a full disk or a closed output: nothing more to show
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+class DosConsole : public ConsoleDevice {
+public:
+    DosConsole()
+        : keyboard_(::isatty(StandardInput) != 0), screen_(::isatty(StandardOutput) != 0) {}
+
+    void Write(const char* text, std::size_t length) override;
+    void Clear() override;
+    int ReadKey() override;
+    bool KeyWaiting() override;
+    void WaitKey() override;
+    void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
+    void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
+    int Columns() override { return screen_ ? ::ScreenCols() : 0; }
+
+private:
+    void WriteRun(const char* text, std::size_t length);
+    std::size_t Sequence(const char* text, std::size_t length);
+
+    bool keyboard_;       // input is the keyboard, not a file of keys
+    bool screen_;         // output is the screen, not a file
+    bool wrapped_ = false;  // the last glyph filled a row, and the cursor went on to the next
+};
+
+// Line feeds go out as CR LF, as DOS text does. On the screen the cursor
+// sequences the display makes are carried out here: DOS's console has none.
+void DosConsole::Write(const char* text, std::size_t length) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == '\n') {
+            WriteRun(text + start, i - start);
+            WriteOut("\r\n", 2);
+            wrapped_ = false;
+            start = i + 1;
+        } else if (text[i] == '\x1b' && screen_) {
+            WriteRun(text + start, i - start);
+            i += Sequence(text + i, length - i) - 1;
+            start = i + 1;
+        }
+    }
+    WriteRun(text + start, length - start);
+}
+
+void DosConsole::WriteRun(const char* text, std::size_t length) {
+    if (length == 0) return;
+    WriteOut(text, length);
+    if (!screen_) return;
+    // A glyph in the last column moves the DOS cursor to the next row at
+    // once, where a terminal waits for the next glyph. The display counts as
+    // a terminal does, so a move that follows must start from the row above.
+    char last = text[length - 1];
+    wrapped_ = last != '\r' && last != '\b' && last != '\a' && ::wherex() == 1;
+}
+
+// "ESC [ A" (up one row) or "ESC [ n G" (to column n of this row): carried
+// out, and the count of bytes they took. Anything else is dropped whole.
+std::size_t DosConsole::Sequence(const char* text, std::size_t length) {
+    std::size_t i = 1;
+    if (i < length && text[i] == '[') ++i;
+    int number = 0;
+    while (i < length && text[i] >= '0' && text[i] <= '9') number = number * 10 + (text[i++] - '0');
+    if (i >= length) return length;
+    int row = ::wherey() - (wrapped_ ? 1 : 0);
+    if (row < 1) row = 1;
+    if (text[i] == 'A')
+        ::gotoxy(::wherex(), row > 1 ? row - 1 : 1);
+    else if (text[i] == 'G')
+        ::gotoxy(number > 0 ? number : 1, row);
+    wrapped_ = false;
+    return i + 1;
+}
+
+void DosConsole::Clear() {
+    wrapped_ = false;
+    if (screen_)
+        ::clrscr();
+    else
+        WriteOut("\f", 1);
+}
+
+int DosConsole::ReadKey() {
+    if (keyboard_) return ::getch();
+    unsigned char byte = 0;
+    if (::read(StandardInput, &byte, 1) != 1) EndOfInput();
+    return ByteKey(byte);
+}
+
+// DOS says a key is waiting at the end of a redirected file: for a file
+// the position tells whether a byte is left. A device that has no length
+// (NUL, AUX) is read, and answers at once.
+bool DosConsole::KeyWaiting() {
+    if (keyboard_) return ::kbhit() != 0;
+    long length = ::filelength(StandardInput);
+    return length < 0 || ::tell(StandardInput) < length;
+}
+
+void DosConsole::WaitKey() {
+    if (!keyboard_) {
+        if (!KeyWaiting()) EndOfInput();
+        return;
+    }
+    // Gives the time away while waiting: under a multitasker (Windows,
+    // DOSBox, OS/2) the program then uses no processor.
+    while (!::kbhit()) __dpmi_yield();
+}
+
+// Ctrl-C and Ctrl-Break: the tone ends, the line is ended, and the program
+// ends with status 130, as a shell reports a program that Ctrl-C ended.
+extern "C" void OnInterrupt(int) {
+    ::sound(0);
+    if (!ConsoleAtLineStart()) WriteOut("\r\n", 2);
+    std::_Exit(130);
+}
+
+void AtExit() {
+    ::sound(0);
+    if (!ConsoleAtLineStart()) WriteOut("\r\n", 2);
+}
+
+}  // namespace
+
+ConsoleDevice& SystemConsole() {
+    static DosConsole* console = [] {
+        // Keys and text pass as bytes: the program's own rules apply, not
+        // DOS's text mode (which would stop keys at a Ctrl-Z).
+        ::setmode(StandardInput, O_BINARY);
+        ::setmode(StandardOutput, O_BINARY);
+        __djgpp_set_ctrl_c(1);
+        std::signal(SIGINT, OnInterrupt);
+        std::atexit(AtExit);
+        return new DosConsole();
+    }();
+    return *console;
+}
+
+void SystemSuspend() { ::sound(0); }
+
+void SystemResume() {}
+
+}  // namespace dos
