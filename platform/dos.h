@@ -41,6 +41,7 @@ using dos::unlink;
 using dos::CopyFileMode;
 using dos::FlushToDisk;
 using dos::LockFile;
+using dos::OpenReplaceable;
 using dos::PathLimit;
 using dos::ReplaceFile;
 using dos::ResolveLinks;
