@@ -22,15 +22,15 @@ set -eu
 tests=0
 fuzz=0
 windows=0
-dos=0
 package=0
+dos=0
 for option in "$@"; do
     case $option in
     --tests) tests=1 ;;
     --fuzz) fuzz=1 ;;
     --windows) windows=1 ;;
-    --dos) dos=1 ;;
     --package) package=1 ;;
+    --dos) dos=1 ;;
     *)
         echo "usage: $0 [--tests] [--fuzz] [--windows] [--package] [--dos]" >&2
         exit 2
@@ -48,9 +48,9 @@ gtest() { installed libgtest-dev || [ -f /usr/include/gtest/gtest.h ]; }
 # need PACKAGE CHECK...: PACKAGE is installed unless CHECK succeeds.
 missing=""
 need() {
-    package=$1
+    name=$1
     shift
-    "$@" >/dev/null 2>&1 || missing="$missing $package"
+    "$@" >/dev/null 2>&1 || missing="$missing $name"
 }
 
 need cmake command -v cmake
@@ -90,9 +90,9 @@ if [ "$dos" = 1 ]; then
             need xz-utils command -v xz
         elif [ -n "${PARVANE_DJGPP_SOURCES:-}" ]; then
             djgpp=build
-            for package in binutils-djgpp gcc-12-source build-essential libgmp-dev \
+            for name in binutils-djgpp gcc-12-source build-essential libgmp-dev \
                     libmpfr-dev libmpc-dev flex bison texinfo xz-utils dos2unix python3; do
-                installed "$package" || missing="$missing $package"
+                installed "$name" || missing="$missing $name"
             done
         else
             echo "$0: no DJGPP toolchain in $djgpp_prefix or on PATH; set PARVANE_DJGPP_TARBALL" >&2

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int StandardInput = 0;
 constexpr int StandardOutput = 1;
+constexpr int CtrlC = 3;
 
 // What a byte of redirected keys stands for: a line feed is Enter, 127 is
 // Backspace, every other byte itself.
@@ -127,7 +128,12 @@ void DosConsole::Clear() {
 }
 
 int DosConsole::ReadKey() {
-    if (keyboard_) return ::getch();
+    if (keyboard_) {
+        int key = ::getch();
+        // Ctrl-C read as a key: DOS's direct input doesn't act on it.
+        if (key == CtrlC) std::raise(SIGINT);
+        return key;
+    }
     unsigned char byte = 0;
     if (::read(StandardInput, &byte, 1) != 1) EndOfInput();
     return ByteKey(byte);
