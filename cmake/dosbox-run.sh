@@ -19,6 +19,8 @@
 #   -s FILE     with -l: each command's status, one a line, in LIST's order
 #   -t SECONDS  the time limit for the whole DOSBox start (default 300, or
 #               PARVANE_DOSBOX_TIMEOUT)
+#   -e NAME=VALUE  sets a DOS environment variable first (more than one -e
+#               may be given)
 #   -p FILE     the DPMI host to load resident first (default: HDPMI32.EXE
 #               from the DJGPP toolchain, or PARVANE_DOS_DPMI); -p none
 #               loads none
@@ -26,7 +28,10 @@
 # DOSBox passes no exit status out, so a batch file turns ERRORLEVEL into a
 # number with one IF ERRORLEVEL line per value, in ascending order (DOSBox's
 # IF drops a redirection on the command it runs, so the lines set a variable
-# that is written afterwards). A command that leaves no status (DOSBox went
+# that is written afterwards). COMMAND.COM leaves ERRORLEVEL as it was when
+# a command is no program it can start, so ERRORLEVEL is set to 255 before
+# each command: a program that never ran shows as status 255, not as the
+# status of the one before. A command that leaves no status (DOSBox went
 # down with a crash in protected mode, or ran out of time) is a failure:
 # status 125 for a program, 124 when the time ran out. DOSBox's own messages
 # are shown on any failure. Each run has its own folder for the
@@ -49,7 +54,8 @@ list=
 status_out=
 limit=${PARVANE_DOSBOX_TIMEOUT:-300}
 dpmi=${PARVANE_DOS_DPMI:-}
-while getopts C:D:i:o:l:s:t:p: option; do
+environment=()
+while getopts C:D:i:o:l:s:t:p:e: option; do
     case $option in
     C) work=$OPTARG ;;
     D) drive_d=$OPTARG ;;
@@ -59,6 +65,7 @@ while getopts C:D:i:o:l:s:t:p: option; do
     s) status_out=$OPTARG ;;
     t) limit=$OPTARG ;;
     p) dpmi=$OPTARG ;;
+    e) environment+=("$OPTARG") ;;
     *) usage ;;
     esac
 done
@@ -161,14 +168,20 @@ else
     commands=("$line")
 fi
 
+# FAIL.COM ends with status 255: mov ax,4CFFh; int 21h.
+printf '\xb8\xff\x4c\xcd\x21' > "$run/FAIL.COM"
 {
     printf '@echo off\r\n'
+    for setting in "${environment[@]}"; do
+        [[ "$setting" =~ ^[A-Za-z_][A-Za-z0-9_]*=[^%\<\>\|]*$ ]] || fail "-e $setting is no NAME=VALUE"
+        printf 'set %s\r\n' "$setting"
+    done
     if [[ "$dpmi" != none ]]; then
         ln -s "$(readlink -f "$dpmi")" "$run/DPMI.EXE"
         printf 'R:\\DPMI.EXE -r > R:\\DPMI.TXT\r\n'
     fi
     for line in "${commands[@]}"; do
-        printf 'C:\r\ncd \\\r\n%s\r\ncall R:\\STATUS.BAT\r\n' "$line"
+        printf 'C:\r\ncd \\\r\nR:\\FAIL.COM\r\n%s\r\ncall R:\\STATUS.BAT\r\n' "$line"
     done
 } > "$run/RUN.BAT"
 

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/dos_limits.h"
 #include "support/scripted_console.h"
 #include "support/workdir.h"
 
 namespace parvane {
 namespace {
 
+using testing::OnDos;
 using testing::ScriptedConsole;
 using testing::WorkDir;
 using testing::WriteBytes;
@@ -163,7 +165,8 @@ TEST_F(GetFileTest, StartsOverWithTheStoredValueOnANameThatCannotBeRead) {
     ASSERT_EQ(chmod("locked.txt", 0), 0);
 
     std::vector<const char*> names = {"missing.txt", "folder", "folder/"};
-    if (geteuid() != 0) names.push_back("locked.txt");  // root reads it all the same
+    // Root reads it all the same, and DOS has no unreadable files.
+    if (geteuid() != 0 && !OnDos) names.push_back("locked.txt");
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ScriptedConsole local;
@@ -182,6 +185,7 @@ TEST_F(GetFileTest, StartsOverWithTheStoredValueOnANameThatCannotBeRead) {
 }
 
 TEST_F(GetFileTest, WhatWasTypedIsLostWhenThePromptStartsOver) {
+    SKIP_ON_DOS("bids.txtx is bids.txt in 8.3 names");
     WriteBytes("bids.txt", "A1\r\n");
     // "bids.txtx" does not exist; after the start-over Esc returns the stored value.
     console.Type({'x', Enter, 'y', Esc});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "parvane/settings/profile.h"
+#include "support/dos_limits.h"
 #include "support/scripted_console.h"
 #include "support/workdir.h"
 
@@ -349,6 +350,7 @@ TEST(WriteProfileTest, SettingsFileInAMissingDirectoryIsReported) {
 // Root writes to read-only files, so the call runs in a child process that
 // has given up root first. Exit codes: 0 passed, 77 could not drop root.
 TEST(WriteProfileTest, ReadOnlyFileIsReportedAndKept) {
+    SKIP_ON_DOS("no child processes");
     WorkDir dir;
     WriteBytes(Ini, Full);
     ASSERT_EQ(::chmod(Ini, 0444), 0);
@@ -391,12 +393,16 @@ public:
         ::getrlimit(RLIMIT_FSIZE, &previous_);
         struct ::rlimit limit = previous_;
         limit.rlim_cur = bytes;
+#ifdef SIGXFSZ
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+#endif
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &previous_);
+#ifdef SIGXFSZ
         std::signal(SIGXFSZ, previousHandler_);
+#endif
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
@@ -407,6 +413,7 @@ private:
 };
 
 TEST(WriteProfileTest, FailedInPlaceWriteIsReported) {
+    SKIP_ON_DOS("no file size limit");
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");
@@ -435,6 +442,7 @@ void PrintTo(const FailedStoreCase& c, std::ostream* out) { *out << c.name; }
 class FailedStoreTest : public ::testing::TestWithParam<FailedStoreCase> {};
 
 TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
+    SKIP_ON_DOS("no file size limit");
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");
@@ -458,8 +466,8 @@ const std::string Big = Written({"[S]", "k=1", std::string(3000, 'x'), "y=2"});
 INSTANTIATE_TEST_SUITE_P(
     Limits, FailedStoreTest,
     ::testing::Values(FailedStoreCase{"RewriteBreaksOffEarly", Big, "S", "k", 1000},
-                      FailedStoreCase{"RewriteLacksItsLastByte", Short, "S", "k", Short.size()},
-                      FailedStoreCase{"AppendLacksRoom", Full, "Extra", "k", Full.size()},
+                      FailedStoreCase{"RewriteLacksItsLastByte", Short, "S", "k", static_cast<rlim_t>(Short.size())},
+                      FailedStoreCase{"AppendLacksRoom", Full, "Extra", "k", static_cast<rlim_t>(Full.size())},
                       FailedStoreCase{"NewFileLacksRoom", std::nullopt, "S", "k", 10}),
     [](const auto& info) { return info.param.name; });
 
