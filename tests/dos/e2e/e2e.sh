@@ -19,7 +19,8 @@ failed=0
 
 # ---------------------------------------------------------------- the cases
 
-long_name=$(printf 'LONGNAME%.0s' 1 2 3 4 5 6 7 8 9)  # 72 letters: the prompt wraps
+# 70 letters: behind "File Name: " the last one wraps to the next row.
+long_name=$(printf 'LONGNAME%.0s' 1 2 3 4 5 6 7 8 9)
 long_name=${long_name:0:70}
 
 settings() {  # settings INPUT OUTPUT YN COMPILER: a VORN.INI as the program writes it
@@ -82,11 +83,13 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     esac > KEYS.TXT
 }
 
-# NAME and the DOS command line for it; a batch run unless the name says
-# otherwise.
+# The cases, in the order they run (DOSBox reads a name such as PAUSE as
+# its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 RESUMED ABORT NOCOMP COMPILE
     SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
 
+# The DOS command lines of a case, run in its folder: a batch run unless
+# the case says otherwise.
 dos_command() {
     case $1 in
     SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
@@ -124,9 +127,8 @@ run() {
     # One DOSBox start for all; a command that left no status is caught by
     # the checks.
     "$DOSBOX_RUN" -C "$dir/dos" -l "$dir/LIST.TXT" -s "$dir/STATUS.TXT" -t 240 || true
-    # The POSIX program on the same files and keys.
-    # KBD's keys come from the BIOS there, from KEYS.TXT here; here no
-    # store stands its file aside.
+    # The POSIX program on the same files and keys. KBD's keys come from the
+    # BIOS there, from KEYS.TXT here; here no store stands its file aside.
     mv "$dir/posix/ASIDE/VORN.~IN" "$dir/posix/ASIDE/VORN.INI"
     printf '3x4' > "$dir/posix/KBD/KEYS.TXT"
     for name in "${cases[@]}"; do
