@@ -58,6 +58,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     STATUS1) output= ;;
     STATUS2) input=NOSUCH.TXT ;;
     STATUS3) input=SUBDIR ;;  # DOS would open a directory as a file
+    STATUS4) input=NUL ;;     # a device, no file
     NOCOMP) yn=TRUE compiler=NOSUCH.EXE ;;
     COMPILE) yn=TRUE compiler='..\ASPCOMP.EXE' ;;
     SAME1) output='.\BIDS.TXT' ;;
@@ -85,7 +86,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
-cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 RESUMED ABORT NOCOMP COMPILE
+cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP COMPILE
     SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
 
 # The DOS command lines of a case, run in its folder: a batch run unless
@@ -194,9 +195,10 @@ check_statuses() {
     expect_status STATUS1 1
     expect_status STATUS2 2
     expect_status STATUS3 2
+    expect_status STATUS4 2
     expect_status NOCOMP 4
     local name
-    for name in STATUS1 STATUS2 STATUS3 NOCOMP; do same_log $name; done
+    for name in STATUS1 STATUS2 STATUS3 STATUS4 NOCOMP; do same_log $name; done
     same_bytes NOCOMP "$dir/dos/NOCOMP/BIDS.ASP" "$dir/posix/NOCOMP/BIDS.ASP"
 }
 
