@@ -7,10 +7,6 @@ namespace parvane {
 
 namespace {
 
-constexpr int Enter = 13;
-constexpr int Esc = 27;
-constexpr int Backspace = 8;
-
 // The entry takes no more characters than a path setting can hold, so the
 // name on screen is the name the caller stores.
 constexpr int NameLimit = PathSize - 1;
@@ -44,7 +40,7 @@ void AddChar(int key) {
 void EraseChar() {
     if (EntryLength == 0) return;
     Entry[--EntryLength] = '\0';
-    printf("%c %c", Backspace, Backspace);
+    printf("%c %c", keys::Backspace, keys::Backspace);
 }
 
 // True when a file of that name can be opened for reading; reads nothing.
@@ -55,20 +51,24 @@ bool CanOpen(const char* name) {
     return true;
 }
 
-// Shows the prompt and edits the entry until Enter or Esc; true on Esc.
-bool EditEntry(const char* title, const char* stored) {
+// How the editing of the entry ended.
+enum class Edit { Confirmed, Cancelled, InputEnded };
+
+// Shows the prompt and edits the entry until Enter, Esc or the end of input.
+Edit EditEntry(const char* title, const char* stored) {
     clrscr();
     printf("-[%s]-\n", title);
     printf("File Name: %s", stored);
     ResetEntry(stored);
     for (;;) {
         int key = getch();
-        if (key == Enter) return false;
-        if (key == Esc) {
+        if (key == EOF) return Edit::InputEnded;
+        if (key == keys::Enter) return Edit::Confirmed;
+        if (key == keys::Esc) {
             ResetEntry(stored);
-            return true;
+            return Edit::Cancelled;
         }
-        if (key == Backspace)
+        if (key == keys::Backspace)
             EraseChar();
         else if (IsFileNameChar(key))
             AddChar(key);
@@ -78,10 +78,11 @@ bool EditEntry(const char* title, const char* stored) {
 }  // namespace
 
 const char* GetFile(const char* title, const char* stored, int mustExist) {
-    bool cancelled;
+    Edit edit;
     do {
-        cancelled = EditEntry(title, stored);
-    } while (mustExist == 1 && !cancelled && !CanOpen(Entry));
+        edit = EditEntry(title, stored);
+    } while (mustExist == 1 && edit == Edit::Confirmed && !CanOpen(Entry));
+    if (edit == Edit::InputEnded) return nullptr;
     printf("\n");
     return Entry;
 }

@@ -1,11 +1,11 @@
 // The console functions: each one goes to the installed console device, the
-// terminal unless a test has put another one in its place. Output passes
-// through the display, which knows what the screen shows.
+// system's console unless a test has put another one in its place. Output
+// passes through the display, which knows what the screen shows; kbhit
+// spaces its questions to the device here, the same on every system.
 #include "platform/conio/conio.h"
 
 #include <csignal>
 #include <cstdarg>
-#include <cstdlib>
 
 #include "platform/conio/display.h"
 #include "platform/conio/format.h"
@@ -17,12 +17,30 @@ int detail::QuietTests = 0;
 
 namespace {
 
-ConsoleDevice* g_installed = nullptr;  // nullptr: the terminal
+ConsoleDevice* g_installed = nullptr;  // nullptr: the system's console
 
-// Every use of the device ends the quiet tests: after it, kbhit asks again.
-ConsoleDevice& Device() {
+ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
+
+// kbhit's throttle (see KbhitLookMs): whether the next test asks the device
+// whatever the time, and when it was last asked.
+bool g_look_now = true;
+unsigned long long g_last_look_ms = 0;
+
+// Called by every console call but kbhit: keys may have come meanwhile (or
+// the call waited for them), so the next test asks the device.
+void LookNextTime() {
     detail::QuietTests = 0;
-    return g_installed != nullptr ? *g_installed : SystemConsole();
+    g_look_now = true;
+}
+
+// The test asks the device on its first call after other console calls, or
+// once the look interval has passed.
+bool TimeToLook() {
+    unsigned long long now = SystemClockMs();
+    if (!g_look_now && now - g_last_look_ms < KbhitLookMs) return false;
+    g_look_now = false;
+    g_last_look_ms = now;
+    return true;
 }
 
 void ToDevice(const char* bytes, std::size_t length) { Device().Write(bytes, length); }
@@ -59,16 +77,14 @@ void RedrawIfLost() {
     if (Device().ScreenLost()) Redraw();
 }
 
-[[noreturn]] void EndProgram() {
-    ConsoleSuspend();
-    std::exit(0);
-}
-
-EndOfInputHandler g_end_of_input = EndProgram;
+// Set when the device told that its input has ended; the device is not
+// asked again after that.
+bool g_input_ended = false;
 
 }  // namespace
 
 void clrscr() {
+    LookNextTime();
     g_display.Flush();
     Device().Clear();
     g_display.Clear();
@@ -77,6 +93,7 @@ void clrscr() {
 }
 
 int printf(const char* format, ...) {
+    LookNextTime();
     if (!g_shape_known) TakeShape();
     va_list args;
     va_start(args, format);
@@ -95,35 +112,58 @@ int printf(const char* format, ...) {
 }
 
 int getch() {
-    for (;;) {
+    LookNextTime();
+    while (!g_input_ended) {
         int key = Device().ReadKey();
         RedrawIfLost();
         if (key >= 0) return key;
+        if (key == ConsoleDevice::Ended) g_input_ended = true;
     }
+    return EOF;
 }
 
 int detail::KbhitSlowly() {
-    RedrawIfLost();
-    if (Device().KeyWaiting()) return 1;
-    QuietTests = Device().QuietTests();
+    if (Device().ScreenLost()) {
+        Redraw();
+        LookNextTime();
+    }
+    if (TimeToLook() && Device().KeyWaiting()) return 1;
+    QuietTests = KbhitTestsPerClockRead - 1;
     return 0;
 }
 
-void kbwait() {
-    for (;;) {
-        Device().WaitKey();
-        if (!Device().ScreenLost()) return;
+int kbwait() {
+    LookNextTime();
+    while (!g_input_ended) {
+        if (!Device().WaitKey()) {
+            g_input_ended = true;
+            break;
+        }
+        if (!Device().ScreenLost()) return 0;
         Redraw();
     }
+    return EOF;
 }
 
-void sound(unsigned hertz) { Device().Tone(hertz); }
+bool InputEnded() { return g_input_ended; }
 
-void delay(unsigned milliseconds) { Device().Sleep(milliseconds); }
+void sound(unsigned hertz) {
+    LookNextTime();
+    Device().Tone(hertz);
+}
 
-void nosound() { Device().Tone(0); }
+void delay(unsigned milliseconds) {
+    LookNextTime();
+    Device().Sleep(milliseconds);
+}
+
+void nosound() {
+    LookNextTime();
+    Device().Tone(0);
+}
 
 ConsoleDevice* SetConsole(ConsoleDevice* device) {
+    LookNextTime();
     g_display.Flush();
     ConsoleDevice* previous = g_installed;
     g_installed = device;
@@ -131,22 +171,21 @@ ConsoleDevice* SetConsole(ConsoleDevice* device) {
     g_display.Clear();
     g_shape_known = false;
     g_at_line_start = 1;
+    g_input_ended = false;
     return previous;
-}
-
-void SetEndOfInput(EndOfInputHandler handler) {
-    g_end_of_input = handler != nullptr ? handler : EndProgram;
-}
-
-void EndOfInput() {
-    g_end_of_input();
-    // A handler must not return; should one do so anyway, end here.
-    EndProgram();
 }
 
 void ConsoleSuspend() { SystemSuspend(); }
 
-void ConsoleResume() { SystemResume(); }
+void ConsoleResume() {
+    LookNextTime();
+    SystemResume();
+}
+
+void ConsoleEnd() {
+    if (g_at_line_start == 0) printf("\n");
+    ConsoleSuspend();
+}
 
 bool ConsoleAtLineStart() { return g_at_line_start != 0; }
 

@@ -1,11 +1,15 @@
 // Console services in the manner of the DOS console library: clear screen,
 // formatted output, single keys without echo, a test for a waiting key, and
-// the PC speaker. On a POSIX terminal the keyboard is presented as a DOS
-// keyboard: Enter is 13, Backspace is 8, cursor and function keys arrive as
-// 0 followed by their scan code, one code per getch.
+// the PC speaker. On every system the keyboard is presented as a DOS
+// keyboard (keys.h): Enter is 13, Backspace is 8, cursor and function keys
+// arrive as 0 followed by their scan code, one code per getch. The calls go
+// to a console device; each system provides its own (system.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+
+#include "platform/conio/keys.h"
 
 namespace dos {
 
@@ -24,21 +28,29 @@ void clrscr();
 // shown, also at the start of a wrapped row.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Waits for one key and returns its code (0 to 255) without echo.
+// Waits for one key and returns its code (0 to 255) without echo. Once
+// standard input has ended it returns EOF, at once and at every later call.
 int getch();
 
+// How kbhit spaces its questions to the device, which may cost a system
+// call each: the first test after any other console call asks; after that
+// the device is asked at most once per KbhitLookMs, and the clock is read
+// only at every KbhitTestsPerClockRead-th test.
+constexpr unsigned KbhitLookMs = 10;
+constexpr int KbhitTestsPerClockRead = 16;
+
 namespace detail {
-// Tests that may still answer "no key" without asking the device: set by a
-// test that found none, from what the device allows, and cleared by every
-// other use of the device.
+// Tests left that answer "no key" at once, without the clock: set by a test
+// that found none, cleared by every other console call.
 extern int QuietTests;
 int KbhitSlowly();
 }  // namespace detail
 
 // Non-zero when a key is waiting; returns at once and consumes nothing.
-// A key that arrives while the program tests again and again is seen within
-// a few milliseconds; the first test after other console calls sees every
-// key that came before it. Inline, as a loop may test once per line.
+// Keys that came before the first test after other console calls are seen
+// by it; a key that arrives while the program tests again and again is seen
+// within KbhitLookMs and KbhitTestsPerClockRead tests. Inline, as a loop may
+// test once per line.
 inline int kbhit() {
     if (detail::QuietTests > 0) {
         --detail::QuietTests;
@@ -48,19 +60,27 @@ inline int kbhit() {
 }
 
 // Blocks (without spinning) until a key is waiting; consumes nothing.
-void kbwait();
+// Returns 0 then, or EOF when standard input has ended instead.
+int kbwait();
+
+// True once getch or kbwait has found that standard input has ended: no key
+// will come any more. A loop that reads keys ends then, and so does the
+// program, with the status its state gives.
+bool InputEnded();
 
 void sound(unsigned hertz);
 void delay(unsigned milliseconds);
 void nosound();
 
-// What the console is made of. The terminal device is used unless another
-// one is installed; tests install a scripted one.
+// What the console is made of. The system's console device (system.h) is
+// used unless another one is installed; tests install a scripted one.
 class ConsoleDevice {
 public:
     // What ReadKey returns when it stopped waiting because the screen was
     // lost, before a key came.
     static constexpr int NoKey = -1;
+    // What ReadKey returns when standard input has ended.
+    static constexpr int Ended = -2;
 
     virtual ~ConsoleDevice() = default;
     // Bytes made by the display: printable ASCII, UTF-8 glyphs when Utf8(),
@@ -68,16 +88,15 @@ public:
     // "ESC [ A" (up one row) and "ESC [ n G" (to column n, from 1).
     virtual void Write(const char* text, std::size_t length) = 0;
     virtual void Clear() = 0;
-    // Blocks for a key and returns it, or NoKey when the screen was lost
-    // first; calls EndOfInput() when input ends.
+    // Blocks for a key and returns it, NoKey when the screen was lost first,
+    // or Ended when input has ended.
     virtual int ReadKey() = 0;
-    virtual bool KeyWaiting() = 0;  // returns at once
-    // How many tests after one that found no key may find none again
-    // without asking: KeyWaiting would not look for input before then.
-    virtual int QuietTests() { return 0; }
-    // Blocks until KeyWaiting(), or until the screen was lost; EndOfInput()
-    // when input ends.
-    virtual void WaitKey() = 0;
+    // Whether a key is there now; returns at once. It may cost a system
+    // call: kbhit spaces the calls.
+    virtual bool KeyWaiting() = 0;
+    // Blocks until KeyWaiting(), or until the screen was lost; false when
+    // input has ended instead.
+    virtual bool WaitKey() = 0;
     virtual void Tone(unsigned hertz) = 0;  // 0 ends the tone
     virtual void Sleep(unsigned milliseconds) = 0;
 
@@ -91,20 +110,19 @@ public:
     virtual bool ScreenLost() { return false; }
 };
 
-// Installs a device (nullptr goes back to the terminal) and returns the
-// previous one.
+// Installs a device (nullptr goes back to the system's console) and returns
+// the previous one. The new device's input has not ended yet.
 ConsoleDevice* SetConsole(ConsoleDevice* device);
-
-// Called when standard input has ended and a key is needed. The handler must
-// not return; the default one (also installed by nullptr) gives the terminal
-// back and ends the program with status 0.
-using EndOfInputHandler = void (*)();
-void SetEndOfInput(EndOfInputHandler handler);
-[[noreturn]] void EndOfInput();
 
 // Gives the terminal back as it was (before another program runs in place of
 // this one) and takes it again (when that failed).
 void ConsoleSuspend();
 void ConsoleResume();
+
+// Ends the line the cursor stands in, if it stands in one, and gives the
+// terminal back for good, so that what the program writes after it (on
+// standard error, say) stands below the last screen, on a terminal in its
+// own modes. The console is not used after it.
+void ConsoleEnd();
 
 }  // namespace dos

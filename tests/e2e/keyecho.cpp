@@ -1,10 +1,12 @@
 // A small program over the console layer for the terminal tests: after
 // "keyecho ready" it waits for each key (kbwait), reads it (getch) and prints
-// "key <code> pending <kbhit>", then acts on a few keys:
+// "key <code> pending <kbhit>", then acts on a few keys; it ends with status 0
+// when its input ends:
 //   q  prints "bye" and ends with status 0
 //   r  prints "cpu <microseconds>", the CPU time used so far
 //   b  sounds the error beep (600 Hz for 100 ms)
 //   c  clears the screen and prints "cleared"
+//   f  prints "Choice: ", then clears the screen and prints "cleared"
 //   p  prints a text holding control characters
 //   m  prints "Choice: " and leaves the cursor behind it
 //   x  runs the program named by the arguments in place of this one, or
@@ -47,7 +49,7 @@ void RunInPlace(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     dos::printf("keyecho ready\n");
     for (;;) {
-        dos::kbwait();
+        if (dos::kbwait() == EOF) return 0;
         if (!dos::kbhit()) dos::printf("kbwait returned without a key\n");
         int key = dos::getch();
         PrintNumber("key", key);
@@ -75,6 +77,11 @@ int main(int argc, char* argv[]) {
             break;
         case 'm':
             dos::printf("Choice: ");
+            break;
+        case 'f':
+            dos::printf("Choice: ");
+            dos::clrscr();
+            dos::printf("cleared\n");
             break;
         case 'x':
             RunInPlace(argc, argv);
