@@ -78,7 +78,9 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     case $1 in
     RESUMED) printf 'xy' ;;
     ABORT) printf 'n' ;;
-    SETKEYS) printf '23qy1\b\b\b\b\b\b\b\bOTHER.TXT\r2\b\b\b\b\b\b\b\bNEW.ASP\r5' ;;
+    # The flag and the input file change length (a new file), the output
+    # file keeps it (written in place).
+    SETKEYS) printf '23qy1\b\b\b\b\b\b\b\bOTHER.TXT\r2\b\b\b\b\b\b\b\bNEWS.ASP\r5' ;;
     SCREENS) printf '3x2534' ;;
     VIDEO) printf '21ABC\b\b\b\b\bXY' ;;
     esac > KEYS.TXT
@@ -242,7 +244,7 @@ check_settings() {
     expect_status SETKEYS 0
     same_bytes SETKEYS "$dir/dos/SETKEYS/VORN.INI" "$dir/posix/SETKEYS/VORN.INI"
     grep -q 'InputFile=OTHER.TXT' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the input file was not stored"
-    grep -q 'OutputFile=NEW.ASP' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the output file was not stored"
+    grep -q 'OutputFile=NEWS.ASP' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the output file was not stored"
     grep -q 'CompileYN=TRUE' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the compile flag was not stored"
     local left
     left=$(cd "$dir/dos/SETKEYS" && ls | grep -i -v -x -E 'BIDS.TXT|OTHER.TXT|VORN.INI|KEYS.TXT|LOG.TXT|RUN.BAT' || true)
