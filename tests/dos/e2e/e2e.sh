@@ -23,6 +23,10 @@ failed=0
 long_name=$(printf 'LONGNAME%.0s' 1 2 3 4 5 6 7 8 9)
 long_name=${long_name:0:70}
 
+# Bytes DOS would act on, and others beyond ASCII: the first in the last
+# column of the prompt's row.
+glyph_name=${long_name:0:68}$'\x01Z\x07\x08\x09\x8e\xe1\x7fY'
+
 settings() {  # settings INPUT OUTPUT YN COMPILER: a VORN.INI as the program writes it
     printf '[FilePaths]\r\n\rInputFile=%s\r\n\rOutputFile=%s\r\n\r[Compile]\r\n\rCompileYN=%s\r\n\rCompileFile=%s\r\n\r' \
         "$1" "$2" "$3" "$4"
@@ -67,6 +71,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     SAME4) output='vorn.ini' ;;
     SAME5) output='BIDS.TX' ;;
     VIDEO) input=$long_name ;;
+    GLYPHS) input=$glyph_name ;;
     esac
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
     # A store killed while the old settings stood aside.
@@ -83,20 +88,21 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     SETKEYS) printf '23qy1\b\b\b\b\b\b\b\bOTHER.TXT\r2\b\b\b\b\b\b\b\bNEWS.ASP\r5' ;;
     SCREENS) printf '3x2534' ;;
     VIDEO) printf '21ABC\b\b\b\b\bXY' ;;
+    GLYPHS) printf '21' ;;
     esac > KEYS.TXT
 }
 
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC)
 
 # The DOS command lines of a case, run in its folder: a batch run unless
 # the case says otherwise.
 dos_command() {
     case $1 in
     SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
-    VIDEO) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
+    VIDEO | GLYPHS) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
     KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
     CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
     SCRIPT2) echo '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # no keys from a device
@@ -122,7 +128,7 @@ run() {
             > "$dir/dos/$name/RUN.BAT"
         echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
         # What the program left on the screen, read back at once.
-        if [[ $name == VIDEO || $name == KBD ]]; then
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD ]]; then
             printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
@@ -137,7 +143,8 @@ run() {
     for name in "${cases[@]}"; do
         [[ $name != CTRLC ]] || continue
         local argument=go
-        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != KBD ]] || argument=!
+        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD ]] ||
+            argument=!
         (cd "$dir/posix/$name" && set +e
             "$PARVANE_HOST" "$argument" < KEYS.TXT > LOG.TXT 2> /dev/null
             echo $? > STATUS.TXT)
@@ -296,6 +303,18 @@ check_ctrlc() {
     local got
     got=$(dos_status CTRLC)
     [[ $got == 130 ]] || fail "CTRLC: DOS status ${got:-missing}, expected 130"
+}
+
+check_glyphs() {
+    # A stored name's bytes show as the DOS screen's own glyphs, the
+    # controls too, one column each: the first of them fills the row and Z
+    # begins the next.
+    expect_status GLYPHS 0
+    [[ $(dump_status GLYPHS) == 0 ]] || fail "GLYPHS: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' '-[Input File]-' "File Name: ${glyph_name:0:69}" "${glyph_name:69}")
+    [[ "$(screen_rows GLYPHS)" == "$expected" ]] ||
+        { fail "GLYPHS: the screen shows"; screen_rows GLYPHS | cat -A >&2; }
 }
 
 check_keyboard() {
