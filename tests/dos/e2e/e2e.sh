@@ -8,7 +8,8 @@
 #                            runs the sample there as its README says
 # Each case is a folder of DIR/dos (C:\ in DOSBox) and the same folder in
 # DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs),
-# PARVANE_HOST (the POSIX program) and DOSBOX_RUN (cmake/dosbox-run.sh).
+# PARVANE_HOST (the POSIX program), DOSBOX_RUN (cmake/dosbox-run.sh) and,
+# for the folder, NM (the cross nm).
 set -euo pipefail
 
 fail() {
@@ -342,6 +343,7 @@ folder() {
     for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT LICENSE.TXT BIDS.TXT VORN.INI; do
         [[ -f "$dir/$name" ]] || fail "folder: no $name"
     done
+    "$NM" "$dir/PARVANE.EXE" 2>&1 | grep -q 'no symbols' || fail "folder: PARVANE.EXE is not stripped"
     [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
     grep -q -v $'\r$' "$dir/README.TXT" && fail "folder: a line of README.TXT ends without CR"
     printf 'HDPMI32 -r\r\nPARVANE GO\r\n' > "$dir/../LIST.TXT"
