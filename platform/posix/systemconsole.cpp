@@ -8,7 +8,8 @@
 // that would end the program, Ctrl-Z (raw mode comes back on resume) and
 // running another program in place of this one. After a stop and after a
 // resize the console draws the screen again. The signal handlers use
-// async-signal-safe calls only.
+// async-signal-safe calls only. The clock that spaces kbhit's questions is
+// here too.
 #include "platform/conio/system.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/terminal.h"

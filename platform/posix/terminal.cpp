@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -413,6 +412,5 @@ bool TerminalConsole::ScreenLost() {
     g_screen_lost = 0;
     return true;
 }
-
 
 }  // namespace dos::terminal

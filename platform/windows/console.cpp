@@ -366,5 +366,4 @@ void WindowsConsole::Sleep(unsigned milliseconds) {
     if (now < until) ::Sleep(static_cast<DWORD>(until - now));
 }
 
-
 }  // namespace dos::windows

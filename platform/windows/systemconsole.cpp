@@ -1,6 +1,7 @@
 // The process's console on Windows: single keys without echo while the
 // program runs, and the console's modes given back on every way out: normal
 // exit, Ctrl-C, Ctrl-Break, closing the window, and running another program.
+// The clock that spaces kbhit's questions is here too.
 #include "platform/conio/system.h"
 #include "platform/windows/console.h"
 

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -476,12 +475,8 @@ TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
 // of its own): wine shows them to a Windows program as the files they lead
 // to, and their final path is the target's.
 TEST(ResolveLinks, ALinkLeadsToItsTarget) {
-    const char* links = std::getenv("PARVANE_LINKS");
-    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
-    std::string dir = links;
-    for (char& c : dir) {
-        if (c == '/') c = '\\';
-    }
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     char real[dos::files::PathLimit];
     struct Case {
         std::string name, target;
@@ -511,6 +506,50 @@ TEST(RemoveLeftover, AFileGoesADirectoryStays) {
     EXPECT_TRUE(dos::files::RemoveLeftover(file.c_str()));
     EXPECT_FALSE(dos::files::RemoveLeftover(directory.c_str()));
     EXPECT_TRUE(fs::is_directory(Utf8Path(directory)));
+}
+
+// A store killed right after it gave its temporary file the read-only
+// attribute of the settings file leaves a file that no delete removes as it
+// is. The next store of a new length clears the attribute, removes the file
+// and stores.
+TEST_F(ReplaceTest, AReadOnlyLeftoverIsRemovedByTheNextStore) {
+    WriteBytes(ini, "[FilePaths]\r\n\rInputFile=a.txt\r\n\r");
+    const struct Case {
+        DWORD attributes;
+        const char* value;  // of another length than the one before
+    } cases[] = {
+        {FILE_ATTRIBUTE_READONLY, "longer.txt"},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, "b.txt"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(temp, "half of a store\r\n");
+        ASSERT_TRUE(SetFileAttributesW(Wide(temp).c_str(), c.attributes));
+        EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str()),
+                  parvane::StoreFailure::None)
+            << c.attributes;
+        EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + std::string(c.value) + "\r\n\r");
+        EXPECT_FALSE(Exists(temp)) << c.attributes;
+        SetFileAttributesW(Wide(temp).c_str(), FILE_ATTRIBUTE_NORMAL);  // so the scratch folder goes
+    }
+}
+
+// A link at a temporary name (a Unix link, made by ctest) is never
+// followed. Wine shows it as the file it leads to and would delete that
+// file with it, so it stays, and so does the file, read-only or not, its
+// bytes and attributes as they were.
+TEST(RemoveLeftover, AFileBehindALinkIsLeftAsItWas) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    for (const std::string name : {"readonly", "writable"}) {
+        const std::string link = dir + "\\kept\\~" + name + ".tmp";
+        const std::string target = dir + "\\kept\\" + name + ".txt";
+        const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_FALSE(dos::files::RemoveLeftover(link.c_str())) << name;
+        EXPECT_EQ(GetFileAttributesW(Wide(target).c_str()), attributes) << name;
+        EXPECT_EQ(ReadBytes(target), "kept\r\n") << name;
+        EXPECT_TRUE(Exists(link)) << name;
+    }
 }
 
 // A reserved device name opens the device, in any directory: no settings

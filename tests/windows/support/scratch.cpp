@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -53,5 +54,14 @@ void WriteBytes(const std::string& name, const std::string& bytes) {
 bool Exists(const std::string& name) { return fs::exists(Utf8Path(name)); }
 
 void MakeDirectory(const std::string& name) { fs::create_directory(Utf8Path(name)); }
+
+std::string LinksDir() {
+    const char* links = std::getenv("PARVANE_LINKS");
+    std::string dir = links != nullptr ? links : "";
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    return dir;
+}
 
 }  // namespace parvane::windows_testing
