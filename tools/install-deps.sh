@@ -6,7 +6,8 @@
 # to download, without the packages they only recommend); with --package
 # also what building and checking the Debian package and the manual page
 # takes (dpkg-dev, lintian, groff, man); with --dos also DOSBox and the
-# DJGPP cross compiler for the DOS build (see below). Does nothing when all
+# DJGPP cross compiler for the DOS build (see below); with --format also
+# clang-format for tools/check-format.sh. Does nothing when all
 # of it is there. Not run as root, it installs through sudo.
 #
 # The DJGPP toolchain (GCC for i586-pc-msdosdjgpp, with the DPMI host
@@ -24,6 +25,7 @@ fuzz=0
 windows=0
 package=0
 dos=0
+format=0
 for option in "$@"; do
     case $option in
     --tests) tests=1 ;;
@@ -31,8 +33,9 @@ for option in "$@"; do
     --windows) windows=1 ;;
     --package) package=1 ;;
     --dos) dos=1 ;;
+    --format) format=1 ;;
     *)
-        echo "usage: $0 [--tests] [--fuzz] [--windows] [--package] [--dos]" >&2
+        echo "usage: $0 [--tests] [--fuzz] [--windows] [--package] [--dos] [--format]" >&2
         exit 2
         ;;
     esac
@@ -61,6 +64,7 @@ if [ "$fuzz" = 1 ]; then
     need clang command -v clang++
     need libclang-rt-dev installed libclang-rt-dev
 fi
+if [ "$format" = 1 ]; then need clang-format command -v clang-format; fi
 if [ "$package" = 1 ]; then
     need dpkg-dev command -v dpkg-shlibdeps
     need lintian command -v lintian
