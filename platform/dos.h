@@ -20,6 +20,7 @@ using dos::sound;
 
 using dos::FILE;
 using dos::fclose;
+using dos::fcopyline;
 using dos::fdataleft;
 using dos::ferror;
 using dos::fopen;
@@ -29,8 +30,10 @@ using dos::fread;
 using dos::freadline;
 using dos::fseek;
 using dos::fskipcr;
+using dos::FrameOf;
 using dos::ftell;
 using dos::IsRegularFile;
+using dos::LineFrame;
 using dos::SameFile;
 using dos::SameFileName;
 using dos::fwrite;
