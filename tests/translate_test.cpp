@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "parvane/parvane.h"
 #include "parvane/streams/streams.h"
 #include "parvane/translator/translate.h"
+#include "common/text_oracle.h"
 #include "support/scripted_console.h"
 #include "support/workdir.h"
 
@@ -75,6 +77,7 @@ TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
 const std::string Bid85(85, '8');
 const std::string Bid299 = std::string(290, 'L') + "123456789";
 
+
 INSTANTIATE_TEST_SUITE_P(
     BidSheets, ScriptTest,
     ::testing::Values(
@@ -92,6 +95,33 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"NulBytesCarried", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
         ScriptCase{"TrailingCarriageReturn", "A1\r\n\r", {"A1"}}),
     [](const auto& info) { return info.param.name; });
+
+// Lines of every length around 64 with every kind of line end, stray CRs,
+// NUL bytes and lines cut at 299, over several buffers of both streams, the
+// last one without its line feed: most are copied whole from buffer to
+// buffer, the rest read and written line by line, and all must agree.
+TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
+    const char* const ends[] = {"\r\n", "\n", "\r\r\n", "\n\r", "\r\n\r"};
+    std::string sheet;
+    for (std::size_t i = 0; sheet.size() < 1500000; ++i) {
+        std::string line(i % 70, static_cast<char>('A' + i % 26));
+        if (i % 17 == 5 && !line.empty()) line[line.size() / 2] = '\r';
+        if (i % 23 == 7 && !line.empty()) line[0] = '\0';
+        if (i % 3001 == 0) line = std::string(300 + i % 50, '"');
+        sheet += line + (i % 100 == 99 ? ends[i / 100 % 5] : ends[i % 2]);
+    }
+    sheet += "LAST";
+    WriteBytes("bids.txt", sheet);
+    Translate();
+    const std::string script = ReadBytes("out.asp");
+    const std::string expected = Script(oracle::Lines(sheet, LineSize - 1, OutOfFileText));
+    std::size_t differ = std::mismatch(script.begin(), script.end(), expected.begin(), expected.end()).first -
+                         script.begin();
+    EXPECT_EQ(differ, expected.size()) << "from " << differ << ": " << script.substr(differ, 80) << "\nwanted "
+                                       << expected.substr(differ, 80);
+    EXPECT_EQ(script.size(), expected.size());
+    EXPECT_EQ(ExitStatus, ExitDone);
+}
 
 TEST_F(TranslateTest, StatusScreensOfAFinishedRun) {
     WriteBytes("bids.txt", "");

@@ -84,12 +84,18 @@ constexpr int PrefixLength = sizeof TransmitPrefix - 1;
 constexpr int SuffixLength = sizeof TransmitSuffix - 1;
 char Transmit[PrefixLength + LineSize + SuffixLength] = "TRANSMIT \"";
 
+// The same two script lines around a plain bid line copied straight from
+// the bid sheet's buffer into the script's.
+constexpr LineFrame TransmitFrame = FrameOf(TransmitPrefix, {TransmitSuffix, WaitLine});
+
 void ConvertBidLine() {
-    long length;
-    char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
-    std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
-    if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0) WriteFailed = true;
-    if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) WriteFailed = true;
+    if (!fcopyline(hInFile, hOutFile, TransmitFrame)) {
+        long length;
+        char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
+        std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
+        if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0) WriteFailed = true;
+        if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) WriteFailed = true;
+    }
     DoLookAhead();
 }
 
