@@ -2,6 +2,7 @@
 // The main module: the global settings, start-up and the batch run.
 #include "parvane/parvane.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +78,14 @@ const char* const Usage =
     "When the compiler starts, it runs in place of parvane and its status is\n"
     "the run's.\n"
     "\n"
-    "The keys, the screens and the settings file are described in parvane(1).\n";
+    "The keys, the screens and the settings file are described in " PARVANE_MANUAL ".\n";
+
+const char* const Version =
+    "parvane " PARVANE_VERSION "\n"
+    "Copyright (C) 2026 the Parvane authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The first arguments that ask about the program instead of starting a run.
 bool AsksForHelp(const char* argument) {
@@ -86,6 +94,16 @@ bool AsksForHelp(const char* argument) {
 }
 
 bool AsksForVersion(const char* argument) { return std::strcmp(argument, "--version") == 0; }
+
+// Prints the usage or the version. An answer that did not reach standard
+// output (a full disk, a device that refuses it) must not look like one that
+// did: it is reported on standard error and ends with the file-error status.
+int Answer(const char* text) {
+    if (std::fputs(text, stdout) != EOF && std::fflush(stdout) == 0) return ExitDone;
+    const int error = errno;
+    std::fprintf(stderr, "parvane: write error: %s\n", std::strerror(error));
+    return ExitFileError;
+}
 
 // Standard input has ended while a key was awaited: end as the run stands.
 [[noreturn]] void InputEnded() { std::exit(ExitStatus); }
@@ -96,14 +114,8 @@ int ParvaneMain(int argc, char* argv[]) {
     ExitStatus = ExitDone;
     // Plain standard output: these answers touch no file and not the
     // terminal's modes, so they also serve in a pipe.
-    if (argc > 1 && AsksForHelp(argv[1])) {
-        std::fputs(Usage, stdout);
-        return ExitDone;
-    }
-    if (argc > 1 && AsksForVersion(argv[1])) {
-        std::fputs("parvane " PARVANE_VERSION "\n", stdout);
-        return ExitDone;
-    }
+    if (argc > 1 && AsksForHelp(argv[1])) return Answer(Usage);
+    if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
     dos::SetEndOfInput(InputEnded);
     LoadSettings();
     if (argc > 1 && std::strcmp(argv[1], "!") != 0) return BatchRun();

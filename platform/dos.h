@@ -17,6 +17,7 @@ using dos::kbwait;
 using dos::nosound;
 using dos::printf;
 using dos::sound;
+namespace keys = dos::keys;
 
 using dos::FILE;
 using dos::fclose;
@@ -44,6 +45,7 @@ using dos::unlink;
 using dos::CopyFileMode;
 using dos::FlushToDisk;
 using dos::LockFile;
+using dos::OpenReplaceable;
 using dos::PathLimit;
 using dos::ReplaceFile;
 using dos::ResolveLinks;

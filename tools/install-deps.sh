@@ -3,20 +3,24 @@
 # cmake, make and a C++ compiler; with --tests also GoogleTest; with --fuzz
 # also clang and its libFuzzer runtime; with --windows also the mingw-w64
 # cross compiler and wine for the Windows build and its tests (about 170 MB
-# to download, without the packages they only recommend). Does nothing when
-# all of it is there. Not run as root, it installs through sudo.
+# to download, without the packages they only recommend); with --package
+# also what building and checking the Debian package and the manual page
+# takes (dpkg-dev, lintian, groff, man). Does nothing when all of it is
+# there. Not run as root, it installs through sudo.
 set -eu
 
 tests=0
 fuzz=0
 windows=0
+package=0
 for option in "$@"; do
     case $option in
     --tests) tests=1 ;;
     --fuzz) fuzz=1 ;;
     --windows) windows=1 ;;
+    --package) package=1 ;;
     *)
-        echo "usage: $0 [--tests] [--fuzz] [--windows]" >&2
+        echo "usage: $0 [--tests] [--fuzz] [--windows] [--package]" >&2
         exit 2
         ;;
     esac
@@ -41,6 +45,13 @@ if [ "$tests" = 1 ]; then need libgtest-dev gtest; fi
 if [ "$fuzz" = 1 ]; then
     need clang command -v clang++
     need libclang-rt-dev installed libclang-rt-dev
+fi
+if [ "$package" = 1 ]; then
+    need dpkg-dev command -v dpkg-shlibdeps
+    need lintian command -v lintian
+    need groff-base command -v groff
+    need man-db command -v man
+    need binutils command -v readelf
 fi
 # The Windows build compiles GoogleTest from its sources. The cross compiler
 # and wine come without what they only recommend (wine would bring most of

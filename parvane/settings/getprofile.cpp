@@ -56,7 +56,8 @@ void GetPrivateProfileString(const char* section, const char* key,
                              const char* defaultText, char* destination,
                              int size, const char* file) {
     std::memset(destination, 0, static_cast<std::size_t>(size));
-    FILE* stream = fopen(file, "r");
+    // The file a store may be replacing this instant.
+    FILE* stream = OpenReplaceable(file, "r");
     // A directory, FIFO or device holds no settings: reading one could wait
     // for a writer or never end.
     if (stream && !IsRegularFile(stream)) {

@@ -297,7 +297,7 @@ Failure OpenLocked(const char* file, Target* target) {
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
         if (!ResolveLinks(file, target->real, sizeof target->real)) return Failure::CannotOpen;
         target->created = false;
-        FILE* stream = fopen(target->real, "r+");
+        FILE* stream = OpenReplaceable(target->real, "r+");
         if (!stream && errno == ENOENT) {
             // Only a missing file is created, and never over one that
             // another copy has just made: any other failure (no access, a

@@ -65,4 +65,14 @@ bool ResolveLinks(const char* path, char* real, std::size_t size);
 // changed) when the system refuses it.
 bool ReplaceFile(const char* from, const char* to);
 
+// Opens the file that path names, as fopen(path, mode) does, for a caller
+// that replaces that file with ReplaceFile and so may find it in the middle
+// of a replace. Where a replace leaves the name without a file for an
+// instant (Windows without one-step renames: the old file stands aside as
+// NAME.replaced~), an open that finds no file there waits that instant out,
+// and puts back an old file that a killed replace left aside. Only the
+// opener of such a file may call it: every other open of a missing file
+// fails at once and never touches a file beside it.
+FILE* OpenReplaceable(const char* path, const char* mode);
+
 }  // namespace dos

@@ -160,4 +160,7 @@ bool ReplaceFile(const char* from, const char* to) {
     return true;
 }
 
+// A rename is one step here: the name always leads to the old or the new file.
+FILE* OpenReplaceable(const char* path, const char* mode) { return fopen(path, mode); }
+
 }  // namespace dos

@@ -25,9 +25,6 @@ bool Identify(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
     return GetFileInformationByHandle(file, &info) != 0;
 }
 
-wchar_t g_name[win32::WideLimit];
-wchar_t g_other[win32::WideLimit];
-
 // Opens a name only to ask about the file it leads to (through links), for
 // whoever else has it open. INVALID_HANDLE_VALUE when there is none.
 HANDLE Look(const wchar_t* name) {
@@ -52,11 +49,12 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 
 bool SameFile(FILE* stream, const char* path) {
     // A device name opens the device, never a file on disk.
-    if (win32::IsDeviceName(path) || !win32::Widen(path, g_name, win32::WideLimit)) return false;
+    std::wstring name;
+    if (win32::IsDeviceName(path) || !win32::Widen(path, name)) return false;
     BY_HANDLE_FILE_INFORMATION open{};
     if (!Identify(StreamHandle(stream), open)) return false;
     BY_HANDLE_FILE_INFORMATION other{};
-    return IdentifyName(g_name, other) && SameIdentity(open, other);
+    return IdentifyName(name.c_str(), other) && SameIdentity(open, other);
 }
 
 bool IsRegularFile(FILE* stream) {
@@ -68,11 +66,12 @@ bool IsRegularFile(FILE* stream) {
 
 bool SameFileName(const char* a, const char* b) {
     if (win32::IsDeviceName(a) || win32::IsDeviceName(b)) return false;
-    if (!win32::Widen(a, g_name, win32::WideLimit) || !win32::Widen(b, g_other, win32::WideLimit))
-        return false;
+    std::wstring name, other;
+    if (!win32::Widen(a, name) || !win32::Widen(b, other)) return false;
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};
-    return IdentifyName(g_name, first) && IdentifyName(g_other, second) && SameIdentity(first, second);
+    return IdentifyName(name.c_str(), first) && IdentifyName(other.c_str(), second) &&
+           SameIdentity(first, second);
 }
 
 }  // namespace dos
@@ -111,12 +110,6 @@ bool g_noPosixRename = false;
 // in milliseconds, and how often it tries.
 constexpr ULONGLONG AsideWait = 1000;
 constexpr DWORD AsidePause = 1;
-
-wchar_t g_from[win32::WideLimit];
-wchar_t g_to[win32::WideLimit];
-wchar_t g_aside[win32::WideLimit];
-wchar_t g_full[win32::WideLimit];
-wchar_t g_final[win32::WideLimit];
 
 // Copies path into real (size); false when it doesn't fit.
 bool CopyName(const char* path, char* real, std::size_t size) {
@@ -174,15 +167,17 @@ bool NoSuchRename(DWORD error) {
 // can be renamed, though: the old file moves to its aside name, the new one
 // to the free name, and the old one is deleted (it goes when the last handle
 // to it closes). In the instant between the two renames the name leads to no
-// file; the streams' Open waits that instant out for a reader (sysfile.cpp).
+// file; OpenReplaceable waits that instant out for the file's own readers
+// and writers (replaced.cpp).
 bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
-    if (!win32::AsideName(to, g_aside, win32::WideLimit)) {
+    std::wstring aside;
+    if (!win32::AsideName(to, aside)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
     // An aside file left by a replace that was killed is replaced too.
     ULONGLONG until = GetTickCount64() + AsideWait;
-    while (!MoveFileExW(to, g_aside, MOVEFILE_REPLACE_EXISTING)) {
+    while (!MoveFileExW(to, aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DWORD error = GetLastError();
         bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
         if (!busy || GetTickCount64() >= until) return false;
@@ -190,11 +185,11 @@ bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
     }
     if (!MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH)) {
         DWORD error = GetLastError();
-        MoveFileExW(g_aside, to, MOVEFILE_WRITE_THROUGH);  // the old file back in its place
+        MoveFileExW(aside.c_str(), to, MOVEFILE_WRITE_THROUGH);  // the old file back in its place
         SetLastError(error);
         return false;
     }
-    DeleteFileW(g_aside);
+    DeleteFileW(aside.c_str());
     return true;
 }
 
@@ -246,18 +241,22 @@ bool CopyFileMode(FILE* made, FILE* model) {
 // a new file would go and stands as it is. So does a name whose final path
 // is only its full path, so that an ordinary name stays the user's own.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
-    if (win32::IsDeviceName(path) || !win32::Widen(path, g_name, win32::WideLimit))
-        return CopyName(path, real, size);
-    HANDLE file = Look(g_name);
+    std::wstring name;
+    if (win32::IsDeviceName(path) || !win32::Widen(path, name)) return CopyName(path, real, size);
+    HANDLE file = Look(name.c_str());
     if (file == INVALID_HANDLE_VALUE) return CopyName(path, real, size);
-    DWORD length = GetFinalPathNameByHandleW(file, g_final, win32::WideLimit,
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    // Asked with no room, the call gives the size the name needs.
+    constexpr DWORD FinalFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    std::wstring finalName(GetFinalPathNameByHandleW(file, nullptr, 0, FinalFlags), L'\0');
+    DWORD length = finalName.empty() ? 0
+                   : GetFinalPathNameByHandleW(file, finalName.data(),
+                                               static_cast<DWORD>(finalName.size()), FinalFlags);
     CloseHandle(file);
-    if (length == 0 || length >= win32::WideLimit) return CopyName(path, real, size);
-    const wchar_t* final = WithoutPrefix(g_final);
-    DWORD full = GetFullPathNameW(g_name, win32::WideLimit, g_full, nullptr);
-    if (full > 0 && full < win32::WideLimit &&
-        CompareStringOrdinal(g_full, -1, final, -1, TRUE) == CSTR_EQUAL)
+    if (length == 0 || length >= finalName.size()) return CopyName(path, real, size);
+    const wchar_t* final = WithoutPrefix(finalName.data());
+    std::wstring full;
+    if (win32::FullPathName(name.c_str(), full) &&
+        CompareStringOrdinal(full.c_str(), -1, final, -1, TRUE) == CSTR_EQUAL)
         return CopyName(path, real, size);
     std::string narrow = win32::Narrow(final, std::wcslen(final));
     if (narrow.empty()) return CopyName(path, real, size);
@@ -265,22 +264,22 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
 }
 
 bool ReplaceFile(const char* from, const char* to) {
-    if (!win32::Widen(from, g_from, win32::WideLimit) || !win32::Widen(to, g_to, win32::WideLimit))
-        return false;
+    std::wstring source, target, full;
+    if (!win32::Widen(from, source) || !win32::Widen(to, target)) return false;
     // A rename by handle needs the target's full name.
-    DWORD full = GetFullPathNameW(g_to, win32::WideLimit, g_full, nullptr);
-    if (full == 0 || full >= win32::WideLimit) return win32::SetErrnoFromLastError(), false;
+    if (!win32::FullPathName(target.c_str(), full)) return false;
     if (!g_noPosixRename) {
-        if (PosixRename(g_from, g_full)) return true;
+        if (PosixRename(source.c_str(), full.c_str())) return true;
         DWORD error = GetLastError();
         if (!NoSuchRename(error)) return win32::SetErrno(error), false;
         g_noPosixRename = true;
     }
-    if (MoveFileExW(g_from, g_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     DWORD error = GetLastError();
     // Anything but "in use" is a real refusal.
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return win32::SetErrno(error), false;
-    if (ReplaceAside(g_from, g_to)) return true;
+    if (ReplaceAside(source.c_str(), target.c_str())) return true;
     win32::SetErrnoFromLastError();
     return false;
 }

@@ -1,7 +1,9 @@
 // Running another program "in place of" this one on Windows, which has no
 // such thing: the program is started with CreateProcessW (its path as given,
 // no search), gets the console in its normal mode, and is waited for; then
-// this program ends with its exit status, as if it had been replaced.
+// this program ends with its exit status, as if it had been replaced. A
+// batch file is started as Windows would start it, through cmd.exe, but with
+// a command line quoted for cmd.exe, so that no part of an argument runs.
 #include "platform/process/system.h"
 
 #include <windows.h>
@@ -19,22 +21,71 @@ namespace dos {
 
 namespace {
 
-wchar_t g_path[win32::WideLimit];
-wchar_t g_line[win32::WideLimit];
+// The program to start and its command line, as the wide call takes them.
+struct Start {
+    std::wstring program;
+    std::wstring line;
+};
+
+// cmd.exe of the system's own folder, never one found on the search path.
+bool CommandProcessor(std::wstring& path) {
+    UINT length = GetSystemDirectoryW(nullptr, 0);  // with the terminator
+    if (length == 0) return win32::SetErrnoFromLastError(), false;
+    path.resize(length);
+    length = GetSystemDirectoryW(path.data(), length);
+    if (length == 0 || length >= path.size()) return win32::SetErrnoFromLastError(), false;
+    path.resize(length);
+    path += L"\\cmd.exe";
+    return true;
+}
+
+// A batch file, run by cmd.exe. Its full path goes on the command line, as
+// cmd.exe would search the search path for a bare name; one that names no
+// file is a program that can't be started.
+bool BatchStart(const std::wstring& full, const char* const* arguments, Start& start) {
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return win32::SetErrnoFromLastError(), false;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EACCES;
+        return false;
+    }
+    // The batch file's own name is its path; the arguments behind it follow.
+    const char* const* behind = arguments[0] != nullptr ? arguments + 1 : arguments;
+    std::string line;
+    if (!win32::BatchCommandLine(win32::Narrow(full.c_str(), full.size()).c_str(), behind, line)) {
+        errno = EINVAL;
+        return false;
+    }
+    return CommandProcessor(start.program) && win32::Widen(line.c_str(), start.line);
+}
+
+// Any other program, started by its path with the arguments quoted for
+// CommandLineToArgvW.
+bool ProgramStart(const std::wstring& path, const char* const* arguments, Start& start) {
+    std::string line;
+    if (!win32::CommandLine(arguments, line)) {
+        errno = EINVAL;
+        return false;
+    }
+    start.program = path;
+    if (win32::Widen(line.c_str(), start.line)) return true;
+    errno = E2BIG;
+    return false;
+}
 
 }  // namespace
 
 void SystemExec(const char* path, const char* const* arguments) {
-    std::string line;
-    if (!win32::CommandLine(arguments, line)) {
-        errno = EINVAL;
+    std::wstring program;
+    if (!win32::Widen(path, program)) return;
+    // Windows looks at the name as the file system keeps it: without the
+    // dots and blanks that end it.
+    std::wstring full;
+    bool batch = win32::FullPathName(program.c_str(), full) &&
+                 win32::IsBatchName(win32::Narrow(full.c_str(), full.size()).c_str());
+    Start start;
+    if (!(batch ? BatchStart(full, arguments, start) : ProgramStart(program, arguments, start)))
         return;
-    }
-    if (!win32::Widen(path, g_path, win32::WideLimit)) return;
-    if (!win32::Widen(line.c_str(), g_line, win32::WideLimit)) {
-        errno = E2BIG;
-        return;
-    }
 
     flushall();
     ConsoleSuspend();
@@ -45,8 +96,8 @@ void SystemExec(const char* path, const char* const* arguments) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(g_path, g_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &started)) {
+    if (!CreateProcessW(start.program.c_str(), start.line.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &started)) {
         win32::SetErrnoFromLastError();
         int failure = errno;
         ConsoleResume();

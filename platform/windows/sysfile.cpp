@@ -2,13 +2,14 @@
 // the wide calls, as bytes (no C runtime and so no text mode in between).
 // Files are shared for reading, writing and deleting, as POSIX files are, so
 // another program may read a file this one writes and a file still open may
-// be renamed over. A file that is being replaced and so, for an instant,
-// stands under its aside name (see dos::ReplaceFile) is waited for.
+// be renamed over. A missing file is missing at once: only the opener of a
+// file that dos::ReplaceFile replaces waits for it (replaced.cpp).
 #include "platform/dosfile/sysfile.h"
 
 #include <windows.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/windows/win32.h"
 
@@ -17,8 +18,6 @@ namespace dos::sys {
 namespace {
 
 HANDLE AsHandle(Handle file) { return reinterpret_cast<HANDLE>(file); }
-
-wchar_t g_name[win32::WideLimit];
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -30,32 +29,8 @@ DWORD Disposition(unsigned flags) {
     return truncate ? TRUNCATE_EXISTING : OPEN_EXISTING;
 }
 
-// How long an open waits for a file that is being replaced, in
-// milliseconds, and how often it looks.
-constexpr ULONGLONG ReplacedWait = 1000;
-constexpr DWORD ReplacedPause = 1;
-
-wchar_t g_aside[win32::WideLimit];
-
 HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
     return CreateFileW(name, access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// A name that leads to no file while its aside name does is in the middle
-// of a replace: the new file is about to take the name. When it doesn't come,
-// the replace was killed between its two renames, and the old file, whole,
-// is put back.
-HANDLE OpenReplaced(const wchar_t* name, DWORD access, DWORD disposition) {
-    if (!win32::AsideName(name, g_aside, win32::WideLimit) ||
-        GetFileAttributesW(g_aside) == INVALID_FILE_ATTRIBUTES)
-        return INVALID_HANDLE_VALUE;
-    for (ULONGLONG until = GetTickCount64() + ReplacedWait; GetTickCount64() < until;) {
-        Sleep(ReplacedPause);
-        HANDLE file = OpenName(name, access, disposition);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return file;
-    }
-    MoveFileExW(g_aside, name, MOVEFILE_WRITE_THROUGH);
-    return OpenName(name, access, disposition);
 }
 
 bool IsDirectory(const wchar_t* name) {
@@ -70,15 +45,12 @@ Handle Open(const char* path, unsigned flags) {
         errno = EINVAL;
         return NoHandle;
     }
-    if (!win32::Widen(path, g_name, win32::WideLimit)) return NoHandle;
+    std::wstring name;
+    if (!win32::Widen(path, name)) return NoHandle;
     DWORD access = 0;
     if (flags & OpenRead) access |= GENERIC_READ;
     if (flags & OpenWrite) access |= GENERIC_WRITE;
-    DWORD disposition = Disposition(flags);
-    HANDLE file = OpenName(g_name, access, disposition);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND &&
-        (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
-        file = OpenReplaced(g_name, access, disposition);
+    HANDLE file = OpenName(name.c_str(), access, Disposition(flags));
     if (file != INVALID_HANDLE_VALUE) {
         // Only a name with FILE_FLAG_BACKUP_SEMANTICS opens a directory, but
         // a device or share root may still answer; keep streams to files.
@@ -93,7 +65,7 @@ Handle Open(const char* path, unsigned flags) {
     }
     DWORD error = GetLastError();
     // A directory is refused with "access denied" by the system.
-    if (error == ERROR_ACCESS_DENIED && IsDirectory(g_name)) {
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(name.c_str())) {
         if ((flags & OpenCreate) && (flags & OpenExclusive)) errno = EEXIST;
         else errno = EISDIR;
         return NoHandle;
@@ -162,10 +134,11 @@ bool Remove(const char* path) {
         errno = EINVAL;
         return false;
     }
-    if (!win32::Widen(path, g_name, win32::WideLimit)) return false;
-    if (DeleteFileW(g_name)) return true;
+    std::wstring name;
+    if (!win32::Widen(path, name)) return false;
+    if (DeleteFileW(name.c_str())) return true;
     DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED && IsDirectory(g_name)) {
+    if (error == ERROR_ACCESS_DENIED && IsDirectory(name.c_str())) {
         errno = EISDIR;
         return false;
     }

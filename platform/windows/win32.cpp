@@ -9,30 +9,49 @@
 
 namespace dos::win32 {
 
-bool Widen(const char* text, wchar_t* out, std::size_t size) {
-    if (size == 0) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
+bool Widen(const char* text, std::wstring& out) {
+    out.clear();
     std::size_t bytes = std::strlen(text);
     if (bytes >= WideLimit) {
         errno = ENAMETOOLONG;
         return false;
     }
+    if (bytes == 0) return true;
     int length = static_cast<int>(bytes);
-    int room = static_cast<int>(size - 1 > WideLimit ? WideLimit : size - 1);
-    int units = 0;
-    if (length > 0) {
-        units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, out, room);
-        if (units == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
-            units = MultiByteToWideChar(CP_ACP, 0, text, length, out, room);
-        if (units == 0) {
-            errno = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EINVAL;
-            out[0] = L'\0';
-            return false;
-        }
+    UINT codePage = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int units = MultiByteToWideChar(codePage, flags, text, length, nullptr, 0);
+    if (units == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+        codePage = CP_ACP;
+        flags = 0;
+        units = MultiByteToWideChar(codePage, flags, text, length, nullptr, 0);
     }
-    out[units] = L'\0';
+    if (units <= 0 || static_cast<std::size_t>(units) >= WideLimit) {
+        errno = units <= 0 ? EINVAL : ENAMETOOLONG;
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(units));
+    if (MultiByteToWideChar(codePage, flags, text, length, out.data(), units) != units) {
+        out.clear();
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+bool FullPathName(const wchar_t* name, std::wstring& out) {
+    out.clear();
+    // The size asked for counts the terminator; the length given back not.
+    DWORD size = GetFullPathNameW(name, 0, nullptr, nullptr);
+    if (size == 0) return SetErrnoFromLastError(), false;
+    if (size > WideLimit) return SetErrno(ERROR_FILENAME_EXCED_RANGE), false;
+    out.resize(size);
+    DWORD length = GetFullPathNameW(name, size, out.data(), nullptr);
+    if (length == 0 || length >= size) {
+        out.clear();
+        return SetErrno(length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE), false;
+    }
+    out.resize(length);
     return true;
 }
 
@@ -134,12 +153,12 @@ bool IsDeviceName(const char* path) {
     return false;
 }
 
-bool AsideName(const wchar_t* name, wchar_t* out, std::size_t size) {
+bool AsideName(const wchar_t* name, std::wstring& out) {
     std::size_t length = std::wcslen(name);
     std::size_t suffix = sizeof AsideSuffix / sizeof AsideSuffix[0];  // with the terminator
-    if (length + suffix > size) return false;
-    std::wmemcpy(out, name, length);
-    std::wmemcpy(out + length, AsideSuffix, suffix);
+    if (length + suffix > WideLimit) return false;
+    out.assign(name, length);
+    out += AsideSuffix;
     return true;
 }
 

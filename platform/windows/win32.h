@@ -12,11 +12,19 @@ namespace dos::win32 {
 // with the terminator.
 constexpr std::size_t WideLimit = 32768;
 
-// The UTF-16 form of a stored name. Bytes that are valid UTF-8 are read as
-// UTF-8; anything else as the system's ANSI code page, so that no byte is
-// lost either way. Backslashes and slashes stay as they are. Writes at most
-// size units with the terminator; false (errno ENAMETOOLONG) when cut.
-bool Widen(const char* text, wchar_t* out, std::size_t size);
+// Every wide name below is a std::wstring of the calling function's own, so
+// that no two calls (nor the console's reader thread) ever share a buffer.
+
+// The UTF-16 form of a stored name into out. Bytes that are valid UTF-8 are
+// read as UTF-8; anything else as the system's ANSI code page, so that no
+// byte is lost either way. Backslashes and slashes stay as they are. False
+// (errno ENAMETOOLONG) when it would not fit in WideLimit, out then empty.
+bool Widen(const char* text, std::wstring& out);
+
+// The full path of a name into out, as GetFullPathNameW gives it (trailing
+// dots and spaces of the last part dropped). False (errno set) when the
+// system can't give it.
+bool FullPathName(const wchar_t* name, std::wstring& out);
 
 // The UTF-8 form of UTF-16 text.
 std::string Narrow(const wchar_t* text, std::size_t length);
@@ -33,9 +41,9 @@ bool IsDeviceName(const char* path);
 
 // Where a file that is replaced while it is open stands for an instant
 // without POSIX renames (see dos::ReplaceFile): beside it, under its name
-// with AsideSuffix appended. Written to out (size units with the
-// terminator); false when it doesn't fit.
+// with AsideSuffix appended. Written to out; false when it would not fit in
+// WideLimit.
 constexpr wchar_t AsideSuffix[] = L".replaced~";
-bool AsideName(const wchar_t* name, wchar_t* out, std::size_t size);
+bool AsideName(const wchar_t* name, std::wstring& out);
 
 }  // namespace dos::win32

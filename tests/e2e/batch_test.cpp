@@ -261,13 +261,15 @@ protected:
         Configure("bids.txt", "out.asp", "TRUE", ".\\recorder.sh");
     }
 
-    // Runs the program with argument and standard error thrown away, so that
-    // only what it writes to standard output shows.
-    std::string Answer(const std::string& argument, std::string* status) {
+    // Runs the program with argument and what the terminal shows. By
+    // default standard error is thrown away, so that only what it writes to
+    // standard output shows; redirection may send standard output elsewhere.
+    std::string Answer(const std::string& argument, std::string* status,
+                       const std::string& redirection = "2>/dev/null") {
         SpawnOptions options;
         options.directory = dir.string();
         PtySession session;
-        EXPECT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>/dev/null", Binary, argument},
+        EXPECT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" " + redirection, Binary, argument},
                                   options));
         EXPECT_TRUE(session.WaitExit());
         EXPECT_EQ(session.ModesChanged(), "");
@@ -301,12 +303,31 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AskTest,
                                            AskCase{"-h", "DashH"}, AskCase{"/?", "SlashQuestion"}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(AskFixture, VersionPrintsTheNameAndVersionAndTouchesNoFile) {
+TEST_F(AskFixture, VersionPrintsTheNameVersionAndLicenceAndTouchesNoFile) {
     const auto before = Snapshot(dir);
     std::string status;
-    EXPECT_EQ(Answer("--version", &status), "parvane " PARVANE_VERSION "\r\n");
+    EXPECT_EQ(Answer("--version", &status),
+              "parvane " PARVANE_VERSION "\r\n"
+              "Copyright (C) 2026 the Parvane authors\r\n"
+              "License MIT: <https://opensource.org/licenses/MIT>\r\n"
+              "This is free software: you are free to change and redistribute it.\r\n"
+              "There is NO WARRANTY, to the extent permitted by law.\r\n");
     EXPECT_EQ(status, "exit 0");
     EXPECT_EQ(Snapshot(dir), before);
+}
+
+// An answer that cannot be written is no answer: it is reported on standard
+// error (the terminal here) and the status says it failed. Still no file is
+// touched and no batch run starts.
+TEST_F(AskFixture, AnAnswerThatCannotBeWrittenIsReportedWithStatus2) {
+    const auto before = Snapshot(dir);
+    for (const char* argument : {"--help", "--version"}) {
+        std::string status;
+        EXPECT_EQ(Answer(argument, &status, ">/dev/full"), "parvane: write error: No space left on device\r\n")
+            << argument;
+        EXPECT_EQ(status, "exit 2") << argument;
+        EXPECT_EQ(Snapshot(dir), before) << argument;
+    }
 }
 
 // Only those exact arguments ask; every other first argument, even one that

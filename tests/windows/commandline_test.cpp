@@ -24,8 +24,8 @@ std::string Quote(std::vector<const char*> arguments) {
 
 // What CommandLineToArgvW makes of a line, as UTF-8.
 std::vector<std::string> Parse(const std::string& line) {
-    std::wstring wide(line.size() + 1, L'\0');
-    EXPECT_TRUE(dos::win32::Widen(line.c_str(), wide.data(), wide.size()));
+    std::wstring wide;
+    EXPECT_TRUE(dos::win32::Widen(line.c_str(), wide));
     int count = 0;
     LPWSTR* parsed = CommandLineToArgvW(wide.c_str(), &count);
     std::vector<std::string> arguments;

@@ -3,7 +3,8 @@
 //       opens NAME, takes its lock, says "locked" on standard output and
 //       holds the lock until it is killed;
 //   file_helper read NAME OLD NEW
-//       reads NAME again and again until standard input ends, and says on
+//       reads NAME again and again, opened as the settings reader opens it,
+//       until standard input ends, and says on
 //       standard output how often it found the bytes of the file OLD, of the
 //       file NEW, something else, or no file: "old N new N torn N missing N".
 #include <windows.h>
@@ -22,9 +23,10 @@ void Say(const std::string& text) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
 }
 
-// The whole file, in binary; false when it can't be opened.
-bool ReadAll(const char* name, std::string& bytes) {
-    dos::FILE* stream = dos::fopen(name, "rb");
+// The whole file, in binary; false when it can't be opened. With replaced,
+// opened as a file that is being replaced.
+bool ReadAll(const char* name, std::string& bytes, bool replaced = false) {
+    dos::FILE* stream = replaced ? dos::OpenReplaceable(name, "rb") : dos::fopen(name, "rb");
     if (stream == nullptr) return false;
     bytes.clear();
     char chunk[4096];
@@ -54,7 +56,7 @@ int Read(const char* name, const char* old_name, const char* new_name) {
     long old_seen = 0, new_seen = 0, torn = 0, missing = 0;
     Say("reading\n");
     while (!InputEnded()) {
-        if (!ReadAll(name, now)) ++missing;
+        if (!ReadAll(name, now, true)) ++missing;
         else if (now == old_bytes) ++old_seen;
         else if (now == new_bytes) ++new_seen;
         else ++torn;

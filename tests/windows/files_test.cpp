@@ -7,8 +7,10 @@
 // The system's names, not the platform layer's and the program's.
 #undef ReplaceFile
 #undef GetPrivateProfileString
+#undef WritePrivateProfileString
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "parvane/settings/profile.h"
 #include "platform/dosfile/dosfile.h"
 #include "platform/dosfile/files.h"
+#include "platform/dosfile/sysfile.h"
 #include "platform/windows/win32.h"
 #include "support/scratch.h"
 #include "support/spawn.h"
@@ -145,6 +148,53 @@ void WriteTemporary(const std::string& name, const std::string& bytes) {
     ASSERT_EQ(dos::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
     ASSERT_TRUE(dos::FlushToDisk(out));
     ASSERT_EQ(dos::fclose(out), 0);
+}
+
+// The file calls convert names for the wide calls in storage of their own:
+// two threads asking about different names at once (as the console's reader
+// thread may while the program works) each get the answer for their own.
+TEST(WideNames, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
+    Scratch scratch;
+    WriteBytes(scratch.Name("VORN.INI"), "x");
+    WriteBytes(scratch.Name("OTHER.INI"), "y");
+    const std::string ini = scratch.Name("VORN.INI"), same = scratch.Name("vorn.ini"),
+                      other = scratch.Name("OTHER.INI"), missing = scratch.Name("missing.ini");
+    std::atomic<int> wrong{0};
+    auto ask = [&](const std::string& a, const std::string& b, bool sameFile, bool opens) {
+        for (int round = 0; round < 300; ++round) {
+            if (dos::SameFileName(a.c_str(), b.c_str()) != sameFile) ++wrong;
+            dos::sys::Handle file = dos::sys::Open(a.c_str(), dos::sys::OpenRead);
+            if ((file != dos::sys::NoHandle) != opens) ++wrong;
+            if (file != dos::sys::NoHandle) dos::sys::Close(file);
+            char real[dos::PathLimit];
+            if (!dos::ResolveLinks(b.c_str(), real, sizeof real) || b != real) ++wrong;
+        }
+    };
+    std::thread first(ask, ini, same, true, true);
+    std::thread second(ask, missing, other, false, false);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(WideNames, UTF8OrTheAnsiCodePageUpToTheLimit) {
+    std::wstring wide = L"stale";
+    EXPECT_TRUE(dos::win32::Widen("", wide));
+    EXPECT_EQ(wide, L"");
+    EXPECT_TRUE(dos::win32::Widen("b\xc3\xaf" "d \xe2\x82\xac\\x/y", wide));
+    EXPECT_EQ(wide, L"b\u00efd \u20ac\\x/y");
+    // Not UTF-8: each byte as the ANSI code page has it.
+    EXPECT_TRUE(dos::win32::Widen("caf\xe9", wide));
+    wchar_t ansi[8] = {};
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "caf\xe9", 4, ansi, 8), 4);
+    EXPECT_EQ(wide, std::wstring(ansi));
+    const std::string longest(dos::win32::WideLimit - 1, 'a');
+    EXPECT_TRUE(dos::win32::Widen(longest.c_str(), wide));
+    EXPECT_EQ(wide.size(), longest.size());
+    errno = 0;
+    EXPECT_FALSE(dos::win32::Widen((longest + "a").c_str(), wide));
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(wide, L"");
 }
 
 // The other process: file_helper with arguments, its standard input and
@@ -347,12 +397,45 @@ TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
 }
 
 // A store killed between the two renames of a replace without POSIX renames
-// leaves the old file under its aside name: the next open puts it back.
-TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackWhole) {
-    WriteBytes(ini + ".replaced~", "old\r\n");
-    EXPECT_EQ(ReadStream(ini), "old\r\n");
-    EXPECT_FALSE(Exists(ini + ".replaced~"));
-    EXPECT_EQ(ReadStream(scratch.Name("missing.ini")), "(no file)");
+// leaves the old file under its aside name. Only the opener of a replaced
+// file puts it back, and so the settings reader and writer find the old
+// settings whole; any other open of the name fails at once and leaves the
+// aside file alone.
+TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
+    const std::string old_settings = "[FilePaths]\r\n\rInputFile=a.txt\r\n\r";
+    const std::string aside = ini + ".replaced~";
+    WriteBytes(aside, old_settings);
+    for (const char* mode : {"r", "rb", "r+"}) {
+        errno = 0;
+        EXPECT_EQ(dos::fopen(ini.c_str(), mode), nullptr) << mode;
+        EXPECT_EQ(errno, ENOENT) << mode;
+    }
+    EXPECT_FALSE(Exists(ini));
+    EXPECT_EQ(ReadBytes(aside), old_settings);
+
+    dos::FILE* stream = dos::OpenReplaceable(ini.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    char bytes[64] = {};
+    EXPECT_EQ(dos::fread(bytes, 1, sizeof bytes, stream), old_settings.size());
+    dos::fclose(stream);
+    EXPECT_EQ(std::string(bytes), old_settings);
+    EXPECT_FALSE(Exists(aside));
+    errno = 0;
+    EXPECT_EQ(dos::OpenReplaceable(scratch.Name("missing.ini").c_str(), "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    WriteBytes(aside, old_settings);
+    DeleteFileW(Wide(ini).c_str());
+    char value[32];
+    parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, "a.txt");
+    EXPECT_FALSE(Exists(aside));
+
+    WriteBytes(aside, old_settings);
+    DeleteFileW(Wide(ini).c_str());
+    parvane::WritePrivateProfileString("FilePaths", "OutputFile", "b.asp", ini.c_str());
+    EXPECT_EQ(ReadBytes(ini), old_settings + "OutputFile=b.asp\r\n\r");
+    EXPECT_FALSE(Exists(aside));
 }
 
 TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {

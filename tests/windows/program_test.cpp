@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -238,6 +240,135 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
         EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << compiler;
         EXPECT_EQ(ReadBytes(In("out.asp")), Script({"A1"})) << compiler;
     }
+}
+
+// A batch file as the compiler: cmd.exe runs it, and reads its command line
+// in its own way. Script paths set by editing VORN.INI (the prompt can't type
+// these characters) must reach the batch file's %~1 whole, with nothing of
+// them run as a command, or the compiler is not started at all.
+TEST_F(ProgramTest, ABatchCompilerGetsTheScriptPathWholeOrDoesNotRun) {
+    const std::string batch = "@\"%~dp0fake.exe\" \"%~1\"\r\n";
+    fs::create_directory(Utf8Path(In("to & fro")));
+    fs::create_directory(Utf8Path(In("out dir")));
+    for (const char* dir : {"", "to & fro\\"}) {
+        ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In(std::string(dir) + "fake.exe")).c_str(), FALSE));
+    }
+    WriteBytes(In("COMP.BAT"), batch);
+    WriteBytes(In("comp.cmd"), batch);
+    WriteBytes(In("to & fro\\C^O M!P.BAT"), batch);
+    WriteBytes(In("bids.txt"), "A1\r\n");
+    const std::string script = Script({"A1"});
+    struct Case {
+        const char* compiler;
+        const char* output;
+        DWORD status;  // 42: the compiler ran
+    } cases[] = {
+        {"COMP.BAT", "R&md PWNED&.ASP", 42},
+        {"COMP.BAT", "R&md&PWNED&.ASP", 42},
+        {"comp.cmd", "a|b.asp", 2},  // no file can have the name: nothing is compiled
+        {"COMP.BAT", "c^d^^e.asp", 42},
+        {"comp.cmd", "x!y!&(z).asp", 42},
+        {"COMP.BAT", "out dir\\my script.asp", 42},
+        {"to & fro\\C^O M!P.BAT", "s&t.asp", 42},
+        {"COMP.BAT", "a%PATH%b.asp", 4},
+        {"COMP.BAT", "100%.asp", 4},
+        {"MISSING.BAT", "out.asp", 4},
+        {"to & fro", "out.asp", 4},
+    };
+    SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", L"42");
+    for (const Case& c : cases) {
+        DeleteFileW(Wide(In("compiler.log")).c_str());
+        WriteBytes(In("VORN.INI"), Settings("bids.txt", c.output, "TRUE", c.compiler));
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+        std::string name = std::string(c.compiler) + " " + c.output;
+        EXPECT_EQ(run.status, c.status) << name << run.output;
+        EXPECT_FALSE(Exists(In("PWNED"))) << name;
+        EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << name;
+        if (c.status == 42) {
+            EXPECT_EQ(ReadBytes(In("compiler.log")),
+                      "argc=2\n[" + In(std::string(c.compiler).find("fro") != std::string::npos ? "to & fro\\fake.exe"
+                                                                                                 : "fake.exe") +
+                          "]\n[" + c.output + "]\nscript=" + std::to_string(script.size()) + "\n")
+                << name;
+            continue;
+        }
+        EXPECT_FALSE(Exists(In("compiler.log"))) << name;
+        EXPECT_NE(run.output.find("-[File Error]-"), std::string::npos) << name;
+        if (c.status == 4) {
+            EXPECT_EQ(ReadBytes(In(c.output)), script) << name;
+        }
+    }
+    SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", nullptr);
+}
+
+// Only the settings file comes back from NAME.replaced~, where a store
+// killed between its two renames leaves it. A bid sheet or a typed name
+// beside such a file is missing, at once: nothing is renamed and the open
+// does not wait.
+TEST_F(ProgramTest, OnlyTheSettingsFileComesBackFromItsAsideName) {
+    const std::string settings = Settings("BIDS.TXT", "BIDS.ASP", "FALSE", "none.exe");
+    WriteBytes(In("VORN.INI"), settings);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fastest_beside = Clock::duration::max(), slowest_alone{};
+    for (int round = 0; round < 6; ++round) {
+        bool beside = round % 2 == 1;
+        if (beside) WriteBytes(In("BIDS.TXT.replaced~"), "A1\r\n");
+        Clock::time_point start = Clock::now();
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+        Clock::duration took = Clock::now() - start;
+        if (beside) fastest_beside = std::min(fastest_beside, took);
+        else slowest_alone = std::max(slowest_alone, took);
+        EXPECT_EQ(run.status, 2u) << round;
+        EXPECT_NE(run.output.find("-[File Error]-"), std::string::npos) << round;
+        EXPECT_FALSE(Exists(In("BIDS.TXT"))) << round;
+        EXPECT_EQ(Exists(In("BIDS.TXT.replaced~")), beside) << round;
+        DeleteFileW(Wide(In("BIDS.TXT")).c_str());
+        DeleteFileW(Wide(In("BIDS.TXT.replaced~")).c_str());
+    }
+    // Generous: a wait for the aside file would take many times as long.
+    using std::chrono::milliseconds;
+    std::printf("missing bid sheet: fastest run beside an aside file %lld ms, slowest alone %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(fastest_beside).count()),
+                static_cast<long long>(std::chrono::duration_cast<milliseconds>(slowest_alone).count()));
+    EXPECT_LT(fastest_beside, 3 * slowest_alone);
+
+    // The prompt for the bid sheet asks again for a name that is missing.
+    WriteBytes(In("OLD.TXT.replaced~"), "B1\r\n");
+    Outcome typed = Start(scratch.Dir(), "", "2" "1" + std::string(8, '\b') + "OLD.TXT\r" "\x1b" "5" "4");
+    EXPECT_EQ(typed.status, 0u);
+    EXPECT_FALSE(Exists(In("OLD.TXT")));
+    EXPECT_EQ(ReadBytes(In("OLD.TXT.replaced~")), "B1\r\n");
+    EXPECT_NE(ReadBytes(In("VORN.INI")).find("InputFile=BIDS.TXT\r\n"), std::string::npos);
+
+    // The settings file left aside is read back whole and put in its place.
+    WriteBytes(In("BIDS.TXT"), "A1\r\n");
+    DeleteFileW(Wide(In("VORN.INI")).c_str());
+    WriteBytes(In("VORN.INI.replaced~"), settings);
+    Outcome restored = Start(scratch.Dir(), "go", "", Keys::Nul);
+    EXPECT_EQ(restored.status, 0u) << restored.output;
+    EXPECT_EQ(ReadBytes(In("BIDS.ASP")), Script({"A1"}));
+    EXPECT_EQ(ReadBytes(In("VORN.INI")), settings);
+    EXPECT_FALSE(Exists(In("VORN.INI.replaced~")));
+}
+
+// The usage points to the README.TXT shipped beside parvane.exe, not to a
+// manual page that Windows has not; neither answer touches a file.
+TEST_F(ProgramTest, UsageNamesTheReadmeOfTheFolderAndVersionTheLicence) {
+    for (const char* argument : {"/?", "--help", "-h"}) {
+        Outcome run = Start(scratch.Dir(), argument, "", Keys::Nul);
+        EXPECT_EQ(run.status, 0u) << argument;
+        EXPECT_EQ(run.output.rfind("Usage: parvane", 0), 0u) << argument << run.output;
+        EXPECT_NE(run.output.find("described in README.TXT."), std::string::npos)
+            << argument << run.output;
+        EXPECT_EQ(run.output.find("parvane(1)"), std::string::npos) << argument;
+    }
+    Outcome run = Start(scratch.Dir(), "--version", "", Keys::Nul);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.output.rfind("parvane ", 0), 0u) << run.output;
+    for (const char* line : {"Copyright (C) 2026 the Parvane authors", "License MIT",
+                             "There is NO WARRANTY, to the extent permitted by law."})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_TRUE(fs::is_empty(Utf8Path(scratch.Dir()))) << "an answer touched a file";
 }
 
 TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {

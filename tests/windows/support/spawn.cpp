@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cwchar>
-
 #include "platform/windows/win32.h"
 
 namespace parvane::windows_testing {
 
 std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    EXPECT_TRUE(dos::win32::Widen(text.c_str(), wide.data(), wide.size()));
-    wide.resize(std::wcslen(wide.c_str()));
+    std::wstring wide;
+    EXPECT_TRUE(dos::win32::Widen(text.c_str(), wide));
     return wide;
 }
 
