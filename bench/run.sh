@@ -232,11 +232,11 @@ p=${median[parvane]}
 echo "mawk / parvane = $(ratio "${median[mawk]}" "$p")   (target at least 5)"
 echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
 echo "parvane / cat  = $(ratio "$p" "${median[cat]}")"
-echo "parvane / floor = $(ratio "$p" "${median[floor]}")   (target at most 1.5)"
+echo "parvane / floor = $(ratio "$p" "${median[floor]}")"
 echo "mawk / floor   = $(ratio "${median[mawk]}" "${median[floor]}")   (no translator can beat the floor)"
 if ((have_fused)); then
     echo "fused / floor  = $(ratio "${median[fused]}" "${median[floor]}")   (the one-loop translation: the best this machine allows)"
-    echo "parvane / fused = $(ratio "$p" "${median[fused]}")   (what the program's per-line steps cost)"
+    echo "parvane / fused = $(ratio "$p" "${median[fused]}")   (what the program's per-line steps cost; target at most 1.10)"
 fi
 echo "over - parvane = $(awk -v a="${median[over]}" -v b="$p" 'BEGIN { printf "%.1f ms", (a - b) * 1000 }')   (truncating the existing script)"
 

@@ -149,18 +149,26 @@ TEST_F(TranslateTest, YesResumesAndTheScriptIsComplete) {
     EXPECT_EQ(console.Beeps(), 0);
 }
 
+// Also when the lines are copied whole from buffer to buffer: the keyboard
+// is still tested after each one.
 TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
-    WriteBytes("bids.txt", "A1\r\nB2\r\nC3\r\n");
-    console.TypeWhenShown("Converting File", "xN");
-    Translate();
-    EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
-    EXPECT_EQ(Titles(console.Screen()),
-              (std::vector<std::string>{"Writing Header To File...", "Converting File...",
-                                        "Processed Paused"}));
-    EXPECT_EQ(console.Beeps(), 1);  // for the x that started the pause
-    EXPECT_EQ(ExitStatus, ExitAborted);
-    EXPECT_EQ(hInFile, nullptr);
-    EXPECT_EQ(hOutFile, nullptr);
+    std::string more;
+    for (int i = 0; i < 100; ++i) more += "D" + std::to_string(i) + "\r\n";
+    for (const std::string& sheet : {std::string("A1\r\nB2\r\nC3\r\n"), "A1\r\nB2\r\nC3\r\n" + more}) {
+        SCOPED_TRACE(sheet.size());
+        ScriptedConsole keys;
+        WriteBytes("bids.txt", sheet);
+        keys.TypeWhenShown("Converting File", "xN");
+        Translate();
+        EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
+        EXPECT_EQ(Titles(keys.Screen()),
+                  (std::vector<std::string>{"Writing Header To File...", "Converting File...",
+                                            "Processed Paused"}));
+        EXPECT_EQ(keys.Beeps(), 1);  // for the x that started the pause
+        EXPECT_EQ(ExitStatus, ExitAborted);
+        EXPECT_EQ(hInFile, nullptr);
+        EXPECT_EQ(hOutFile, nullptr);
+    }
 }
 
 TEST_F(TranslateTest, EveryWrongKeyAtThePromptBeepsOnce) {
