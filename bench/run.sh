@@ -194,6 +194,10 @@ timed over "$fresh; cp copy.ASP BIDS.ASP; sync" "$parvane go < /dev/null > /dev/
 declare -A median
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The middle half of the runs, in milliseconds: how much a busy machine spread them.
+spread_of() {
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.1f-%.1f ms", v[int((NR + 3) / 4)] * 1000, v[int((3 * NR + 3) / 4)] * 1000 }'
+}
 
 # Rounds of one run of every command each, so that a shared machine's busy
 # and quiet spells fall on all of them alike; the first round warms up.
@@ -227,7 +231,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
 echo "== medians of $runs rounds, standard input /dev/null"
-for n in "${names[@]}"; do printf '%-8s %s\n' "$n" "$(ms "${median[$n]}")"; done
+for n in "${names[@]}"; do
+    printf '%-8s %-10s (middle half %s)\n' "$n" "$(ms "${median[$n]}")" "$(spread_of < "times.$n")"
+done
 p=${median[parvane]}
 echo "mawk / parvane = $(ratio "${median[mawk]}" "$p")   (target at least 5)"
 echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
