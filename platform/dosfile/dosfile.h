@@ -179,7 +179,7 @@ struct LineFrame {
 };
 
 namespace detail {
-// Stores text at to[n] on as a text stream would; the end of what it stored.
+// Stores text from to[n] on, as a text stream would; the end of what it stored.
 // At compile time a text that would not fit is an error.
 template <std::size_t N>
 consteval std::size_t StoreFrameText(unsigned char (&to)[N], std::size_t n, const char* text) {
