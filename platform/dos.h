@@ -25,6 +25,7 @@ using dos::fcopyline;
 using dos::fdataleft;
 using dos::ferror;
 using dos::fopen;
+using dos::fpeekc;
 using dos::fprintf;
 using dos::fputs;
 using dos::fread;

@@ -93,6 +93,16 @@ DOS_ALWAYS_INLINE int fgetc(FILE* stream) {
     return GetcSlowly(stream);
 }
 
+// The character fgetc would deliver by passing one byte, when the buffer
+// holds it; EOF otherwise, which says nothing about the data. Moves nothing.
+DOS_ALWAYS_INLINE int fpeekc(FILE* stream) {
+    if (stream->pos < stream->rend) {
+        unsigned char c = *stream->pos;
+        if ((c != scan::CR && c != scan::CtrlZ) || !stream->text) return c;
+    }
+    return EOF;
+}
+
 // Reads up to count items of size bytes; returns whole items delivered.
 DOS_ALWAYS_INLINE std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream) {
     if (size == 1 && count == 1) {
