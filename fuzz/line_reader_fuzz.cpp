@@ -1,12 +1,13 @@
 // The line reader over arbitrary file bytes.
 //
 // The input is a bid sheet. It is read and turned into a script as the
-// translator does it (a look-ahead of one character with _lread, a step back
-// with _llseek, then the line copied whole from buffer to buffer with
+// translator does it (a look-ahead of one character with fpeekc, or _lread
+// and a step back with _llseek, then the line copied whole from buffer to buffer with
 // fcopyline or, where that declines, read with ReadToEndOfLine and written
 // with WriteToFile), and every result is checked against what the stored
 // bytes say: each line is the text up to its line feed, cut to 299
-// characters, or the out-of-file text when the data ends first; each
+// characters, or the out-of-file text when the data ends first; fpeekc
+// gives nothing but the next character when it is the next byte; each
 // look-ahead reports how far the position moved, and after the step back the
 // same character comes again; fcopyline takes only a line of under 64
 // characters ending in LF or CR LF with no other CR and no 0x1A, leaves the
@@ -101,6 +102,13 @@ void ReadAsTheTranslator(const std::string& raw, const fuzz::Decoded& chars, con
     long position = 0;
     std::size_t k = 0;  // the next character to deliver
     for (int turn = 0;; ++turn) {
+        // What the look-ahead can take from the buffer: the next character
+        // when it is the next byte, or nothing.
+        int waiting = parvane::fpeekc(in);
+        fuzz::Check(waiting == EOF || (k < chars.text.size() && chars.offset[k] == position &&
+                                       waiting == static_cast<unsigned char>(chars.text[k])),
+                    "fpeekc gives only the character one byte on");
+        fuzz::Check(parvane::ftell(in) == position, "fpeekc moves nothing");
         char look = '?';
         long moved = parvane::_lread(in, &look, 1);
         if (k >= chars.text.size()) {

@@ -71,7 +71,16 @@ void ReportFileError() {
     MessageBox(FileErrorText, "File Error");
 }
 
+// The next character, read and stepped back over. When the buffer holds it
+// one byte from the position, the read would pass that one byte and the
+// step back undo it: that is answered from the buffer without either.
 inline void DoLookAhead() {
+    int waiting = fpeekc(hInFile);
+    if (waiting != EOF) {
+        LookAhead = static_cast<char>(waiting);
+        LookAheadResult = 1;
+        return;
+    }
     LookAheadResult = _lread(hInFile, &LookAhead, 1);
     _llseek(hInFile, -1, 1);
 }
