@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "parvane/settings/profile.h"
+#include "common/settings_file.h"
 #include "platform/dos.h"
 #include "support/scripted_console.h"
 #include "support/workdir.h"
@@ -22,17 +23,14 @@
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
+using settings_file::Written;
 
 const char* const Ini = "VORN.INI";
 
-const std::string Before = "[Compile]\r\n\rCompileYN=TRUE\r\n\rCompileFile=C.EXE\r\n\r";
+const std::string Before = Written({"[Compile]", "CompileYN=TRUE", "CompileFile=C.EXE"});
 const std::string Replacement =
-    "[Compile]\r\n\rCompileYN=TRUE\r\n\rCompileFile=OTHER.EXE\r\n\r[Extra]\r\n\rk=v\r\n\r";
+    Written({"[Compile]", "CompileYN=TRUE", "CompileFile=OTHER.EXE", "[Extra]", "k=v"});
 
 // True once a process waits for the flock of the file with inode number
 // inode, as /proc/locks shows waiters ("->").
@@ -71,7 +69,7 @@ TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
     WriteBytes(Ini, Before);
     FILE* held = fopen(Ini, "r+");
     ASSERT_NE(held, nullptr);
-    ASSERT_TRUE(LockFile(held));
+    ASSERT_TRUE(files::Lock(held));
     struct ::stat info;
     ASSERT_EQ(::stat(Ini, &info), 0);
 
@@ -80,8 +78,8 @@ TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
     if (child == 0) {
         fclose(held);  // the copy of the descriptor; the parent's lock stays
         ScriptedConsole console;
-        WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
-        ::_exit(console.Screen().empty() ? 0 : 1);
+        StoreFailure failure = StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
+        ::_exit(failure == StoreFailure::None && console.Screen().empty() ? 0 : 1);
     }
     bool waited = false;
     for (int i = 0; i < 500 && !waited; ++i) {
@@ -111,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
     Holders, LockRecheckTest,
     ::testing::Values(
         LockCase{"LeftAsItWas", Meanwhile::Nothing,
-                 "[Compile]\r\n\rCompileYN=FALSE\r\n\rCompileFile=C.EXE\r\n\r"},
+                 Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C.EXE"})},
         LockCase{"ReplacedByANewFile", Meanwhile::Replaced,
-                 "[Compile]\r\n\rCompileYN=FALSE\r\n\rCompileFile=OTHER.EXE\r\n\r[Extra]\r\n\rk="
-                 "v\r\n\r"},
-        LockCase{"Removed", Meanwhile::Removed, "[Compile]\r\n\rCompileYN=FALSE\r\n\r"}),
+                 Written({"[Compile]", "CompileYN=FALSE", "CompileFile=OTHER.EXE", "[Extra]",
+                          "k=v"})},
+        LockCase{"Removed", Meanwhile::Removed, Written({"[Compile]", "CompileYN=FALSE"})}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -16,32 +15,22 @@
 #include <vector>
 
 #include "parvane/settings/profile.h"
-#include "support/scripted_console.h"
-#include "support/workdir.h"
+#include "common/settings_file.h"
+#include "support/console_fixture.h"
 
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
+using settings_file::Settings;
+using settings_file::Written;
 
 const char* const Ini = "VORN.INI";
 const char* const Temp = "~parvane.tmp";
 
-// Lines as the writer ends them: CR LF CR.
-std::string Written(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n\r";
-    return bytes;
-}
-
 // The file the configuration menu leaves when all four settings are set.
-const std::string Full = Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
-                                  "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
-                                  "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"});
+const std::string Full =
+    Settings("C:\\DATA\\JUNE.TXT", "C:\\DATA\\JUNE.ASP", "TRUE", "C:\\ASP\\ASPCOMP.EXE");
 
 // What the reader gives back of a stored value: key lines are examined in
 // their first SearchSize - 1 characters only.
@@ -86,16 +75,15 @@ struct WriteCase {
 
 void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
-class WriteProfileTest : public ::testing::TestWithParam<WriteCase> {};
+// The console has no keys: any message screen fails the test.
+class WriteProfileTest : public ConsoleInWorkDirWithParam<WriteCase> {};
 
 TEST_P(WriteProfileTest, StoresTheValueAndKeepsEveryOtherLine) {
-    WorkDir dir;
-    ScriptedConsole console;  // no keys: any message screen fails the test
     const WriteCase& c = GetParam();
     if (c.before) WriteBytes(Ini, *c.before);
     if (c.withoutTempFile) BlockTempFile();
 
-    WritePrivateProfileString(c.section, c.key, c.value.c_str(), Ini);
+    EXPECT_EQ(StoreShowingFailure(c.section, c.key, c.value.c_str(), Ini), StoreFailure::None);
 
     EXPECT_EQ(ReadBytes(Ini), c.after);
     EXPECT_EQ(ReadBack(c.section, c.key), Readable(c.key, c.value));
@@ -228,14 +216,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteProfileTest, BuildsTheConfigurationMenusFileAndSwitchesTheFlagBack) {
     WorkDir dir;
     ScriptedConsole console;
-    WritePrivateProfileString("FilePaths", "InputFile", "C:\\DATA\\JUNE.TXT", Ini);
-    WritePrivateProfileString("FilePaths", "OutputFile", "C:\\DATA\\JUNE.ASP", Ini);
-    WritePrivateProfileString("Compile", "CompileYN", "TRUE", Ini);
-    WritePrivateProfileString("Compile", "CompileFile", "C:\\ASP\\ASPCOMP.EXE", Ini);
+    StoreShowingFailure("FilePaths", "InputFile", "C:\\DATA\\JUNE.TXT", Ini);
+    StoreShowingFailure("FilePaths", "OutputFile", "C:\\DATA\\JUNE.ASP", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "TRUE", Ini);
+    StoreShowingFailure("Compile", "CompileFile", "C:\\ASP\\ASPCOMP.EXE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
-    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
     EXPECT_EQ(ReadBytes(Ini).size(), Full.size() + 1);
-    WritePrivateProfileString("Compile", "CompileYN", "TRUE", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "TRUE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
     EXPECT_FALSE(Exists(Temp));
 }
@@ -244,22 +232,22 @@ TEST(WriteProfileTest, NamesNoLineCanHoldStoreNothing) {
     WorkDir dir;
     ScriptedConsole console;
     std::string longName(98, 's');
-    WritePrivateProfileString(longName.c_str(), "k", "v", Ini);
-    WritePrivateProfileString("S", "", "v", Ini);
+    StoreShowingFailure(longName.c_str(), "k", "v", Ini);
+    StoreShowingFailure("S", "", "v", Ini);
     EXPECT_FALSE(Exists(Ini));
 
     WriteBytes(Ini, Full);
-    WritePrivateProfileString(longName.c_str(), "k", "v", Ini);
-    WritePrivateProfileString("Compile", "", "v", Ini);
-    WritePrivateProfileString("Compile", "[k", "v", Ini);
-    WritePrivateProfileString("Compile", "CompileYN", "A\r\nB", Ini);
+    StoreShowingFailure(longName.c_str(), "k", "v", Ini);
+    StoreShowingFailure("Compile", "", "v", Ini);
+    StoreShowingFailure("Compile", "[k", "v", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "A\r\nB", Ini);
     // A section name can't bring a header of its own into the file.
-    WritePrivateProfileString("Compile\r\n[FilePaths", "InputFile", "TRUE", Ini);
+    StoreShowingFailure("Compile\r\n[FilePaths", "InputFile", "TRUE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
     EXPECT_EQ(console.Screen(), "");
 
     std::string longestName(97, 's');
-    WritePrivateProfileString(longestName.c_str(), "k", "v", Ini);
+    StoreShowingFailure(longestName.c_str(), "k", "v", Ini);
     EXPECT_EQ(ReadBack(longestName.c_str(), "k"), "v");
 }
 
@@ -272,7 +260,7 @@ TEST(WriteProfileTest, PlantedLinkAtTheTemporaryNameIsNotWrittenThrough) {
     ASSERT_EQ(::symlink("precious.txt", Temp), 0);
     WriteBytes(Ini, Full);
 
-    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
 
     EXPECT_EQ(ReadBytes("precious.txt"), "keep me\n");
     EXPECT_EQ(ReadBack("Compile", "CompileYN"), "FALSE");
@@ -291,7 +279,7 @@ TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
         WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
         WriteBytes(Ini, Full);
 
-        WritePrivateProfileString("FilePaths", "InputFile", value, Ini);
+        StoreShowingFailure("FilePaths", "InputFile", value, Ini);
 
         EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", std::string("InputFile=") + value,
                                            "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
@@ -299,6 +287,83 @@ TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
         EXPECT_FALSE(Exists(Temp));
         EXPECT_EQ(console.Screen(), "");
     }
+}
+
+// Each settings file has a temporary name of its own beside it; the one
+// users know stays for VORN.INI.
+TEST(WriteProfileTest, TemporaryNameBelongsToOneSettingsFile) {
+    struct Case {
+        const char* real;
+        const char* temp;
+    } cases[] = {
+        {"VORN.INI", "~parvane.tmp"},
+        {"conf/VORN.INI", "conf/~parvane.tmp"},
+        {"C:\\CONF\\VORN.INI", "C:\\CONF\\~parvane.tmp"},
+        {"../store/a.ini", "../store/~a.ini.parvane.tmp"},
+        // Another file where names keep their case, and a name that must not
+        // lead to VORN.INI's temporary file.
+        {"vorn.ini", "~vorn.ini.parvane.tmp"},
+        {"dir/parvane", "dir/~parvane.parvane.tmp"},
+    };
+    for (const Case& c : cases) {
+        char temp[64];
+        ASSERT_TRUE(TemporaryFileName(c.real, temp, sizeof temp)) << c.real;
+        EXPECT_STREQ(temp, c.temp) << c.real;
+    }
+    // Just too small for the terminator, and just big enough.
+    char temp[13];
+    EXPECT_FALSE(TemporaryFileName("d/VORN.INI", temp, sizeof temp));
+    EXPECT_TRUE(TemporaryFileName("VORN.INI", temp, sizeof temp));
+    EXPECT_STREQ(temp, "~parvane.tmp");
+}
+
+// A store into one settings file leaves the temporary files of the others
+// in its directory alone, however they came there, and removes only its own
+// leftover.
+TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
+    WorkDir dir;
+    ScriptedConsole console;
+    ASSERT_EQ(::mkdir("store", 0700), 0);
+    WriteBytes("store/VORN.INI", Full);
+    WriteBytes("store/b.ini", Full);
+    WriteBytes("store/~parvane.tmp", "being written for VORN.INI\n");
+    WriteBytes("store/~b.ini.parvane.tmp", "being written for b.ini\n");
+    WriteBytes("store/~a.ini.parvane.tmp", "left by a killed store of a.ini\n");
+    WriteBytes("store/a.ini", Full);
+
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", "store/a.ini"),
+              StoreFailure::None);
+
+    EXPECT_EQ(ReadBytes("store/a.ini"),
+              Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
+                       "[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
+    EXPECT_FALSE(Exists("store/~a.ini.parvane.tmp"));
+    EXPECT_EQ(ReadBytes("store/~parvane.tmp"), "being written for VORN.INI\n");
+    EXPECT_EQ(ReadBytes("store/~b.ini.parvane.tmp"), "being written for b.ini\n");
+    EXPECT_EQ(ReadBytes("store/VORN.INI"), Full);
+    EXPECT_EQ(ReadBytes("store/b.ini"), Full);
+    EXPECT_EQ(console.Screen(), "");
+}
+
+// Only a file or a link counts as a leftover: a FIFO at the temporary name
+// is no store's, so it stays, and a change of length is refused. A value
+// of the same length needs no temporary file and is stored.
+TEST(WriteProfileTest, FifoAtTheTemporaryNameIsKept) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    WriteBytes(Ini, Full);
+    ASSERT_EQ(::mkfifo(Temp, 0600), 0);
+
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini), StoreFailure::NoTempFile);
+    ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
+    EXPECT_EQ(ReadBytes(Ini), Full);
+
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "BOTH", Ini), StoreFailure::None);
+    EXPECT_EQ(ReadBack("Compile", "CompileYN"), "BOTH");
+    struct ::stat info;
+    ASSERT_EQ(::lstat(Temp, &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {
@@ -310,7 +375,7 @@ TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {
         if (exists) WriteBytes(Ini, Full);
         BlockTempFile();
 
-        WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+        StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
 
         ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
         if (exists)
@@ -329,7 +394,7 @@ TEST(WriteProfileTest, SettingsPathThatIsNoFileIsReported) {
     console.Type("x");
     ASSERT_EQ(::mkdir(Ini, 0700), 0);
 
-    WritePrivateProfileString("S", "k", "v", Ini);
+    StoreShowingFailure("S", "k", "v", Ini);
 
     ExpectMessage(console, "File Error", Ini);
     struct ::stat info;
@@ -341,7 +406,7 @@ TEST(WriteProfileTest, SettingsFileInAMissingDirectoryIsReported) {
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");
-    WritePrivateProfileString("S", "k", "v", "NODIR\\VORN.INI");
+    StoreShowingFailure("S", "k", "v", "NODIR\\VORN.INI");
     ExpectMessage(console, "File Error", "NODIR\\VORN.INI");
     EXPECT_FALSE(Exists("NODIR"));
 }
@@ -362,7 +427,7 @@ TEST(WriteProfileTest, ReadOnlyFileIsReportedAndKept) {
         try {
             ScriptedConsole console;
             console.Type("x");
-            WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+            StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
             std::string screen = console.CurrentScreen();
             if (screen.find("-[File Error]-") == std::string::npos) code = 1;
             if (screen.find(Ini) == std::string::npos) code = 2;
@@ -413,7 +478,7 @@ TEST(WriteProfileTest, FailedInPlaceWriteIsReported) {
     WriteBytes(Ini, Full);
     {
         FileSizeLimit limit(10);
-        WritePrivateProfileString("Compile", "CompileYN", "BOTH", Ini);
+        StoreShowingFailure("Compile", "CompileYN", "BOTH", Ini);
     }
     ExpectMessage(console, "File Error", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
@@ -432,17 +497,15 @@ struct FailedStoreCase {
 
 void PrintTo(const FailedStoreCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedStoreTest : public ::testing::TestWithParam<FailedStoreCase> {};
+class FailedStoreTest : public ConsoleInWorkDirWithParam<FailedStoreCase> {};
 
 TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
-    WorkDir dir;
-    ScriptedConsole console;
     console.Type("x");
     const FailedStoreCase& c = GetParam();
     if (c.before) WriteBytes(Ini, *c.before);
     {
         FileSizeLimit limit(c.limit);
-        WritePrivateProfileString(c.section, c.key, "22", Ini);
+        StoreShowingFailure(c.section, c.key, "22", Ini);
     }
     ExpectMessage(console, "File Error", Ini);
     if (c.before)
@@ -569,7 +632,7 @@ TEST(WriteProfileTest, AnyFileReadsBackWithEveryOtherLineKept) {
                      "=" + value.substr(0, 8));
         WriteBytes(Ini, before);
 
-        WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), Ini);
+        StoreShowingFailure(section.c_str(), key.c_str(), value.c_str(), Ini);
 
         const std::string after = ReadBytes(Ini);
         TextFile old = SplitLines(before);

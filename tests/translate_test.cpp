@@ -11,33 +11,17 @@
 #include "parvane/parvane.h"
 #include "parvane/streams/streams.h"
 #include "parvane/translator/translate.h"
+#include "common/modem_script.h"
 #include "common/text_oracle.h"
-#include "support/scripted_console.h"
-#include "support/workdir.h"
+#include "support/console_fixture.h"
 
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ResetSettings;
-using testing::ScriptedConsole;
-using testing::WorkDir;
-using testing::WriteBytes;
-
-const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
-const std::string Footer =
-    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
-    "TRANSMIT \"C\"\r\nENDPROC\r\n";
-
-std::string BidLines(const std::vector<std::string>& bids) {
-    std::string lines;
-    for (const std::string& bid : bids)
-        lines += "TRANSMIT \"" + bid + "^M\"\r\nWAITFOR \"FOS >\"\r\n";
-    return lines;
-}
-
-std::string Script(const std::vector<std::string>& bids) { return Header + BidLines(bids) + Footer; }
+using namespace parvane::testing;
+using modem_script::BidLines;
+using modem_script::Header;
+using modem_script::Script;
 
 // The titles of the screens shown, in order.
 std::vector<std::string> Titles(const std::string& screen) {
@@ -50,11 +34,9 @@ std::vector<std::string> Titles(const std::string& screen) {
     return titles;
 }
 
-class TranslateTest : public ::testing::Test {
+class TranslateTest : public ConsoleInWorkDir {
 protected:
     void SetUp() override { ResetSettings("bids.txt", "out.asp", "no-such-compiler", 0); }
-    WorkDir dir;
-    ScriptedConsole console;
 };
 
 struct ScriptCase {
@@ -69,9 +51,9 @@ class ScriptTest : public TranslateTest, public ::testing::WithParamInterface<Sc
 
 TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
     WriteBytes("bids.txt", GetParam().bidSheet);
-    Translate();
+    Translation result = Translate();
     EXPECT_EQ(ReadBytes("out.asp"), Script(GetParam().bids));
-    EXPECT_EQ(ExitStatus, ExitDone);
+    EXPECT_EQ(result, Translation::Finished);
 }
 
 const std::string Bid85(85, '8');
@@ -112,7 +94,7 @@ TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
     }
     sheet += "LAST";
     WriteBytes("bids.txt", sheet);
-    Translate();
+    Translation result = Translate();
     const std::string script = ReadBytes("out.asp");
     const std::string expected = Script(oracle::Lines(sheet, LineSize - 1, OutOfFileText));
     std::size_t differ = std::mismatch(script.begin(), script.end(), expected.begin(), expected.end()).first -
@@ -120,7 +102,7 @@ TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
     EXPECT_EQ(differ, expected.size()) << "from " << differ << ": " << script.substr(differ, 80) << "\nwanted "
                                        << expected.substr(differ, 80);
     EXPECT_EQ(script.size(), expected.size());
-    EXPECT_EQ(ExitStatus, ExitDone);
+    EXPECT_EQ(result, Translation::Finished);
 }
 
 TEST_F(TranslateTest, StatusScreensOfAFinishedRun) {
@@ -159,16 +141,36 @@ TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
         ScriptedConsole keys;
         WriteBytes("bids.txt", sheet);
         keys.TypeWhenShown("Converting File", "xN");
-        Translate();
+        Translation result = Translate();
         EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
         EXPECT_EQ(Titles(keys.Screen()),
                   (std::vector<std::string>{"Writing Header To File...", "Converting File...",
                                             "Processed Paused"}));
         EXPECT_EQ(keys.Beeps(), 1);  // for the x that started the pause
-        EXPECT_EQ(ExitStatus, ExitAborted);
+        EXPECT_EQ(result, Translation::Aborted);
         EXPECT_EQ(hInFile, nullptr);
         EXPECT_EQ(hOutFile, nullptr);
     }
+}
+
+// Input that ends at the prompt answers no: the run is aborted, its streams
+// closed, and no screen follows; after Finished! the run stays finished.
+TEST_F(TranslateTest, InputEndingAtThePromptAbortsARunStillGoing) {
+    WriteBytes("bids.txt", "A1\r\nB2\r\n");
+    console.Type("x");
+    console.EndInput();
+    EXPECT_EQ(Translate(), Translation::Aborted);
+    EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
+    EXPECT_TRUE(console.Screen().ends_with("-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"));
+    EXPECT_EQ(hInFile, nullptr);
+    EXPECT_EQ(hOutFile, nullptr);
+
+    ScriptedConsole after;
+    WriteBytes("bids.txt", "");
+    after.Type("x");
+    after.EndInput();
+    EXPECT_EQ(Translate(), Translation::Finished);
+    EXPECT_EQ(ReadBytes("out.asp"), Script({}));
 }
 
 TEST_F(TranslateTest, EveryWrongKeyAtThePromptBeepsOnce) {
@@ -184,14 +186,14 @@ TEST_F(TranslateTest, KeyPendingAtTheEndBringsThePromptAfterFinished) {
         ScriptedConsole keys;
         WriteBytes("bids.txt", "A1\r\n");
         keys.TypeWhenShown("-[Finished!]-", answer);
-        Translate();
+        Translation result = Translate();
         EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
         std::vector<std::string> titles = Titles(keys.Screen());
         std::vector<std::string> after = {"Finished!", "Processed Paused"};
         if (*answer == 'y') after.push_back("Resuming...");
         ASSERT_GE(titles.size(), after.size());
         EXPECT_EQ(std::vector<std::string>(titles.end() - after.size(), titles.end()), after);
-        EXPECT_EQ(ExitStatus, ExitDone);
+        EXPECT_EQ(result, Translation::Finished);
     }
 }
 
@@ -226,7 +228,7 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     WriteBytes("bids.txt", "A1\r\n");
     ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
     console.TypeWhenShown("File Error", "k");
-    Translate();
+    Translation result = Translate();
     EXPECT_EQ(console.Screen(),
               "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
               "\f-[Converting File...]-\nThis converts input to ASP.\n"
@@ -235,7 +237,7 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
                   FileErrorScreen);
     EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
     EXPECT_EQ(console.KeysLeft(), 1u);
-    EXPECT_EQ(ExitStatus, ExitCompilerNotStarted);
+    EXPECT_EQ(result, Translation::CompilerNotStarted);
     EXPECT_EQ(hInFile, nullptr);
     EXPECT_EQ(hOutFile, nullptr);
 }
@@ -250,11 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TranslateTest, MissingBidSheetIsAFileErrorAndMakesNoScript) {
     console.Type("k");
-    Translate();
+    Translation result = Translate();
     EXPECT_EQ(console.Screen(), FileErrorScreen);
     EXPECT_FALSE(Exists("out.asp"));
     EXPECT_EQ(console.KeysLeft(), 1u);  // the key stays for the next screen
-    EXPECT_EQ(ExitStatus, ExitFileError);
+    EXPECT_EQ(result, Translation::FileError);
 }
 
 // A bid sheet that is refused leaves the script of an earlier run as it was.
@@ -267,10 +269,10 @@ TEST_F(TranslateTest, RefusedBidSheetKeepsAnOldScript) {
         keys.Type("k");
         WriteBytes("out.asp", old);
         ResetSettings(input, "out.asp", "none", 0);
-        Translate();
+        Translation result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << input;
         EXPECT_EQ(ReadBytes("out.asp"), old) << input;
-        EXPECT_EQ(ExitStatus, ExitFileError) << input;
+        EXPECT_EQ(result, Translation::FileError) << input;
     }
 }
 
@@ -289,9 +291,9 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
         ScriptedConsole keys;
         keys.Type("k");
         ResetSettings(c.input, c.output, "none", 0);
-        Translate();
+        Translation result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << c.name;
-        EXPECT_EQ(ExitStatus, ExitFileError) << c.name;
+        EXPECT_EQ(result, Translation::FileError) << c.name;
     }
 }
 
@@ -317,9 +319,9 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
             ScriptedConsole keys;
             keys.Type("k");
             ResetSettings("bids.txt", output.c_str(), "comp.sh", 0);
-            Translate();
+            Translation result = Translate();
             EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
-            EXPECT_EQ(ExitStatus, ExitFileError) << output;
+            EXPECT_EQ(result, Translation::FileError) << output;
             EXPECT_EQ(ReadBytes("bids.txt"), bids) << output;
             EXPECT_EQ(ReadBytes("VORN.INI"), settings) << output;
             EXPECT_EQ(ReadBytes("comp.sh"), compiler) << output;
@@ -335,13 +337,13 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
         keys.TypeWhenShown("File Error", "k");
         WriteBytes("bids.txt", sheet);
         ResetSettings("bids.txt", "/dev/full", "no-such-compiler", 1);
-        Translate();
+        Translation result = Translate();
         std::vector<std::string> titles = Titles(keys.Screen());
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.back(), "File Error");
         EXPECT_EQ(keys.Screen().find("Compiling..."), std::string::npos);
         EXPECT_EQ(keys.Screen().find("Finished!"), std::string::npos);
-        EXPECT_EQ(ExitStatus, ExitFileError);
+        EXPECT_EQ(result, Translation::FileError);
         EXPECT_EQ(hInFile, nullptr);
         EXPECT_EQ(hOutFile, nullptr);
     }
@@ -350,11 +352,9 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
 TEST_F(TranslateTest, NextRunRewritesAnAbortedScript) {
     WriteBytes("bids.txt", "A1\r\nB2\r\n");
     console.Type("n");
-    Translate();
-    ASSERT_EQ(ExitStatus, ExitAborted);
-    Translate();
+    ASSERT_EQ(Translate(), Translation::Aborted);
+    EXPECT_EQ(Translate(), Translation::Finished);
     EXPECT_EQ(ReadBytes("out.asp"), Script({"A1", "B2"}));
-    EXPECT_EQ(ExitStatus, ExitDone);
 }
 
 }  // namespace

@@ -7,18 +7,19 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/messages.h"
 #include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
@@ -29,14 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long Page = 4096;
 
-const char* const ScreenEnd = "Press any key to continue... ";
 const std::string NotWritten =
     "-[File Error]-\r\nCannot write the setting to VORN.INI. The disk may be full; the file "
     "is as it was.\r\n" +
-    std::string(ScreenEnd);
-const std::string NotStored =
-    "-[File Error]-\r\nCannot store the setting in VORN.INI. Check the file's name and access "
-    "rights.\r\n" +
     std::string(ScreenEnd);
 
 // Lines of a section behind the program's own, so that every rewrite has
@@ -76,14 +72,6 @@ void OpenConfiguration(PtySession& session) {
 void BackAtConfiguration(PtySession& session) {
     ASSERT_TRUE(session.TakeUntil("-[Configuration]-")) << session.Output();
     ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
-}
-
-void ExitFromConfiguration(PtySession& session) {
-    session.Send("5");
-    ASSERT_TRUE(session.TakeUntil("-[Menu]-")) << session.Output();
-    session.Send("4");
-    ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
 }
 
 // At the configuration menu: the output path prompt, the stored value erased
@@ -350,6 +338,56 @@ TEST_F(SettingsStoreTest, TwoCopiesStoringAtOnceKeepBothValues) {
     EXPECT_FALSE(Has("~parvane.tmp"));
 }
 
+// Two projects whose VORN.INI are links to two files of one folder, stored
+// from both at the same moment, round after round, each store a rewrite:
+// each file keeps its own settings, every store succeeds, and the folder
+// holds the two files and nothing else.
+TEST_F(SettingsStoreTest, LinkedFilesInOneFolderKeepTheirOwnContents) {
+    struct Project {
+        std::string name;
+        bool compile = true;
+        PtySession session;
+        std::string File() const {
+            return Settings(name + ".txt", name + ".asp", compile ? "TRUE" : "FALSE", "comp.sh") +
+                   Notes(2000);
+        }
+    };
+    Project projects[2];
+    projects[0].name = "a";
+    projects[1].name = "b";
+    fs::create_directory(dir / "store");
+    for (Project& p : projects) {
+        fs::create_directory(dir / ("proj" + p.name));
+        Write(dir / "store" / (p.name + ".ini"), p.File());
+        fs::create_symlink("../store/" + p.name + ".ini", dir / ("proj" + p.name) / "VORN.INI");
+        SpawnOptions options;
+        options.directory = (dir / ("proj" + p.name)).string();
+        ASSERT_TRUE(p.session.Start(Binary, {}, options));
+        ASSERT_NO_FATAL_FAILURE(OpenConfiguration(p.session));
+    }
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (Project& p : projects) {
+            p.session.Send("3");
+            ASSERT_TRUE(p.session.TakeUntil("[Y/N]? ")) << p.session.Output();
+        }
+        for (Project& p : projects) p.session.Send("y");
+        for (Project& p : projects) {
+            SCOPED_TRACE(p.name);
+            ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(p.session));
+            p.compile = !p.compile;
+        }
+        for (const Project& p : projects)
+            ASSERT_EQ(Read(dir / "store" / (p.name + ".ini")), p.File()) << p.name;
+    }
+    for (Project& p : projects) ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(p.session));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "store"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.ini", "b.ini"}));
+}
+
 // ---------------------------------------------------------------- what the file is
 
 enum class Kind { ModeAndOwner, SymbolicLink, DanglingLink, HardLink, NewFile };
@@ -404,7 +442,7 @@ TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
     struct stat info {};
     ASSERT_EQ(stat(real.c_str(), &info), 0);
     if (c.kind == Kind::DanglingLink || c.kind == Kind::NewFile) {
-        EXPECT_EQ(Read(real), "[FilePaths]\r\n\rOutputFile=out.aspx\r\n\r");
+        EXPECT_EQ(Read(real), settings_file::Written({"[FilePaths]", "OutputFile=out.aspx"}));
         EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
     } else {
         EXPECT_EQ(Read(real), after);
@@ -423,6 +461,7 @@ TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
     }
     EXPECT_FALSE(Has("~parvane.tmp"));
     EXPECT_FALSE(Has("conf/~parvane.tmp"));
+    EXPECT_FALSE(Has("conf/~real.ini.parvane.tmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,
@@ -446,20 +485,6 @@ void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsSpecialFileTest : public SettingsStoreTest,
                                 public ::testing::WithParamInterface<SpecialCase> {};
-
-// CPU time a process has used so far, in milliseconds; -1 when unknown.
-long CpuMs(pid_t pid) {
-    std::string text = Read("/proc/" + std::to_string(pid) + "/stat");
-    auto name_end = text.rfind(')');
-    if (name_end == std::string::npos) return -1;
-    std::istringstream fields(text.substr(name_end + 1));
-    std::string skipped;
-    for (int field = 3; field < 14; ++field) fields >> skipped;
-    long user = -1, system = -1;
-    fields >> user >> system;
-    if (!fields) return -1;
-    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
-}
 
 // A settings file that is no regular file, or a link that leads to none:
 // start-up gives the defaults at
@@ -490,7 +515,7 @@ TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
     ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
     ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "", "out.asp"));
     session.Send("\r");
-    ASSERT_TRUE(session.TakeUntil(NotStored, 2000ms)) << session.Output();
+    ASSERT_TRUE(session.TakeUntil(SettingsNotStored, 2000ms)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
 
     switch (c.special) {
