@@ -219,8 +219,10 @@ TEST_F(ConfigureTest, AKeyThatEndsAWriterMessageIsTheMenusNextChoice) {
         Written({"[Compile]", "CompileYN=TRUE", "CompileFile=aspcomp"});
     WriteBytes("VORN.INI", before);
     // A longer value must move the line behind it through the temporary file,
-    // which can't be created where a directory has its name.
+    // which can't be created where a directory has its name. The directory
+    // holds a file: DOSBox deletes an empty one by its name.
     ASSERT_EQ(mkdir("~parvane.tmp", 0755), 0);
+    WriteBytes("~parvane.tmp/keep", "");
     console.Type("3y5");
     Configure();
     EXPECT_EQ(ReadBytes("VORN.INI"), before);

@@ -23,12 +23,24 @@
 
 #include "common/scratch_dir.h"
 #include "common/text_oracle.h"
+#ifndef __DJGPP__
 #include "platform/posix/posix.h"
+#endif
+#include "support/dos_limits.h"
 #include "support/workdir.h"
+
+// DJGPP's fcntl.h has O_TEXT and O_BINARY of its own; the tests mean the
+// streams' modes. Its descriptors are never inherited.
+#undef O_TEXT
+#undef O_BINARY
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
 
 namespace {
 
 using namespace std::string_literals;
+using parvane::testing::OnDos;
 using parvane::testing::ReadBytes;
 using parvane::testing::WriteBytes;
 
@@ -396,6 +408,7 @@ TEST_F(DosFileTest, FpeekcGivesOnlyACharacterOneByteOn) {
 // A seek inside the buffer must not read the file again: on a pipe, where
 // the descriptor cannot seek at all, it still works.
 TEST_F(DosFileTest, StepBackInsideTheBufferNeedsNoSystemCall) {
+    SKIP_ON_DOS("no FIFOs");
     const std::string fifo = Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
@@ -710,6 +723,7 @@ TEST_F(DosFileTest, ReadModesNeedAnExistingFile) {
 }
 
 TEST_F(DosFileTest, CreationPermissions) {
+    SKIP_ON_DOS("no permission bits");
     mode_t previous = umask(022);
     Stream plain(dos::fopen(Path("plain").c_str(), "w"));
     Stream exclusive(dos::fopen(Path("exclusive").c_str(), "w+x"));
@@ -726,9 +740,12 @@ TEST_F(DosFileTest, CreationPermissions) {
 TEST_F(DosFileTest, ExclusiveModeRefusesExistingNamesAndLinks) {
     WriteBytes(Path("target"), "precious\r\n");
     WriteBytes(Path("existing"), "kept");
-    ASSERT_EQ(::symlink(Path("target").c_str(), Path("link").c_str()), 0);
-    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    if (!OnDos) {  // DOS has no links
+        ASSERT_EQ(::symlink(Path("target").c_str(), Path("link").c_str()), 0);
+        ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    }
     for (const char* name : {"existing", "link", "dangling"}) {
+        if (OnDos && std::string(name) != "existing") continue;
         for (const char* mode : {"wx", "w+x"}) {
             SCOPED_TRACE(std::string(name) + " " + mode);
             errno = 0;
@@ -772,6 +789,7 @@ TEST_F(DosFileTest, BackslashesSeparateDirectories) {
     EXPECT_FALSE(std::filesystem::exists(Path("sub/file.txt")));
 }
 
+#ifndef __DJGPP__  // the POSIX side's own conversion of names
 TEST(DosFileNativePath, ConvertsAndReportsCutting) {
     char out[8];
     EXPECT_TRUE(dos::posix::NativePath("a\\b\\c.t", out, sizeof out));
@@ -789,6 +807,7 @@ TEST(DosFileNativePath, ConvertsAndReportsCutting) {
     EXPECT_EQ(dos::unlink(too_long.c_str()), -1);
     EXPECT_EQ(errno, ENAMETOOLONG);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Failures, flushing and the end of the process
@@ -844,6 +863,9 @@ TEST_F(DosFileTest, WrongDirectionFails) {
 }
 
 TEST_F(DosFileTest, FlushallWritesEveryOpenStream) {
+    // DOSBox lets other handles see a file's new bytes only once the writer
+    // closes it, whatever the writer flushes or commits.
+    SKIP_ON_DOS("a second handle sees the bytes only after the close");
     Stream a(dos::fopen(Path("a").c_str(), "w"));
     Stream b(dos::fopen(Path("b").c_str(), "w"));
     ASSERT_TRUE(a);
@@ -860,6 +882,7 @@ TEST_F(DosFileTest, FlushallWritesEveryOpenStream) {
 }
 
 TEST_F(DosFileTest, ExitFlushesOpenStreams) {
+    SKIP_ON_DOS("no child processes");
     const std::string path = Path("at-exit");
     pid_t child = fork();
     ASSERT_GE(child, 0);

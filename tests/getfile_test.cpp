@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/console_fixture.h"
+#include "support/dos_limits.h"
 
 namespace parvane {
 namespace {
@@ -156,7 +157,8 @@ TEST_F(GetFileTest, StartsOverWithTheStoredValueOnANameThatCannotBeRead) {
     ASSERT_EQ(chmod("locked.txt", 0), 0);
 
     std::vector<const char*> names = {"missing.txt", "folder", "folder/"};
-    if (geteuid() != 0) names.push_back("locked.txt");  // root reads it all the same
+    // Root reads it all the same, and DOS has no unreadable files.
+    if (geteuid() != 0 && !OnDos) names.push_back("locked.txt");
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ScriptedConsole local;
@@ -175,6 +177,7 @@ TEST_F(GetFileTest, StartsOverWithTheStoredValueOnANameThatCannotBeRead) {
 }
 
 TEST_F(GetFileTest, WhatWasTypedIsLostWhenThePromptStartsOver) {
+    SKIP_ON_DOS("bids.txtx is bids.txt in 8.3 names");
     WriteBytes("bids.txt", "A1\r\n");
     // "bids.txtx" does not exist; after the start-over Esc returns the stored value.
     console.Type({'x', Enter, 'y', Esc});

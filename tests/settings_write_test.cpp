@@ -17,6 +17,7 @@
 #include "parvane/settings/profile.h"
 #include "common/settings_file.h"
 #include "support/console_fixture.h"
+#include "support/dos_limits.h"
 
 namespace parvane {
 namespace {
@@ -321,6 +322,7 @@ TEST(WriteProfileTest, TemporaryNameBelongsToOneSettingsFile) {
 // in its directory alone, however they came there, and removes only its own
 // leftover.
 TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
+    SKIP_ON_DOS("8.3 names only: no ~NAME.parvane.tmp");
     WorkDir dir;
     ScriptedConsole console;
     ASSERT_EQ(::mkdir("store", 0700), 0);
@@ -349,6 +351,7 @@ TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
 // is no store's, so it stays, and a change of length is refused. A value
 // of the same length needs no temporary file and is stored.
 TEST(WriteProfileTest, FifoAtTheTemporaryNameIsKept) {
+    SKIP_ON_DOS("no FIFOs");
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");
@@ -414,6 +417,7 @@ TEST(WriteProfileTest, SettingsFileInAMissingDirectoryIsReported) {
 // Root writes to read-only files, so the call runs in a child process that
 // has given up root first. Exit codes: 0 passed, 77 could not drop root.
 TEST(WriteProfileTest, ReadOnlyFileIsReportedAndKept) {
+    SKIP_ON_DOS("no child processes");
     WorkDir dir;
     WriteBytes(Ini, Full);
     ASSERT_EQ(::chmod(Ini, 0444), 0);
@@ -456,12 +460,16 @@ public:
         ::getrlimit(RLIMIT_FSIZE, &previous_);
         struct ::rlimit limit = previous_;
         limit.rlim_cur = bytes;
+#ifdef SIGXFSZ
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+#endif
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &previous_);
+#ifdef SIGXFSZ
         std::signal(SIGXFSZ, previousHandler_);
+#endif
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
@@ -472,6 +480,7 @@ private:
 };
 
 TEST(WriteProfileTest, FailedInPlaceWriteIsReported) {
+    SKIP_ON_DOS("no file size limit");
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");
@@ -500,6 +509,7 @@ void PrintTo(const FailedStoreCase& c, std::ostream* out) { *out << c.name; }
 class FailedStoreTest : public ConsoleInWorkDirWithParam<FailedStoreCase> {};
 
 TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
+    SKIP_ON_DOS("no file size limit");
     console.Type("x");
     const FailedStoreCase& c = GetParam();
     if (c.before) WriteBytes(Ini, *c.before);
@@ -521,8 +531,8 @@ const std::string Big = Written({"[S]", "k=1", std::string(3000, 'x'), "y=2"});
 INSTANTIATE_TEST_SUITE_P(
     Limits, FailedStoreTest,
     ::testing::Values(FailedStoreCase{"RewriteBreaksOffEarly", Big, "S", "k", 1000},
-                      FailedStoreCase{"RewriteLacksItsLastByte", Short, "S", "k", Short.size()},
-                      FailedStoreCase{"AppendLacksRoom", Full, "Extra", "k", Full.size()},
+                      FailedStoreCase{"RewriteLacksItsLastByte", Short, "S", "k", static_cast<rlim_t>(Short.size())},
+                      FailedStoreCase{"AppendLacksRoom", Full, "Extra", "k", static_cast<rlim_t>(Full.size())},
                       FailedStoreCase{"NewFileLacksRoom", std::nullopt, "S", "k", 10}),
     [](const auto& info) { return info.param.name; });
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "parvane/streams/streams.h"
+#include "support/dos_limits.h"
 #include "support/workdir.h"
 
 namespace parvane {
@@ -108,6 +109,7 @@ TEST(WriteToFileTest, StoresLineFeedsAsCrLfAndNothingMore) {
 }
 
 TEST(WriteToFileTest, ReportsAFullDevice) {
+    SKIP_ON_DOS("no full device");
     FILE* f = fopen("/dev/full", "w");
     ASSERT_NE(f, nullptr);
     std::string block(1 << 20, 'x');

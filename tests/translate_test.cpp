@@ -14,6 +14,7 @@
 #include "common/modem_script.h"
 #include "common/text_oracle.h"
 #include "support/console_fixture.h"
+#include "support/dos_limits.h"
 
 namespace parvane {
 namespace {
@@ -225,6 +226,8 @@ protected:
 // key that ends the message stays for the menu instead of bringing the pause
 // prompt.
 TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
+    if (std::string(GetParam().compiler).ends_with(".sh"))
+        SKIP_ON_DOS("no execute permission, and DJGPP starts a script through COMMAND.COM");
     WriteBytes("bids.txt", "A1\r\n");
     ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
     console.TypeWhenShown("File Error", "k");
@@ -263,8 +266,11 @@ TEST_F(TranslateTest, MissingBidSheetIsAFileErrorAndMakesNoScript) {
 TEST_F(TranslateTest, RefusedBidSheetKeepsAnOldScript) {
     const std::string old = Script({"OLD"});
     ASSERT_EQ(mkdir("folder", 0755), 0);
-    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    if (!OnDos) {
+        ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    }
     for (const char* input : {"no-such-bids.txt", "folder", "pipe"}) {
+        if (OnDos && std::string(input) == "pipe") continue;  // DOS has no FIFOs
         ScriptedConsole keys;
         keys.Type("k");
         WriteBytes("out.asp", old);
@@ -283,11 +289,14 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
         const char* output;
     };
     ASSERT_EQ(mkdir("folder", 0755), 0);
-    ASSERT_EQ(mkfifo("pipe", 0644), 0);  // no writer: opening must not wait for one
+    if (!OnDos) {
+        ASSERT_EQ(mkfifo("pipe", 0644), 0);  // no writer: opening must not wait for one
+    }
     WriteBytes("bids.txt", "A1\r\n");
     for (const Case& c : {Case{"script in a missing directory", "bids.txt", "no/such/dir/out.asp"},
                           Case{"bid sheet is a directory", "folder", "out.asp"},
                           Case{"bid sheet is a FIFO", "pipe", "out.asp"}}) {
+        if (OnDos && std::string(c.input) == "pipe") continue;  // DOS has no FIFOs
         ScriptedConsole keys;
         keys.Type("k");
         ResetSettings(c.input, c.output, "none", 0);
@@ -311,11 +320,14 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
         WriteBytes("comp.sh", compiler);
         std::remove("link");
         std::remove("hard");
-        ASSERT_EQ(symlink(kept, "link"), 0);
-        ASSERT_EQ(link(kept, "hard"), 0);
+        if (!OnDos) {  // DOS has no links
+            ASSERT_EQ(symlink(kept, "link"), 0);
+            ASSERT_EQ(link(kept, "hard"), 0);
+        }
         for (const std::string& output :
              {name, "./" + name, "sub/../" + name, ".\\" + name, std::string("link"),
               std::string("hard")}) {
+            if (OnDos && (output == "link" || output == "hard")) continue;
             ScriptedConsole keys;
             keys.Type("k");
             ResetSettings("bids.txt", output.c_str(), "comp.sh", 0);
@@ -330,6 +342,7 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
 }
 
 TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
+    SKIP_ON_DOS("no full device");
     std::string bids;
     for (int i = 0; i < 20000; ++i) bids += "BID " + std::to_string(i) + "\r\n";
     for (const std::string& sheet : {bids, std::string("A1\r\n")}) {

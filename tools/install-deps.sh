@@ -5,26 +5,41 @@
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
 # also what building and checking the Debian package and the manual page
-# takes (dpkg-dev, lintian, groff, man). Does nothing when all of it is
-# there. Not run as root, it installs through sudo.
+# takes (dpkg-dev, lintian, groff, man); with --dos also DOSBox and the
+# DJGPP cross compiler for the DOS build (see below). Does nothing when all
+# of it is there. Not run as root, it installs through sudo.
+#
+# The DJGPP toolchain (GCC for i586-pc-msdosdjgpp, with the DPMI host
+# HDPMI32.EXE in its dos/ folder) goes into the prefix $PARVANE_DJGPP,
+# /opt/parvane-djgpp unless set, where cmake/djgpp.cmake finds it; one found
+# on PATH or already in that prefix is used as it is. It comes from
+# $PARVANE_DJGPP_TARBALL, an installed prefix packed as .tar.xz (checked
+# against the .sha256 file beside it, if there is one), or else is built by
+# tools/build-djgpp.sh from Debian's packages and the DJGPP sources in the
+# folder $PARVANE_DJGPP_SOURCES.
 set -eu
 
 tests=0
 fuzz=0
 windows=0
 package=0
+dos=0
 for option in "$@"; do
     case $option in
     --tests) tests=1 ;;
     --fuzz) fuzz=1 ;;
     --windows) windows=1 ;;
     --package) package=1 ;;
+    --dos) dos=1 ;;
     *)
-        echo "usage: $0 [--tests] [--fuzz] [--windows] [--package]" >&2
+        echo "usage: $0 [--tests] [--fuzz] [--windows] [--package] [--dos]" >&2
         exit 2
         ;;
     esac
 done
+here=$(cd "$(dirname "$0")" && pwd)
+djgpp_prefix=${PARVANE_DJGPP:-/opt/parvane-djgpp}
+djgpp_gxx=i586-pc-msdosdjgpp-g++
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installed$'; }
 compiler() { command -v c++ || command -v g++ || command -v clang++; }
@@ -33,9 +48,9 @@ gtest() { installed libgtest-dev || [ -f /usr/include/gtest/gtest.h ]; }
 # need PACKAGE CHECK...: PACKAGE is installed unless CHECK succeeds.
 missing=""
 need() {
-    package=$1
+    name=$1
     shift
-    "$@" >/dev/null 2>&1 || missing="$missing $package"
+    "$@" >/dev/null 2>&1 || missing="$missing $name"
 }
 
 need cmake command -v cmake
@@ -63,12 +78,31 @@ if [ "$windows" = 1 ]; then
         installed "$package" || bare="$bare $package"
     done
 fi
-[ -n "$missing$bare" ] || exit 0
-
-if ! command -v apt-get >/dev/null 2>&1; then
-    echo "$0: no apt-get here; install these by hand:$missing$bare" >&2
-    exit 1
+# The DOS build: DOSBox runs its tests, GoogleTest is compiled for DOS from
+# its sources, and the toolchain comes from a tarball or is built here.
+djgpp=""
+if [ "$dos" = 1 ]; then
+    need dosbox command -v dosbox
+    need googletest test -f /usr/src/googletest/CMakeLists.txt
+    if ! command -v "$djgpp_gxx" >/dev/null 2>&1 && [ ! -x "$djgpp_prefix/bin/$djgpp_gxx" ]; then
+        if [ -n "${PARVANE_DJGPP_TARBALL:-}" ]; then
+            djgpp=tarball
+            need xz-utils command -v xz
+        elif [ -n "${PARVANE_DJGPP_SOURCES:-}" ]; then
+            djgpp=build
+            for name in binutils-djgpp gcc-12-source build-essential libgmp-dev \
+                    libmpfr-dev libmpc-dev flex bison texinfo xz-utils dos2unix python3; do
+                installed "$name" || missing="$missing $name"
+            done
+        else
+            echo "$0: no DJGPP toolchain in $djgpp_prefix or on PATH; set PARVANE_DJGPP_TARBALL" >&2
+            echo "to a packed prefix, or PARVANE_DJGPP_SOURCES to a folder of DJGPP sources" >&2
+            exit 1
+        fi
+    fi
 fi
+[ -n "$missing$bare$djgpp" ] || exit 0
+
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
 elif command -v sudo >/dev/null 2>&1; then
@@ -77,10 +111,49 @@ else
     echo "$0: installing$missing$bare needs root, and there is no sudo" >&2
     exit 1
 fi
-echo "Installing$missing$bare"
-$as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-# The package names are words by design: each one is an argument.
-# shellcheck disable=SC2086
-[ -z "$missing" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
-# shellcheck disable=SC2086
-[ -z "$bare" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $bare
+if [ -n "$missing$bare" ]; then
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "$0: no apt-get here; install these by hand:$missing$bare" >&2
+        exit 1
+    fi
+    echo "Installing$missing$bare"
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    # The package names are words by design: each one is an argument.
+    # shellcheck disable=SC2086
+    [ -z "$missing" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+    # shellcheck disable=SC2086
+    [ -z "$bare" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $bare
+fi
+
+# The toolchain is made in a folder beside the prefix and renamed into
+# place, so that an interrupted install leaves no half prefix behind.
+[ -n "$djgpp" ] || exit 0
+parent=$(dirname "$djgpp_prefix")
+$as_root mkdir -p "$parent"
+work=$($as_root mktemp -d "$djgpp_prefix.new.XXXXXX")
+$as_root chmod 755 "$work"
+trap '$as_root rm -rf "$work" "$work.build"' EXIT
+if [ "$djgpp" = tarball ]; then
+    echo "Installing the DJGPP toolchain from $PARVANE_DJGPP_TARBALL into $djgpp_prefix"
+    if [ -f "$PARVANE_DJGPP_TARBALL.sha256" ]; then
+        expected=$(cut -d' ' -f1 < "$PARVANE_DJGPP_TARBALL.sha256")
+        actual=$(sha256sum < "$PARVANE_DJGPP_TARBALL" | cut -d' ' -f1)
+        if [ "$expected" != "$actual" ]; then
+            echo "$0: $PARVANE_DJGPP_TARBALL does not match its .sha256" >&2
+            exit 1
+        fi
+    fi
+    # The tarball holds one folder, the prefix under its own name.
+    $as_root tar -xJf "$PARVANE_DJGPP_TARBALL" -C "$work" --strip-components=1
+else
+    echo "Building the DJGPP toolchain from $PARVANE_DJGPP_SOURCES into $djgpp_prefix"
+    $as_root env PARVANE_DJGPP_SOURCES="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
+        "$here/build-djgpp.sh"
+    $as_root rm -rf "$work.build"
+fi
+if [ ! -x "$work/bin/$djgpp_gxx" ]; then
+    echo "$0: the toolchain has no bin/$djgpp_gxx" >&2
+    exit 1
+fi
+$as_root mv -T "$work" "$djgpp_prefix"
+trap - EXIT

@@ -9,12 +9,35 @@
 #include <filesystem>
 #include <stdexcept>
 
+// DOS opens a directory without being asked to, and starts no program that
+// could inherit the handle.
+#ifndef O_DIRECTORY
+#define O_DIRECTORY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
 namespace scratch {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A name for mkdtemp to fill in: on DOS an 8.3 name, the prefix's first
+// two characters and the six it fills.
+std::string Template(const std::string& prefix) {
+#ifdef __DJGPP__
+    return prefix.substr(0, 2) + "XXXXXX";
+#else
+    return prefix + "-XXXXXX";
+#endif
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir(const std::string& prefix) {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    std::string pattern = (fs::temp_directory_path() / Template(prefix)).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp " + pattern);
     path_ = pattern;
 }

@@ -1,0 +1,142 @@
+// The system's side of the text streams on DOS: DOS handles through DJGPP's
+// POSIX-like calls, always opened binary (the streams keep their own CR, LF
+// and Ctrl-Z rules), and the full name of every file opened.
+#include "platform/dosfile/sysfile.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/msdos.h"
+
+namespace dos {
+
+namespace {
+
+// Far more handles than the program ever has open at once.
+constexpr int KnownHandles = 64;
+
+struct OpenFile {
+    char name[msdos::NameLimit];
+    bool locked;
+};
+OpenFile g_open[KnownHandles];
+
+bool Known(int handle) { return handle >= 0 && handle < KnownHandles; }
+
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool msdos::FullName(const char* path, char* name) {
+    if (path[0] == '\0' || !::__file_exists(path)) return false;
+    return ::_truename_sfn(path, name) != nullptr || ::_truename(path, name) != nullptr;
+}
+
+bool msdos::SameName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a == '\\' ? '/' : Fold(*a);
+        char y = *b == '\\' ? '/' : Fold(*b);
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+const char* msdos::OpenName(int handle) {
+    return Known(handle) && g_open[handle].name[0] ? g_open[handle].name : nullptr;
+}
+
+void msdos::RememberName(int handle, const char* path) {
+    if (!Known(handle) || !FullName(path, g_open[handle].name)) return;
+    g_open[handle].locked = false;
+}
+
+void msdos::ForgetName(int handle) {
+    if (Known(handle)) g_open[handle] = OpenFile{};
+}
+
+void msdos::RememberLock(int handle) {
+    if (Known(handle)) g_open[handle].locked = true;
+}
+
+void msdos::ReleaseLock(int handle) {
+    if (!Known(handle) || !g_open[handle].locked) return;
+    ::unlock(handle, LockOffset, LockLength);
+    g_open[handle].locked = false;
+}
+
+namespace sys {
+
+namespace {
+
+int Descriptor(Handle file) { return static_cast<int>(file); }
+
+bool IsDirectory(const char* path) {
+    struct ::stat info;
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+Handle Open(const char* path, unsigned flags) {
+    // DOS opens a directory as if it were a file.
+    if (IsDirectory(path)) {
+        errno = EISDIR;
+        return NoHandle;
+    }
+    bool read = (flags & OpenRead) != 0;
+    bool write = (flags & OpenWrite) != 0;
+    int oflags = (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY) | O_BINARY;
+    if (flags & OpenCreate) oflags |= O_CREAT;
+    if (flags & OpenTruncate) oflags |= O_TRUNC;
+    if (flags & OpenExclusive) oflags |= O_EXCL;
+    int fd = ::open(path, oflags, S_IRUSR | S_IWUSR);
+    if (fd < 0) return NoHandle;
+    msdos::RememberName(fd, path);
+    return fd;
+}
+
+long Read(Handle file, void* buffer, std::size_t size) {
+    return ::read(Descriptor(file), buffer, size);
+}
+
+bool Write(Handle file, const void* buffer, std::size_t size) {
+    auto bytes = static_cast<const unsigned char*>(buffer);
+    while (size > 0) {
+        int n = ::write(Descriptor(file), bytes, size);
+        if (n <= 0) {
+            // DOS writes less than asked when the disk is full.
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Seek(Handle file, std::int64_t offset) {
+    if (offset < 0 || offset > 0x7FFFFFFFLL) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::int64_t Size(Handle file) { return ::filelength(Descriptor(file)); }
+
+bool Close(Handle file) {
+    msdos::ReleaseLock(Descriptor(file));
+    msdos::ForgetName(Descriptor(file));
+    return ::close(Descriptor(file)) == 0;
+}
+
+bool Remove(const char* path) { return ::unlink(path) == 0; }
+
+}  // namespace sys
+
+}  // namespace dos

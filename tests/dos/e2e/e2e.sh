@@ -1,0 +1,370 @@
+#!/usr/bin/env bash
+# The real PARVANE.EXE end to end in DOSBox, checked against the POSIX build
+# of the same source on the same files and keys:
+#   e2e.sh run DIR           sets up every case in DIR, runs all of them in
+#                            one DOSBox start and the POSIX program beside it
+#   e2e.sh check NAME DIR    checks one group of cases of that run
+#   e2e.sh folder BUILD DIR  installs the DOS folder from BUILD into DIR and
+#                            runs the sample there as its README says
+# Each case is a folder of DIR/dos (C:\ in DOSBox) and the same folder in
+# DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs),
+# PARVANE_HOST (the POSIX program), DOSBOX_RUN (cmake/dosbox-run.sh) and,
+# for the folder, NM (the cross nm).
+set -euo pipefail
+
+fail() {
+    echo "FAIL: $*" >&2
+    failed=1
+}
+failed=0
+
+# ---------------------------------------------------------------- the cases
+
+# 70 letters: behind "File Name: " the last one wraps to the next row.
+long_name=$(printf 'LONGNAME%.0s' 1 2 3 4 5 6 7 8 9)
+long_name=${long_name:0:70}
+
+# Bytes DOS would act on, and others beyond ASCII: the first in the last
+# column of the prompt's row.
+glyph_name=${long_name:0:68}$'\x01Z\x07\x08\x09\x8e\xe1\x7fY'
+
+settings() {  # settings INPUT OUTPUT YN COMPILER: a VORN.INI as the program writes it
+    printf '[FilePaths]\r\n\rInputFile=%s\r\n\rOutputFile=%s\r\n\r[Compile]\r\n\rCompileYN=%s\r\n\rCompileFile=%s\r\n\r' \
+        "$1" "$2" "$3" "$4"
+}
+
+# The sheets: NUL bytes, CRs alone and in CR LF, lines longer than the 299
+# characters a bid line keeps, bytes above 127, quotes and carets.
+nasty_lines() {
+    printf 'A1 1250 JUNE\r\n'
+    printf 'NUL\0INSIDE\0\r\n'
+    printf 'CR\rIN\rTHE\rMIDDLE\n'
+    printf '\r\n\n'
+    printf 'QUOTE "X" CARET ^M TAB\tEND\n'
+    printf '\x8e\xe1\xff\x7f\x01\n'
+    printf '%0299d\n' 7
+    printf '%0300d\r\n' 8
+    printf '%0700d\n' 9
+}
+
+case_files() {  # case_files NAME: writes the case's files into the current folder
+    case $1 in
+    SCRIPT1)  # a 0x1A ends the data
+        { nasty_lines; printf 'LAST\x1aHIDDEN\r\nMORE\r\n'; } > BIDS.TXT ;;
+    SCRIPT2)  # no line end at the end
+        { nasty_lines; printf 'TAIL WITHOUT LINE END'; } > BIDS.TXT ;;
+    SCRIPT3)  # a sheet larger than a stream's buffer
+        for i in $(seq 1 12000); do printf 'BID %05d %s\r\n' "$i" "${long_name:0:$((i % 60))}"; done > BIDS.TXT ;;
+    *)
+        { nasty_lines; printf 'A2 99 JULY\r\n'; } > BIDS.TXT ;;
+    esac
+    local output=BIDS.ASP yn=FALSE compiler=ASPCOMP.EXE input=BIDS.TXT
+    case $1 in
+    STATUS1) output= ;;
+    STATUS2) input=NOSUCH.TXT ;;
+    STATUS3) input=SUBDIR ;;  # DOS would open a directory as a file
+    STATUS4) input=NUL ;;     # a device, no file
+    NOCOMP) yn=TRUE compiler=NOSUCH.EXE ;;
+    COMPILE) yn=TRUE compiler='..\ASPCOMP.EXE' ;;
+    SAME1) output='.\BIDS.TXT' ;;
+    SAME2) output='C:\SAME2\bids.txt' ;;
+    SAME3) output='..\SAME3\Bids.Txt' ;;
+    SAME4) output='vorn.ini' ;;
+    SAME5) output='BIDS.TX' ;;
+    VIDEO) input=$long_name ;;
+    GLYPHS) input=$glyph_name ;;
+    esac
+    settings "$input" "$output" "$yn" "$compiler" > VORN.INI
+    # A store killed while the old settings stood aside.
+    [[ $1 != ASIDE ]] || mv VORN.INI VORN.~IN
+    printf 'OTHER\r\n' > OTHER.TXT
+    [[ $1 != STATUS3 ]] || mkdir SUBDIR
+    [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
+    # The keys (a file on standard input; 8 is Backspace).
+    case $1 in
+    RESUMED) printf 'xy' ;;
+    ABORT) printf 'n' ;;
+    # The flag and the input file change length (a new file), the output
+    # file keeps it (written in place).
+    SETKEYS) printf '23qy1\b\b\b\b\b\b\b\bOTHER.TXT\r2\b\b\b\b\b\b\b\bNEWS.ASP\r5' ;;
+    SCREENS) printf '3x2534' ;;
+    VIDEO) printf '21ABC\b\b\b\b\bXY' ;;
+    GLYPHS) printf '21' ;;
+    esac > KEYS.TXT
+}
+
+# The cases, in the order they run (DOSBox reads a name such as PAUSE as
+# its own command, so none is named like one).
+cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP COMPILE
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC)
+
+# The DOS command lines of a case, run in its folder: a batch run unless
+# the case says otherwise.
+dos_command() {
+    case $1 in
+    SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
+    VIDEO | GLYPHS) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
+    KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
+    CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
+    SCRIPT2) echo '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # no keys from a device
+    *) echo '..\PARVANE.EXE go < KEYS.TXT > LOG.TXT' ;;
+    esac
+}
+
+run() {
+    local dir=$1
+    rm -rf "$dir"
+    mkdir -p "$dir/dos" "$dir/posix" "$dir/setup"
+    cp "$PARVANE_EXE" "$dir/dos/PARVANE.EXE"
+    cp "$SCREEN_EXE" "$dir/dos/SCREEN.EXE"
+    cp "$ASPCOMP_EXE" "$dir/dos/ASPCOMP.EXE"
+    : > "$dir/LIST.TXT"
+    local name
+    for name in "${cases[@]}"; do
+        mkdir "$dir/dos/$name"
+        (cd "$dir/dos/$name" && case_files "$name")
+        cp -r "$dir/dos/$name" "$dir/posix/$name"
+        cp -r "$dir/dos/$name" "$dir/setup/$name"
+        { printf '@echo off\r\ncd \\%s\r\n' "$name"; dos_command "$name" | sed 's/$/\r/'; } \
+            > "$dir/dos/$name/RUN.BAT"
+        echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
+        # What the program left on the screen, read back at once.
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD ]]; then
+            printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
+            echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
+        fi
+    done
+    # One DOSBox start for all; a command that left no status is caught by
+    # the checks.
+    "$DOSBOX_RUN" -C "$dir/dos" -l "$dir/LIST.TXT" -s "$dir/STATUS.TXT" -t 240 || true
+    # The POSIX program on the same files and keys. KBD's keys come from the
+    # BIOS there, from KEYS.TXT here; here no store stands its file aside.
+    mv "$dir/posix/ASIDE/VORN.~IN" "$dir/posix/ASIDE/VORN.INI"
+    printf '3x4' > "$dir/posix/KBD/KEYS.TXT"
+    for name in "${cases[@]}"; do
+        [[ $name != CTRLC ]] || continue
+        local argument=go
+        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD ]] ||
+            argument=!
+        (cd "$dir/posix/$name" && set +e
+            "$PARVANE_HOST" "$argument" < KEYS.TXT > LOG.TXT 2> /dev/null
+            echo $? > STATUS.TXT)
+    done
+}
+
+# ---------------------------------------------------------------- checks
+
+dir=
+dos_status() {  # the DOS status of a case's first command
+    local line
+    line=$(grep -n "^call $1\\\\RUN.BAT" "$dir/LIST.TXT" | cut -d: -f1)
+    sed -n "${line}p" "$dir/STATUS.TXT"
+}
+posix_status() { cat "$dir/posix/$1/STATUS.TXT"; }
+
+same_bytes() {  # same_bytes WHAT DOSFILE POSIXFILE
+    if [[ ! -f $2 ]]; then fail "$1: DOS made no $(basename "$2")"; return; fi
+    if [[ ! -f $3 ]]; then fail "$1: POSIX made no $(basename "$3")"; return; fi
+    cmp -s "$2" "$3" || { fail "$1: $(basename "$2") differs from the POSIX build's"; cmp "$2" "$3" >&2 || true; }
+}
+
+# The screens' texts: the POSIX build's lines, ended CR LF as DOS standard
+# output ends them. The error beep is the PC speaker's on DOS, a bell
+# character in the POSIX build's output.
+same_log() {
+    [[ -f "$dir/dos/$1/LOG.TXT" ]] || { fail "$1: no LOG.TXT"; return; }
+    tr -d '\a' < "$dir/posix/$1/LOG.TXT" | sed 's/$/\r/' > "$dir/posix/$1/LOG.DOS"
+    cmp -s "$dir/dos/$1/LOG.TXT" "$dir/posix/$1/LOG.DOS" ||
+        { fail "$1: the screens' texts differ from the POSIX build's"; diff <(cat -A "$dir/dos/$1/LOG.TXT") <(cat -A "$dir/posix/$1/LOG.DOS") >&2 || true; }
+}
+
+expect_status() {  # expect_status CASE STATUS: DOS and POSIX
+    local got
+    got=$(dos_status "$1")
+    [[ $got == "$2" ]] || fail "$1: DOS status ${got:-missing}, expected $2"
+    if [[ $1 != COMPILE ]]; then
+        got=$(posix_status "$1")
+        [[ $got == "$2" ]] || fail "$1: POSIX status $got, expected $2"
+    fi
+}
+
+untouched() {  # untouched CASE FILE: the file is as the case set it up
+    cmp -s "$dir/setup/$1/$2" "$dir/dos/$1/$2" || fail "$1: $2 was changed"
+}
+
+check_script() {
+    local name
+    for name in SCRIPT1 SCRIPT2 SCRIPT3; do
+        expect_status $name 0
+        same_bytes $name "$dir/dos/$name/BIDS.ASP" "$dir/posix/$name/BIDS.ASP"
+        same_log $name
+    done
+}
+
+check_statuses() {
+    expect_status STATUS1 1
+    expect_status STATUS2 2
+    expect_status STATUS3 2
+    expect_status STATUS4 2
+    expect_status NOCOMP 4
+    local name
+    for name in STATUS1 STATUS2 STATUS3 STATUS4 NOCOMP; do same_log $name; done
+    same_bytes NOCOMP "$dir/dos/NOCOMP/BIDS.ASP" "$dir/posix/NOCOMP/BIDS.ASP"
+}
+
+check_compile() {
+    # The compiler's own status comes back, and it got the script's path.
+    expect_status COMPILE 7
+    [[ "$(cat "$dir/dos/COMPILE/ARGS.TXT" 2> /dev/null)" == $'BIDS.ASP\r' ]] ||
+        fail "COMPILE: the compiler got $(cat -A "$dir/dos/COMPILE/ARGS.TXT" 2> /dev/null || echo nothing)"
+    # Here the compiler can't start: the script is the same all the same.
+    same_bytes COMPILE "$dir/dos/COMPILE/BIDS.ASP" "$dir/posix/COMPILE/BIDS.ASP"
+}
+
+check_pause() {
+    expect_status RESUMED 0
+    expect_status ABORT 3
+    local name
+    for name in RESUMED ABORT; do
+        same_bytes $name "$dir/dos/$name/BIDS.ASP" "$dir/posix/$name/BIDS.ASP"
+        same_log $name
+    done
+    grep -q ENDPROC "$dir/dos/ABORT/BIDS.ASP" && fail "ABORT: the script has its footer"
+    grep -q ENDPROC "$dir/dos/RESUMED/BIDS.ASP" || fail "RESUMED: the script has no footer"
+}
+
+check_samefile() {
+    # The script's name spelled another way names the bid sheet or the
+    # settings: refused, and nothing emptied.
+    local name
+    for name in SAME1 SAME2 SAME3 SAME4; do
+        [[ $(dos_status $name) == 2 ]] || fail "$name: DOS status $(dos_status $name), expected 2"
+        untouched $name BIDS.TXT
+        untouched $name VORN.INI
+    done
+    # A name that only looks like the sheet's is another file.
+    [[ $(dos_status SAME5) == 0 ]] || fail "SAME5: DOS status $(dos_status SAME5), expected 0"
+    [[ -s "$dir/dos/SAME5/BIDS.TX" ]] || fail "SAME5: no script BIDS.TX"
+    untouched SAME5 BIDS.TXT
+}
+
+check_settings() {
+    expect_status SETKEYS 0
+    same_bytes SETKEYS "$dir/dos/SETKEYS/VORN.INI" "$dir/posix/SETKEYS/VORN.INI"
+    grep -q 'InputFile=OTHER.TXT' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the input file was not stored"
+    grep -q 'OutputFile=NEWS.ASP' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the output file was not stored"
+    grep -q 'CompileYN=TRUE' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the compile flag was not stored"
+    local left
+    left=$(cd "$dir/dos/SETKEYS" && ls | grep -i -v -x -E 'BIDS.TXT|OTHER.TXT|VORN.INI|KEYS.TXT|LOG.TXT|RUN.BAT' || true)
+    [[ -z $left ]] || fail "SETKEYS: left behind: $left"
+}
+
+check_aside() {
+    # Settings a killed store left aside are put back and read.
+    [[ $(dos_status ASIDE) == 0 ]] || fail "ASIDE: DOS status $(dos_status ASIDE), expected 0"
+    cmp -s "$dir/setup/ASIDE/VORN.~IN" "$dir/dos/ASIDE/VORN.INI" || fail "ASIDE: VORN.INI was not put back"
+    [[ ! -e "$dir/dos/ASIDE/VORN.~IN" ]] || fail "ASIDE: VORN.~IN is still there"
+    same_bytes ASIDE "$dir/dos/ASIDE/BIDS.ASP" "$dir/posix/ASIDE/BIDS.ASP"
+}
+
+check_screens() {
+    expect_status SCREENS 0
+    same_log SCREENS
+    same_log SETKEYS
+}
+
+# Text without the empty lines at its end.
+trim_end() { sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+
+# The screen as DOS shows it, read from video memory: rows of text.
+screen_rows() { tr -d '\r' < "$dir/dos/$1/SCREEN.TXT" | trim_end; }
+
+dump_status() {  # the status of the screen's read-back after CASE
+    local line
+    line=$(grep -n "^call $1\\\\DUMP.BAT" "$dir/LIST.TXT" | cut -d: -f1)
+    sed -n "${line}p" "$dir/STATUS.TXT"
+}
+
+check_video() {
+    # The prompt shows the 70-letter stored name behind "File Name: ", so its
+    # last letter wraps to the next row. ABC is typed behind it, then five
+    # Backspaces erase ABC, the wrapped letter and, back across the wrap,
+    # the last letter of the row above; X takes that letter's place, Y
+    # begins the next row again.
+    expect_status VIDEO 0
+    [[ $(dump_status VIDEO) == 0 ]] || fail "VIDEO: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' '-[Input File]-' "File Name: ${long_name:0:68}X" Y)
+    [[ "$(screen_rows VIDEO)" == "$expected" ]] ||
+        { fail "VIDEO: the screen shows"; screen_rows VIDEO | cat -A >&2; }
+}
+
+check_ctrlc() {
+    # Ctrl-C typed at the configuration menu ends the program at once.
+    local got
+    got=$(dos_status CTRLC)
+    [[ $got == 130 ]] || fail "CTRLC: DOS status ${got:-missing}, expected 130"
+}
+
+check_glyphs() {
+    # A stored name's bytes show as the DOS screen's own glyphs, the
+    # controls too, one column each: the first of them fills the row and Z
+    # begins the next.
+    expect_status GLYPHS 0
+    [[ $(dump_status GLYPHS) == 0 ]] || fail "GLYPHS: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' '-[Input File]-' "File Name: ${glyph_name:0:69}" "${glyph_name:69}")
+    [[ "$(screen_rows GLYPHS)" == "$expected" ]] ||
+        { fail "GLYPHS: the screen shows"; screen_rows GLYPHS | cat -A >&2; }
+}
+
+check_keyboard() {
+    # Keys typed into the BIOS: About, any key, Exit. The screen then shows
+    # the last screen the POSIX build writes for the same keys.
+    expect_status KBD 0
+    [[ $(dump_status KBD) == 0 ]] || fail "KBD: the screen was not read"
+    local expected
+    expected=$(awk 'BEGIN { RS = "\f" } { last = $0 } END { printf "%s", last }' "$dir/posix/KBD/LOG.TXT" | trim_end)
+    [[ "$(screen_rows KBD)" == "$expected" ]] ||
+        { fail "KBD: the screen shows"; screen_rows KBD | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
+}
+
+# The installed folder: DOS names, DOS line ends, and the sample translated
+# with the folder's own DPMI host made resident first.
+folder() {
+    local build=$1 dir=$2
+    rm -rf "$dir"
+    cmake --install "$build" --prefix "$dir" > /dev/null
+    local name
+    for name in "$dir"/*; do
+        name=$(basename "$name")
+        [[ $name =~ ^[A-Z0-9_~]{1,8}(\.[A-Z0-9_~]{1,3})?$ ]] || fail "folder: $name is no DOS name"
+    done
+    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT LICENSE.TXT BIDS.TXT VORN.INI; do
+        [[ -f "$dir/$name" ]] || fail "folder: no $name"
+    done
+    "$NM" "$dir/PARVANE.EXE" 2>&1 | grep -q 'no symbols' || fail "folder: PARVANE.EXE is not stripped"
+    [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
+    grep -q -v $'\r$' "$dir/README.TXT" && fail "folder: a line of README.TXT ends without CR"
+    printf 'HDPMI32 -r\r\nPARVANE GO\r\n' > "$dir/../LIST.TXT"
+    # HDPMI32 -r ends with status 1 when it stays resident.
+    "$DOSBOX_RUN" -p none -C "$dir" -l "$dir/../LIST.TXT" -s "$dir/../STATUS.TXT" -t 60 > /dev/null 2>&1 || true
+    [[ $(sed -n 2p "$dir/../STATUS.TXT") == 0 ]] || fail "folder: PARVANE GO ended with $(sed -n 2p "$dir/../STATUS.TXT")"
+    grep -q ENDPROC "$dir/BIDS.ASP" 2> /dev/null || fail "folder: the sample's script was not made"
+    exit $failed
+}
+
+case ${1:-} in
+run) run "$2" ;;
+folder) folder "$2" "$3" ;;
+check)
+    dir=$3
+    [[ -f "$dir/STATUS.TXT" ]] || { echo "FAIL: DOSBox left no statuses" >&2; exit 1; }
+    "check_$2"
+    exit $failed
+    ;;
+*)
+    sed -n '2,9p' "$0" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Runs one DOS unit suite in DOSBox, in a fresh folder with a TMP folder for
+# the tests' scratch folders:
+#   run_suite.sh RUNNER DPMI FOLDER PROGRAM.EXE
+# GoogleTest's report comes out on standard output when the suite ends, and
+# the suite's status is this script's.
+set -eu
+runner=$1
+dpmi=$2
+folder=$3
+program=$4
+rm -rf "$folder"
+mkdir -p "$folder/TMP"
+exec "$runner" -C "$folder" -p "$dpmi" -e TMPDIR=C:/TMP "$program"
