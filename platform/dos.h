@@ -17,6 +17,7 @@ using dos::kbwait;
 using dos::nosound;
 using dos::printf;
 using dos::sound;
+namespace keys = dos::keys;
 
 using dos::FILE;
 using dos::fclose;

@@ -107,6 +107,29 @@ TEST(KeyDecoder, PendingOnlyInsideASequence) {
     EXPECT_FALSE(decoder.Pending());
 }
 
+// ---------------------------------------------------------------- keys
+
+TEST(Keys, ABytesKeyIsWhatATerminalMeansByIt) {
+    const std::pair<unsigned char, int> cases[] = {
+        {'\n', 13}, {'\r', 13}, {127, 8}, {8, 8}, {27, 27}, {0xE9, 0xE9}, {'y', 'y'}, {0, 0},
+    };
+    for (const auto& [byte, key] : cases) EXPECT_EQ(dos::keys::ByteKey(byte), key) << int{byte};
+}
+
+TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
+    dos::keys::KeyRing<4> ring;
+    for (int round = 0; round < 3; ++round) {  // around the ring's end and back
+        ring.Push(1);
+        EXPECT_EQ(ring.Pop(), 1);
+        for (int key = 10; key < 16; ++key) ring.Push(key);
+        EXPECT_EQ(ring.Count(), 4u);
+        EXPECT_EQ(ring.Room(), 0u);
+        std::vector<int> got;
+        while (!ring.Empty()) got.push_back(ring.Pop());
+        EXPECT_EQ(got, (std::vector<int>{10, 11, 12, 13})) << "round " << round;
+    }
+}
+
 // ---------------------------------------------------------------- keyboard
 
 // A keyboard over one end of a pipe or a socket pair; the test writes into
@@ -143,80 +166,14 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Channels, KeyboardTest, ::testing::Values(Channel::Pipe, Channel::Socket),
                          [](const auto& info) { return info.param == Channel::Pipe ? "Pipe" : "Socket"; });
 
-// The behaviour tests look at every call (a look interval of 0); the
-// spacing of the looks has tests of its own.
 TEST_P(KeyboardTest, KbhitReportsTheKeyWithoutConsumingIt) {
-    Keyboard keyboard(read_, 0);
+    Keyboard keyboard(read_);
     EXPECT_FALSE(keyboard.KeyWaiting());
     Type("x");
     EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_EQ(keyboard.ReadKey(), 'x');
     EXPECT_FALSE(keyboard.KeyWaiting());
-}
-
-// With an interval far longer than the test, a look happens only where the
-// keyboard is told to look, or where it must.
-TEST_P(KeyboardTest, FirstTestOfARunSeesKeysTypedAhead) {
-    Type("q");
-    Keyboard keyboard(read_, 60000);
-    EXPECT_TRUE(keyboard.KeyWaiting()) << "the first test looks";
-    EXPECT_EQ(keyboard.ReadKey(), 'q');
-    keyboard.LookNextTime();
-    EXPECT_FALSE(keyboard.KeyWaiting());
-    Type("r");
-    EXPECT_FALSE(keyboard.KeyWaiting()) << "a test within the interval does not look";
-    EXPECT_FALSE(keyboard.KeyWaiting());
-    keyboard.LookNextTime();
-    EXPECT_TRUE(keyboard.KeyWaiting()) << "the first test after other calls looks";
-    EXPECT_EQ(keyboard.ReadKey(), 'r');
-    // A blocking read never waits for the interval.
-    Type("s");
-    EXPECT_EQ(keyboard.ReadKey(), 's');
-}
-
-// The tests a caller may answer itself are those that would not look: none
-// when every test looks, when a key is queued, when the next test must look
-// or an escape sequence waits for its time; and taking them counts them.
-TEST_P(KeyboardTest, QuietTestsAreTheOnesThatWouldNotLook) {
-    Keyboard every(read_, 0);
-    EXPECT_FALSE(every.KeyWaiting());
-    EXPECT_EQ(every.TakeQuietTests(), 0);
-
-    Keyboard keyboard(read_, 60000);
-    EXPECT_FALSE(keyboard.KeyWaiting());
-    int quiet = keyboard.TakeQuietTests();
-    EXPECT_GT(quiet, 0);
-    EXPECT_EQ(keyboard.TakeQuietTests(), 0) << "taken once";
-    keyboard.LookNextTime();
-    EXPECT_EQ(keyboard.TakeQuietTests(), 0);
-    Type("k");
-    EXPECT_TRUE(keyboard.KeyWaiting());
-    EXPECT_EQ(keyboard.TakeQuietTests(), 0) << "a key is queued";
-    EXPECT_EQ(keyboard.ReadKey(), 'k');
-
-    Type("\x1b");
-    keyboard.LookNextTime();
-    EXPECT_FALSE(keyboard.KeyWaiting());
-    EXPECT_EQ(keyboard.TakeQuietTests(), 0) << "a lone Esc waits for its time";
-    EXPECT_EQ(keyboard.ReadKey(), 27);
-
-    EndInput();
-    keyboard.LookNextTime();
-    EXPECT_FALSE(keyboard.KeyWaiting());
-    EXPECT_GT(keyboard.TakeQuietTests(), 0) << "no key comes after the end";
-}
-
-TEST_P(KeyboardTest, RepeatedTestsSeeAKeyWithinTheInterval) {
-    Keyboard keyboard(read_, 5);
-    EXPECT_FALSE(keyboard.KeyWaiting());
-    Type("k");
-    auto deadline = Clock::now() + 2s;
-    int tests = 0;
-    while (!keyboard.KeyWaiting() && Clock::now() < deadline) ++tests;
-    EXPECT_GT(tests, 0) << "the key was seen at once, so every test looked";
-    EXPECT_LT(Clock::now(), deadline) << "the key was never seen";
-    EXPECT_EQ(keyboard.ReadKey(), 'k');
 }
 
 TEST_P(KeyboardTest, KeysTypedBeforeTheKeyboardExistedAreSeen) {
@@ -230,16 +187,16 @@ TEST_P(KeyboardTest, ManyKeysTypedAheadAllArriveInOrder) {
     std::string typed;
     for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
     Type(typed);
-    Keyboard keyboard(read_, 60000);
+    Keyboard keyboard(read_);
     std::string got;
     // Only kbhit looks for more: a buffer filled by one read must not hide
-    // what is still waiting, whatever the interval.
+    // what is still waiting.
     while (keyboard.KeyWaiting()) got += static_cast<char>(keyboard.ReadKey());
     EXPECT_EQ(got, typed);
 }
 
 TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
-    Keyboard keyboard(read_, 0);
+    Keyboard keyboard(read_);
     Type("\x1b");
     EXPECT_FALSE(keyboard.KeyWaiting()) << "an arrow key's first byte must not show as Esc";
     auto start = Clock::now();
@@ -255,7 +212,7 @@ TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
 }
 
 TEST_P(KeyboardTest, SequenceSplitAcrossWritesIsStillOneKey) {
-    Keyboard keyboard(read_, 0);
+    Keyboard keyboard(read_);
     Type("\x1b[");
     EXPECT_FALSE(keyboard.KeyWaiting());
     std::thread rest([this] {
@@ -327,7 +284,7 @@ TEST_P(KeyboardTest, EndOfInputIsSeenByKbhitWithoutBlocking) {
 TEST_P(KeyboardTest, DescriptorFlagsAndOwnerAreNeverChanged) {
     int flags = fcntl(read_, F_GETFL);
     int owner = fcntl(read_, F_GETOWN);
-    Keyboard keyboard(read_, 0);
+    Keyboard keyboard(read_);
     EXPECT_FALSE(keyboard.KeyWaiting());
     Type("d\x1b");
     EXPECT_TRUE(keyboard.KeyWaiting());
@@ -357,7 +314,7 @@ TEST(KeyboardOnFiles, RegularFileIsReadToItsEndAndNoFurther) {
     int fd = open(keys.Path().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     {
-        Keyboard keyboard(fd, 0);
+        Keyboard keyboard(fd);
         EXPECT_TRUE(keyboard.KeyWaiting());
         EXPECT_EQ(keyboard.ReadKey(), 'a');
         EXPECT_EQ(keyboard.ReadKey(), 0);
@@ -708,7 +665,6 @@ public:
         calls += "waiting;";
         return waiting;
     }
-    int QuietTests() override { return quiet; }
     void WaitKey() override {
         calls += "wait;";
         if (lose_before_key) {
@@ -729,7 +685,6 @@ public:
     std::string written;
     std::string calls;
     bool waiting = false;
-    int quiet = 0;
     int columns = 0;
     bool utf8 = false;
     bool lost = false;
@@ -818,31 +773,88 @@ TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {
     dos::clrscr();
     EXPECT_EQ(dos::kbhit(), 0);
     device_.waiting = true;
-    EXPECT_EQ(dos::kbhit(), 1);
     dos::kbwait();
+    EXPECT_EQ(dos::kbhit(), 1);
     EXPECT_EQ(dos::getch(), 'k');
     dos::sound(600);
     dos::delay(100);
     dos::nosound();
-    EXPECT_EQ(device_.calls, "clear;waiting;waiting;wait;read;tone 600;sleep 100;tone 0;");
+    EXPECT_EQ(device_.calls, "clear;waiting;wait;waiting;read;tone 600;sleep 100;tone 0;");
 }
 
-// kbhit answers the tests the device says it would not look at itself, and
-// asks again after any other use of the device.
-TEST_F(ConsoleCalls, KbhitAsksAgainAfterTheQuietTests) {
-    device_.quiet = 2;
-    EXPECT_EQ(dos::kbhit(), 0);
-    device_.waiting = true;
-    EXPECT_EQ(dos::kbhit(), 0);
-    EXPECT_EQ(dos::kbhit(), 0);
-    EXPECT_EQ(device_.calls, "waiting;");
-    EXPECT_EQ(dos::kbhit(), 1) << "the third test after one that asked asks again";
-    device_.waiting = false;
-    EXPECT_EQ(dos::kbhit(), 0);
-    dos::printf("x");
-    device_.waiting = true;
-    EXPECT_EQ(dos::kbhit(), 1) << "the first test after other console calls asks";
-    EXPECT_EQ(device_.calls, "waiting;waiting;waiting;waiting;");
+// ---------------------------------------------------------------- kbhit's throttle
+
+// How often a loop that tests for a key once per line asks the device.
+std::size_t Asks(const std::string& calls) {
+    std::size_t count = 0;
+    for (std::size_t at = calls.find("waiting;"); at != std::string::npos; at = calls.find("waiting;", at + 1))
+        ++count;
+    return count;
+}
+
+// A key typed ahead, before a run or while the program showed a screen or
+// waited, is seen by the first test after that console call, whatever the
+// tests before it found.
+TEST_F(ConsoleCalls, KeysTypedAheadAreSeenAtTheFirstTest) {
+    using Call = void (*)();
+    const std::pair<const char*, Call> calls[] = {
+        {"clrscr", [] { dos::clrscr(); }},
+        {"printf", [] { dos::printf("Line %s", "1"); }},
+        {"getch", [] { dos::getch(); }},
+        {"kbwait", [] { dos::kbwait(); }},
+        {"the error beep",
+         [] {
+             dos::sound(600);
+             dos::delay(1);
+             dos::nosound();
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        for (int i = 0; i < 100; ++i) dos::kbhit();  // a run that found no key
+        call();
+        device_.waiting = true;
+        EXPECT_EQ(dos::kbhit(), 1) << name;
+        device_.waiting = false;
+    }
+}
+
+// A key that arrives during a run of tests is seen once the look interval
+// has passed, within the tests between two reads of the clock; until then
+// the device is asked at most once per interval.
+TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenSoonAndTheDeviceIsAskedSeldom) {
+    dos::clrscr();
+    device_.calls.clear();
+    auto start = Clock::now();
+    std::size_t tests = 0;
+    while (Clock::now() - start < 60ms) {
+        EXPECT_EQ(dos::kbhit(), 0);
+        ++tests;
+    }
+    auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    std::size_t asks = Asks(device_.calls);
+    EXPECT_GE(asks, 1u) << "the first test asks";
+    // The clock may be a few milliseconds coarse: half the interval at least.
+    EXPECT_LE(asks, 2 + static_cast<std::size_t>(elapsed_ms) / (dos::KbhitLookMs / 2)) << tests << " tests";
+    EXPECT_LE(asks, 1 + tests / dos::KbhitTestsPerClockRead) << "the clock is read every few tests";
+
+    device_.waiting = true;  // the key arrives
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * dos::KbhitLookMs + 5));
+    int seen_after = 0;
+    while (dos::kbhit() == 0 && seen_after <= dos::KbhitTestsPerClockRead) ++seen_after;
+    EXPECT_LT(seen_after, dos::KbhitTestsPerClockRead) << "a line per test: seen within that many lines";
+}
+
+// A screen lost during a run of tests (a resize) is drawn again within the
+// tests between two reads of the clock.
+TEST_F(ConsoleCalls, ALostScreenIsDrawnAgainDuringARunOfTests) {
+    device_.columns = 10;
+    dos::clrscr();
+    dos::printf("-[%s]-", "Run");
+    for (int i = 0; i < 100; ++i) dos::kbhit();
+    device_.written.clear();
+    device_.lost = true;
+    for (int i = 0; i <= dos::KbhitTestsPerClockRead; ++i) dos::kbhit();
+    EXPECT_EQ(device_.written, "<clear>-[Run]-");
 }
 
 TEST_F(ConsoleCalls, SetConsoleReturnsTheDeviceItReplaces) {

@@ -7,10 +7,6 @@ namespace parvane {
 
 namespace {
 
-constexpr int Enter = 13;
-constexpr int Esc = 27;
-constexpr int Backspace = 8;
-
 // The entry takes no more characters than a path setting can hold, so the
 // name on screen is the name the caller stores.
 constexpr int NameLimit = PathSize - 1;
@@ -44,7 +40,7 @@ void AddChar(int key) {
 void EraseChar() {
     if (EntryLength == 0) return;
     Entry[--EntryLength] = '\0';
-    printf("%c %c", Backspace, Backspace);
+    printf("%c %c", keys::Backspace, keys::Backspace);
 }
 
 // True when a file of that name can be opened for reading; reads nothing.
@@ -63,12 +59,12 @@ bool EditEntry(const char* title, const char* stored) {
     ResetEntry(stored);
     for (;;) {
         int key = getch();
-        if (key == Enter) return false;
-        if (key == Esc) {
+        if (key == keys::Enter) return false;
+        if (key == keys::Esc) {
             ResetEntry(stored);
             return true;
         }
-        if (key == Backspace)
+        if (key == keys::Backspace)
             EraseChar();
         else if (IsFileNameChar(key))
             AddChar(key);

@@ -18,9 +18,6 @@ const char* const Credits =
 
 namespace {
 
-constexpr int Enter = 13;
-constexpr int Esc = 27;
-
 const char* const NotConfigured =
     "Program Not Fully Configured.  Please Adjust Settings Or Import A Quendle 1.0 "
     "File If You Have Quendle 1.0 For DOS.";
@@ -44,8 +41,8 @@ void About() {
 int ReadChoice(const char* choices, int enterAs, int escAs) {
     for (;;) {
         int key = getch();
-        if (key == Enter && enterAs) return enterAs;
-        if (key == Esc && escAs) return escAs;
+        if (key == keys::Enter && enterAs) return enterAs;
+        if (key == keys::Esc && escAs) return escAs;
         if (key != 0 && std::strchr(choices, key)) return key;
     }
 }

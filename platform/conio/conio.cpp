@@ -1,6 +1,7 @@
 // The console functions: each one goes to the installed console device, the
-// terminal unless a test has put another one in its place. Output passes
-// through the display, which knows what the screen shows.
+// system's console unless a test has put another one in its place. Output
+// passes through the display, which knows what the screen shows; kbhit
+// spaces its questions to the device here, the same on every system.
 #include "platform/conio/conio.h"
 
 #include <csignal>
@@ -17,12 +18,30 @@ int detail::QuietTests = 0;
 
 namespace {
 
-ConsoleDevice* g_installed = nullptr;  // nullptr: the terminal
+ConsoleDevice* g_installed = nullptr;  // nullptr: the system's console
 
-// Every use of the device ends the quiet tests: after it, kbhit asks again.
-ConsoleDevice& Device() {
+ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
+
+// kbhit's throttle (see KbhitLookMs): whether the next test asks the device
+// whatever the time, and when it was last asked.
+bool g_look_now = true;
+unsigned long long g_last_look_ms = 0;
+
+// Called by every console call but kbhit: keys may have come meanwhile (or
+// the call waited for them), so the next test asks the device.
+void LookNextTime() {
     detail::QuietTests = 0;
-    return g_installed != nullptr ? *g_installed : SystemConsole();
+    g_look_now = true;
+}
+
+// The test asks the device on its first call after other console calls, or
+// once the look interval has passed.
+bool TimeToLook() {
+    unsigned long long now = SystemClockMs();
+    if (!g_look_now && now - g_last_look_ms < KbhitLookMs) return false;
+    g_look_now = false;
+    g_last_look_ms = now;
+    return true;
 }
 
 void ToDevice(const char* bytes, std::size_t length) { Device().Write(bytes, length); }
@@ -69,6 +88,7 @@ EndOfInputHandler g_end_of_input = EndProgram;
 }  // namespace
 
 void clrscr() {
+    LookNextTime();
     g_display.Flush();
     Device().Clear();
     g_display.Clear();
@@ -77,6 +97,7 @@ void clrscr() {
 }
 
 int printf(const char* format, ...) {
+    LookNextTime();
     if (!g_shape_known) TakeShape();
     va_list args;
     va_start(args, format);
@@ -95,6 +116,7 @@ int printf(const char* format, ...) {
 }
 
 int getch() {
+    LookNextTime();
     for (;;) {
         int key = Device().ReadKey();
         RedrawIfLost();
@@ -103,13 +125,17 @@ int getch() {
 }
 
 int detail::KbhitSlowly() {
-    RedrawIfLost();
-    if (Device().KeyWaiting()) return 1;
-    QuietTests = Device().QuietTests();
+    if (Device().ScreenLost()) {
+        Redraw();
+        LookNextTime();
+    }
+    if (TimeToLook() && Device().KeyWaiting()) return 1;
+    QuietTests = KbhitTestsPerClockRead - 1;
     return 0;
 }
 
 void kbwait() {
+    LookNextTime();
     for (;;) {
         Device().WaitKey();
         if (!Device().ScreenLost()) return;
@@ -117,13 +143,23 @@ void kbwait() {
     }
 }
 
-void sound(unsigned hertz) { Device().Tone(hertz); }
+void sound(unsigned hertz) {
+    LookNextTime();
+    Device().Tone(hertz);
+}
 
-void delay(unsigned milliseconds) { Device().Sleep(milliseconds); }
+void delay(unsigned milliseconds) {
+    LookNextTime();
+    Device().Sleep(milliseconds);
+}
 
-void nosound() { Device().Tone(0); }
+void nosound() {
+    LookNextTime();
+    Device().Tone(0);
+}
 
 ConsoleDevice* SetConsole(ConsoleDevice* device) {
+    LookNextTime();
     g_display.Flush();
     ConsoleDevice* previous = g_installed;
     g_installed = device;
@@ -146,7 +182,10 @@ void EndOfInput() {
 
 void ConsoleSuspend() { SystemSuspend(); }
 
-void ConsoleResume() { SystemResume(); }
+void ConsoleResume() {
+    LookNextTime();
+    SystemResume();
+}
 
 bool ConsoleAtLineStart() { return g_at_line_start != 0; }
 

@@ -1,11 +1,14 @@
 // Console services in the manner of the DOS console library: clear screen,
 // formatted output, single keys without echo, a test for a waiting key, and
-// the PC speaker. On a POSIX terminal the keyboard is presented as a DOS
-// keyboard: Enter is 13, Backspace is 8, cursor and function keys arrive as
-// 0 followed by their scan code, one code per getch.
+// the PC speaker. On every system the keyboard is presented as a DOS
+// keyboard (keys.h): Enter is 13, Backspace is 8, cursor and function keys
+// arrive as 0 followed by their scan code, one code per getch. The calls go
+// to a console device; each system provides its own (system.h).
 #pragma once
 
 #include <cstddef>
+
+#include "platform/conio/keys.h"
 
 namespace dos {
 
@@ -27,18 +30,25 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Waits for one key and returns its code (0 to 255) without echo.
 int getch();
 
+// How kbhit spaces its questions to the device, which may cost a system
+// call each: the first test after any other console call asks; after that
+// the device is asked at most once per KbhitLookMs, and the clock is read
+// only at every KbhitTestsPerClockRead-th test.
+constexpr unsigned KbhitLookMs = 10;
+constexpr int KbhitTestsPerClockRead = 16;
+
 namespace detail {
-// Tests that may still answer "no key" without asking the device: set by a
-// test that found none, from what the device allows, and cleared by every
-// other use of the device.
+// Tests left that answer "no key" at once, without the clock: set by a test
+// that found none, cleared by every other console call.
 extern int QuietTests;
 int KbhitSlowly();
 }  // namespace detail
 
 // Non-zero when a key is waiting; returns at once and consumes nothing.
-// A key that arrives while the program tests again and again is seen within
-// a few milliseconds; the first test after other console calls sees every
-// key that came before it. Inline, as a loop may test once per line.
+// Keys that came before the first test after other console calls are seen
+// by it; a key that arrives while the program tests again and again is seen
+// within KbhitLookMs and KbhitTestsPerClockRead tests. Inline, as a loop may
+// test once per line.
 inline int kbhit() {
     if (detail::QuietTests > 0) {
         --detail::QuietTests;
@@ -54,8 +64,8 @@ void sound(unsigned hertz);
 void delay(unsigned milliseconds);
 void nosound();
 
-// What the console is made of. The terminal device is used unless another
-// one is installed; tests install a scripted one.
+// What the console is made of. The system's console device (system.h) is
+// used unless another one is installed; tests install a scripted one.
 class ConsoleDevice {
 public:
     // What ReadKey returns when it stopped waiting because the screen was
@@ -71,10 +81,9 @@ public:
     // Blocks for a key and returns it, or NoKey when the screen was lost
     // first; calls EndOfInput() when input ends.
     virtual int ReadKey() = 0;
-    virtual bool KeyWaiting() = 0;  // returns at once
-    // How many tests after one that found no key may find none again
-    // without asking: KeyWaiting would not look for input before then.
-    virtual int QuietTests() { return 0; }
+    // Whether a key is there now; returns at once. It may cost a system
+    // call: kbhit spaces the calls.
+    virtual bool KeyWaiting() = 0;
     // Blocks until KeyWaiting(), or until the screen was lost; EndOfInput()
     // when input ends.
     virtual void WaitKey() = 0;
@@ -91,8 +100,8 @@ public:
     virtual bool ScreenLost() { return false; }
 };
 
-// Installs a device (nullptr goes back to the terminal) and returns the
-// previous one.
+// Installs a device (nullptr goes back to the system's console) and returns
+// the previous one.
 ConsoleDevice* SetConsole(ConsoleDevice* device);
 
 // Called when standard input has ended and a key is needed. The handler must

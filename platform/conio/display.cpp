@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/conio/keys.h"
+
 namespace dos {
 
 namespace {
@@ -42,23 +44,6 @@ std::uint16_t GlyphOf(unsigned char byte) {
     if (byte < 0x20) return LowGlyphs[byte];
     if (byte == 0x7F) return Delete;
     return HighGlyphs[byte - 0x80];
-}
-
-// All glyphs lie below U+10000: one to three bytes.
-std::size_t EncodeUtf8(std::uint16_t code, char* out) {
-    if (code < 0x80) {
-        out[0] = static_cast<char>(code);
-        return 1;
-    }
-    if (code < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (code >> 6));
-        out[1] = static_cast<char>(0x80 | (code & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (code >> 12));
-    out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (code & 0x3F));
-    return 3;
 }
 
 }  // namespace
@@ -154,8 +139,9 @@ void Display::Glyph(unsigned char byte) {
         char c = static_cast<char>(byte);
         Put(&c, 1);
     } else if (utf8_) {
-        char encoded[3];
-        Put(encoded, EncodeUtf8(GlyphOf(byte), encoded));
+        unsigned char encoded[4];
+        std::size_t length = keys::EncodeUtf8(GlyphOf(byte), encoded);
+        Put(reinterpret_cast<const char*>(encoded), length);
     } else {
         Put("?", 1);
     }

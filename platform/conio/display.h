@@ -20,7 +20,8 @@ class Display {
 public:
     using Sink = void (*)(const char* bytes, std::size_t length);
 
-    // About ten screens of 80 by 24.
+    // A unit is one glyph or one cursor movement: eight full screens of 80
+    // by 24, line ends included, and more of shorter lines.
     static constexpr std::size_t KeptUnits = 16384;
 
     constexpr explicit Display(Sink sink) : sink_(sink) {}

@@ -1,7 +1,8 @@
-// The formatter behind the console's and the streams' printf: the program
-// formats with %s, %c and %% only, so those are the directives there are.
-// A format is checked whole before anything is rendered, so that a wrong
-// one writes nothing.
+// The formatter behind the console's printf and the streams' fprintf: the
+// program formats with %s, %c and %% only, so those are the directives
+// there are. Format renders any other directive as it stands; a caller that
+// must write nothing for a wrong format checks it whole first with
+// FormatIsValid (the streams' fprintf does, the console's printf does not).
 #pragma once
 
 #include <cstdarg>

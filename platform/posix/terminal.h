@@ -3,6 +3,7 @@
 // another one is installed. Only the console layer and its tests include this.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 #include "platform/conio/conio.h"
@@ -50,42 +51,29 @@ private:
 
 // How long the rest of an escape sequence may take to arrive.
 constexpr int EscapeTimeoutMs = 50;
-// How often a keyboard tested again and again looks for input.
-constexpr int LookIntervalMs = 10;
 
-// Reads keys from a file descriptor (not owned) and decodes them into a queue.
-// KeyWaiting looks at the descriptor (one poll) on its first call after any
-// other call, and then no more than once per look interval (and 16 tests),
-// so a loop that tests once per line costs far less than a system call per
-// line. Nothing of
-// the descriptor is changed.
+// Reads keys from a file descriptor (not owned) and decodes them into a
+// queue. Nothing of the descriptor is changed.
 class Keyboard {
 public:
     // What ReadKey returns instead of a key.
     static constexpr int Ended = -1;  // the input has ended
     static constexpr int Woken = -2;  // the wake descriptor became readable
 
-    // A look interval of 0: every test looks.
-    explicit Keyboard(int fd, int look_interval_ms = LookIntervalMs);
+    explicit Keyboard(int fd);
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // True when a key is queued or, when it is time to look, can be read
-    // now; never blocks.
+    // True when a key is queued or can be read now (one poll); never
+    // blocks.
     bool KeyWaiting();
     // The next key, blocking until one comes; Ended or Woken instead.
     int ReadKey();
     // Blocks until a key is queued: true; false once the input has ended or
     // the wait was woken (InputEnded() tells which).
     bool WaitKey();
-    bool InputEnded() const { return count_ == 0 && ended_; }
+    bool InputEnded() const { return queue_.Empty() && ended_; }
 
-    // After a KeyWaiting that found nothing: how many more would find
-    // nothing without looking, counted as made, so the caller can answer
-    // them itself.
-    int TakeQuietTests();
-    // The next KeyWaiting looks whatever the time.
-    void LookNextTime() { look_now_ = true; }
     // A descriptor (a pipe's read end, not owned) that ends any wait when
     // it becomes readable; what it holds is read and dropped.
     void SetWake(int fd) { wake_ = fd; }
@@ -93,35 +81,25 @@ public:
 private:
     static constexpr std::size_t QueueSize = 256;  // decoded keys
     static constexpr std::size_t ReadSize = 128;   // bytes per read, 2 keys at most each
-    static constexpr int TestsPerClockRead = 16;
 
     void Push(const Keys& keys);
-    int Pop();
     void ReadAvailable();
     bool Await();  // false when woken
     void ExpireSequence();
     bool SequenceExpired() const;
-    bool TimeToLook();
 
     int fd_;
     int wake_ = -1;
     KeyDecoder decoder_;
-    int queue_[QueueSize];
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
+    keys::KeyRing<QueueSize> queue_;
     bool ended_ = false;
-    bool more_ = false;          // the last read filled its buffer
     long long deadline_ns_ = 0;  // when a pending sequence counts as ended
-    long long look_interval_ns_;
-    long long last_look_ns_ = 0;
-    int tests_since_look_ = 0;
-    bool look_now_ = true;
 };
 
 // The console on a pair of descriptors: keys from in, text to out. The
 // screen is cleared by escape sequence when out is a terminal, and marked by
 // a form feed when it is none or a dumb one (TERM=dumb). Terminal modes and
-// signals are SystemConsole()'s business.
+// signals are SystemConsole()'s business (systemconsole.cpp).
 class TerminalConsole : public ConsoleDevice {
 public:
     TerminalConsole(int in, int out);
@@ -130,7 +108,6 @@ public:
     void Clear() override;
     int ReadKey() override;
     bool KeyWaiting() override;
-    int QuietTests() override { return keyboard_.TakeQuietTests(); }
     void WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
@@ -143,11 +120,19 @@ public:
 private:
     int out_;
     bool screen_;  // out is a terminal that takes escape sequences
+    bool dumb_;    // out is a terminal that takes none (TERM=dumb)
     bool utf8_;
     Keyboard keyboard_;
 };
 
 // Whether the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
 bool LocaleIsUtf8();
+
+// Writes all of the text unless the descriptor fails; async-signal-safe.
+void WriteAll(int fd, const char* text, std::size_t length);
+
+// Set by the process's signal handlers when the screen's content was lost
+// (a stop and resume, a resize); the terminal device takes it.
+extern volatile std::sig_atomic_t g_screen_lost;
 
 }  // namespace dos::terminal

@@ -1,78 +1,51 @@
-// The console on Windows.
-//
-// Keys: the console's input is read as key events (not through the C
-// runtime, whose _kbhit sees nothing before a first _getch under some
-// consoles), without line editing and echo; Ctrl-C and Ctrl-Break stay
-// signals. Piped or redirected keys are read as bytes. A test for a waiting
-// key asks the system only every so many calls or milliseconds, so the
-// per-line poll of a batch run costs no system call; keys typed ahead are
-// seen at the first test, and waiting for a key blocks in the system.
-//
-// Every way out gives the console its modes back: normal exit, Ctrl-C,
-// Ctrl-Break, closing the window, and running another program.
+// The console on Windows: keys and text. The console's input is read as
+// key events (not through the C runtime, whose _kbhit sees nothing before a
+// first _getch under some consoles); piped or redirected keys are read as
+// bytes. A test for a waiting key asks the system once; waiting for a key
+// blocks in the system. The console's modes and Ctrl-C are
+// systemconsole.cpp's.
 #include "platform/windows/console.h"
 #include "platform/conio/system.h"
+#include "platform/windows/pipereader.h"
 
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace dos::windows {
 
 namespace {
 
-// DOS scan codes of the cursor and function keys.
+using namespace keys;
+
+// The DOS scan code of a cursor or function key; 0 for other keys.
 int ScanCode(unsigned virtual_key) {
     switch (virtual_key) {
-    case VK_HOME: return 71;
-    case VK_UP: return 72;
-    case VK_PRIOR: return 73;
-    case VK_LEFT: return 75;
-    case VK_RIGHT: return 77;
-    case VK_END: return 79;
-    case VK_DOWN: return 80;
-    case VK_NEXT: return 81;
-    case VK_INSERT: return 82;
-    case VK_DELETE: return 83;
-    case VK_F11: return 133;
-    case VK_F12: return 134;
+    case VK_HOME: return Home;
+    case VK_UP: return Up;
+    case VK_PRIOR: return PgUp;
+    case VK_LEFT: return Left;
+    case VK_RIGHT: return Right;
+    case VK_END: return End;
+    case VK_DOWN: return Down;
+    case VK_NEXT: return PgDn;
+    case VK_INSERT: return Ins;
+    case VK_DELETE: return Del;
+    case VK_F11: return F11;
+    case VK_F12: return F12;
     default:
-        if (virtual_key >= VK_F1 && virtual_key <= VK_F10) return 59 + static_cast<int>(virtual_key - VK_F1);
+        if (virtual_key >= VK_F1 && virtual_key <= VK_F10) return F1 + static_cast<int>(virtual_key - VK_F1);
         return 0;
     }
 }
 
-// The UTF-8 bytes of one code point; their count.
+// The UTF-8 bytes of one code point as key codes; their count.
 std::size_t Utf8(unsigned long point, int* out) {
-    if (point < 0x80) {
-        out[0] = static_cast<int>(point);
-        return 1;
-    }
-    if (point < 0x800) {
-        out[0] = static_cast<int>(0xC0 | (point >> 6));
-        out[1] = static_cast<int>(0x80 | (point & 0x3F));
-        return 2;
-    }
-    if (point < 0x10000) {
-        out[0] = static_cast<int>(0xE0 | (point >> 12));
-        out[1] = static_cast<int>(0x80 | ((point >> 6) & 0x3F));
-        out[2] = static_cast<int>(0x80 | (point & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<int>(0xF0 | (point >> 18));
-    out[1] = static_cast<int>(0x80 | ((point >> 12) & 0x3F));
-    out[2] = static_cast<int>(0x80 | ((point >> 6) & 0x3F));
-    out[3] = static_cast<int>(0x80 | (point & 0x3F));
-    return 4;
+    unsigned char bytes[4];
+    std::size_t n = EncodeUtf8(point, bytes);
+    for (std::size_t i = 0; i < n; ++i) out[i] = bytes[i];
+    return n;
 }
-
-unsigned long long NowMs() { return GetTickCount64(); }
 
 }  // namespace
 
@@ -100,11 +73,8 @@ std::size_t KeyTranslator::Translate(const KeyEvent& event, int* codes, std::siz
                               (static_cast<unsigned long>(c) - 0xDC00);
         high_surrogate_ = 0;
         n = Utf8(point, one);
-    } else if (c == 127) {
-        one[0] = 8;
-        n = 1;
-    } else if (c == '\n') {
-        one[0] = 13;  // Ctrl-Enter types a line feed
+    } else if (c == 127 || c == '\n') {
+        one[0] = ByteKey(static_cast<unsigned char>(c));  // Ctrl-Backspace, Ctrl-Enter
         n = 1;
     } else {
         n = Utf8(c, one);
@@ -117,94 +87,29 @@ std::size_t KeyTranslator::Translate(const KeyEvent& event, int* codes, std::siz
     return count;
 }
 
-int ByteKey(unsigned char byte) {
-    if (byte == '\n') return 13;
-    if (byte == 127) return 8;
-    return byte;
-}
-
 // ================================================================ WindowsConsole
 
-// The bytes a reading thread has taken from a pipe. The thread owns a share
-// of it, so the console may go while the thread still blocks in a read.
-struct WindowsConsole::Reader {
-    static constexpr std::size_t Size = 256;
-    HANDLE in;
-    std::mutex lock;
-    std::condition_variable changed;
-    unsigned char bytes[Size];
-    std::size_t count = 0;
-    bool ended = false;
-    bool abandoned = false;
-    std::atomic<std::size_t> waiting{0};  // count, read without the lock
-
-    void Run() {
-        for (;;) {
-            std::size_t room;
-            {
-                std::unique_lock<std::mutex> held(lock);
-                changed.wait(held, [this] { return count < Size || abandoned; });
-                if (abandoned) return;
-                room = Size - count;
-            }
-            unsigned char chunk[Size];
-            DWORD got = 0;
-            bool ok = ReadFile(in, chunk, static_cast<DWORD>(room), &got, nullptr) && got > 0;
-            std::lock_guard<std::mutex> held(lock);
-            if (!ok) {
-                ended = true;
-                changed.notify_all();
-                return;
-            }
-            for (DWORD i = 0; i < got; ++i) bytes[count++] = chunk[i];
-            waiting.store(count, std::memory_order_release);
-            changed.notify_all();
-        }
-    }
-};
-
 WindowsConsole::~WindowsConsole() {
-    if (reader_) {
-        std::lock_guard<std::mutex> held(reader_->lock);
-        reader_->abandoned = true;
-        reader_->changed.notify_all();
-    }
+    if (reader_) reader_->Abandon();
 }
 
 void WindowsConsole::StartReader() {
-    reader_ = std::make_shared<Reader>();
-    reader_->in = in_;
+    reader_ = PipeReader::Start(in_);
     kind_ = Input::Reader;
-    std::thread([reader = reader_] { reader->Run(); }).detach();
 }
 
 // Moves what the thread has read into the queue; with wait, blocks (in the
 // system, no spinning) until there is something or the input has ended.
-bool WindowsConsole::TakeFromReader(bool wait) {
-    auto ready = [this] { return reader_->count > 0 || reader_->ended; };
-    if (!wait && !reader_first_look_ && reader_->waiting.load(std::memory_order_acquire) == 0) {
-        std::lock_guard<std::mutex> held(reader_->lock);
-        if (reader_->ended && reader_->count == 0) ended_ = true;
-        return false;
-    }
-    std::unique_lock<std::mutex> held(reader_->lock);
-    if (wait) {
-        reader_->changed.wait(held, ready);
-    } else if (reader_first_look_) {
-        // Keys piped ahead are in the pipe already: give the thread the
-        // moment it needs to read them, once.
-        reader_->changed.wait_for(held, std::chrono::milliseconds(FirstLookMs), ready);
-    }
+// Keys piped ahead are in the pipe already at the first look: the thread is
+// given the moment it needs to read them, once.
+void WindowsConsole::TakeFromReader(bool wait) {
+    PipeReader::Wait how = wait ? PipeReader::Wait::Yes
+                                : reader_first_look_ ? PipeReader::Wait::Briefly : PipeReader::Wait::No;
     reader_first_look_ = false;
-    std::size_t n = reader_->count;
-    if (n > QueueSize - count_) n = QueueSize - count_;
-    for (std::size_t i = 0; i < n; ++i) Push(ByteKey(reader_->bytes[i]));
-    std::memmove(reader_->bytes, reader_->bytes + n, reader_->count - n);
-    reader_->count -= n;
-    reader_->waiting.store(reader_->count, std::memory_order_release);
-    if (reader_->ended && reader_->count == 0) ended_ = true;
-    reader_->changed.notify_all();
-    return n > 0;
+    unsigned char bytes[QueueSize];
+    std::size_t n = reader_->Take(bytes, queue_.Room(), how);
+    for (std::size_t i = 0; i < n; ++i) queue_.Push(ByteKey(bytes[i]));
+    if (n == 0 && reader_->Ended()) ended_ = true;
 }
 
 WindowsConsole::WindowsConsole(void* in, void* out) : in_(in), out_(out) {
@@ -226,19 +131,6 @@ WindowsConsole::WindowsConsole(void* in, void* out) : in_(in), out_(out) {
         StartReader();  // from the start, so keys piped ahead are read by the first test
 }
 
-void WindowsConsole::Push(int code) {
-    if (count_ == QueueSize) return;
-    queue_[(head_ + count_) % QueueSize] = code;
-    ++count_;
-}
-
-int WindowsConsole::Pop() {
-    int code = queue_[head_];
-    head_ = (head_ + 1) % QueueSize;
-    --count_;
-    return code;
-}
-
 void WindowsConsole::TakeEvents(unsigned long available) {
     INPUT_RECORD records[ReadSize];
     DWORD want = available < ReadSize ? available : ReadSize;
@@ -248,6 +140,7 @@ void WindowsConsole::TakeEvents(unsigned long available) {
         return;
     }
     for (DWORD i = 0; i < got; ++i) {
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) screen_lost_ = true;
         if (records[i].EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
         KeyEvent event;
@@ -258,7 +151,7 @@ void WindowsConsole::TakeEvents(unsigned long available) {
         event.modifiers = key.dwControlKeyState;
         int codes[16];
         std::size_t n = translator_.Translate(event, codes, sizeof codes / sizeof codes[0]);
-        for (std::size_t k = 0; k < n; ++k) Push(codes[k]);
+        for (std::size_t k = 0; k < n; ++k) queue_.Push(codes[k]);
     }
 }
 
@@ -271,7 +164,7 @@ void WindowsConsole::TakeBytes(unsigned long available) {
         ended_ = true;
         return;
     }
-    for (DWORD i = 0; i < got; ++i) Push(ByteKey(bytes[i]));
+    for (DWORD i = 0; i < got; ++i) queue_.Push(ByteKey(bytes[i]));
 }
 
 bool WindowsConsole::Poll() {
@@ -311,11 +204,11 @@ bool WindowsConsole::Poll() {
         ended_ = true;
         break;
     }
-    return count_ > 0;
+    return !queue_.Empty();
 }
 
 bool WindowsConsole::Await() {
-    while (count_ == 0 && !ended_) {
+    while (queue_.Empty() && !ended_ && !screen_lost_) {
         switch (kind_) {
         case Input::Console:
             // Signalled while input events are waiting.
@@ -334,27 +227,34 @@ bool WindowsConsole::Await() {
             break;
         }
     }
-    LookAgain();
-    return count_ > 0;
+    return !queue_.Empty();
 }
 
 bool WindowsConsole::KeyWaiting() {
-    if (count_ > 0) return true;
-    if (ended_) return false;
-    unsigned long long now = NowMs();
-    if (++polls_ < PollEveryCalls && now - last_poll_ms_ < PollEveryMs) return false;
-    polls_ = 0;
-    last_poll_ms_ = now;
+    if (!queue_.Empty()) return true;
     return Poll();
 }
 
 int WindowsConsole::ReadKey() {
-    if (!Await()) EndOfInput();
-    return Pop();
+    if (Await()) return queue_.Pop();
+    if (screen_lost_) return NoKey;
+    EndOfInput();
 }
 
 void WindowsConsole::WaitKey() {
-    if (!Await()) EndOfInput();
+    if (!Await() && !screen_lost_) EndOfInput();
+}
+
+bool WindowsConsole::ScreenLost() {
+    bool lost = screen_lost_;
+    screen_lost_ = false;
+    return lost;
+}
+
+int WindowsConsole::Columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!out_is_console_ || !GetConsoleScreenBufferInfo(out_, &info)) return 0;
+    return info.dwSize.X;
 }
 
 void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
@@ -367,13 +267,62 @@ void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
     }
 }
 
-// Text is UTF-8; the console takes it as UTF-16, whatever its code page,
-// in pieces that never split a character.
+// Text is UTF-8 and may hold the display's two cursor sequences, which a
+// console without escape sequences can't take: they are carried out here.
 void WindowsConsole::Write(const char* text, std::size_t length) {
     if (!out_is_console_) {
         WriteBytes(text, length);
         return;
     }
+    while (length > 0) {
+        const char* escape = static_cast<const char*>(std::memchr(text, '\x1b', length));
+        std::size_t plain = escape != nullptr ? static_cast<std::size_t>(escape - text) : length;
+        if (plain > 0) {
+            WriteText(text, plain);
+            went_up_ = false;
+        }
+        text += plain;
+        length -= plain;
+        if (length == 0) return;
+        // "ESC [ A" or "ESC [ digits G", whole in one write.
+        std::size_t end = 2;
+        while (end < length && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end < length) ++end;
+        MoveCursor(text, end);
+        text += end;
+        length -= end;
+    }
+}
+
+// Up one row, or to a column of the row the display means. A console that
+// wraps at once (as the Windows console does) has moved to the next row
+// when the last column is written, while the display counts the cursor as
+// still on that row: a column asked for then is on the row above.
+void WindowsConsole::MoveCursor(const char* sequence, std::size_t length) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (length < 3 || sequence[1] != '[' || !GetConsoleScreenBufferInfo(out_, &info)) return;
+    COORD at = info.dwCursorPosition;
+    char final_byte = sequence[length - 1];
+    if (final_byte == 'A') {
+        if (at.Y > 0) --at.Y;
+        went_up_ = true;
+    } else if (final_byte == 'G') {
+        int column = 0;
+        for (std::size_t i = 2; i + 1 < length && column < 10000; ++i) column = column * 10 + (sequence[i] - '0');
+        if (column < 1) column = 1;
+        if (column > info.dwSize.X) column = info.dwSize.X;
+        if (!went_up_ && at.X == 0 && column > 1 && at.Y > 0) --at.Y;
+        at.X = static_cast<SHORT>(column - 1);
+        went_up_ = false;
+    } else {
+        return;
+    }
+    SetConsoleCursorPosition(out_, at);
+}
+
+// The console takes text as UTF-16, whatever its code page, in pieces that
+// never split a character.
+void WindowsConsole::WriteText(const char* text, std::size_t length) {
     constexpr std::size_t Piece = 1024;
     wchar_t wide[Piece];
     while (length > 0) {
@@ -412,93 +361,11 @@ void WindowsConsole::Tone(unsigned hertz) { tone_ = hertz; }
 // A tone asked for sounds for the time waited; where Beep returns at once
 // (no speaker, or a console that only rings its bell) the rest is waited.
 void WindowsConsole::Sleep(unsigned milliseconds) {
-    unsigned long long until = NowMs() + milliseconds;
+    unsigned long long until = GetTickCount64() + milliseconds;
     if (tone_ >= 37 && tone_ <= 32767 && milliseconds > 0) Beep(tone_, milliseconds);
-    unsigned long long now = NowMs();
+    unsigned long long now = GetTickCount64();
     if (now < until) ::Sleep(static_cast<DWORD>(until - now));
 }
 
-// ================================================================ the process's console
-
-namespace {
-
-WindowsConsole* g_console = nullptr;
-HANDLE g_in = nullptr;
-HANDLE g_out = nullptr;
-DWORD g_saved_in = 0;
-DWORD g_saved_out = 0;
-DWORD g_raw_in = 0;
-DWORD g_raw_out = 0;
-bool g_in_console = false;
-bool g_out_console = false;
-volatile LONG g_suspended = 0;  // another program has the console
-
-void GiveBack() {
-    if (g_in_console) SetConsoleMode(g_in, g_saved_in);
-    if (g_out_console) SetConsoleMode(g_out, g_saved_out);
-}
-
-void TakeAgain() {
-    if (g_in_console) SetConsoleMode(g_in, g_raw_in);
-    if (g_out_console) SetConsoleMode(g_out, g_raw_out);
-}
-
-void AtExit() { GiveBack(); }
-
-// Runs on a thread of its own. While another program runs, Ctrl-C and
-// Ctrl-Break are that program's; this one waits for its status. Otherwise
-// the console is given back and the process ends as Ctrl-C ends a console
-// program; closing the window goes on to the default handler.
-BOOL WINAPI OnControl(DWORD event) {
-    bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    if (interrupt && g_suspended) return TRUE;
-    GiveBack();
-    if (interrupt) ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-    return FALSE;
-}
-
-void SetUp() {
-    g_in = GetStdHandle(STD_INPUT_HANDLE);
-    g_out = GetStdHandle(STD_OUTPUT_HANDLE);
-    g_in_console = g_in != INVALID_HANDLE_VALUE && g_in != nullptr && GetConsoleMode(g_in, &g_saved_in);
-    g_out_console = g_out != INVALID_HANDLE_VALUE && g_out != nullptr && GetConsoleMode(g_out, &g_saved_out);
-    // Single keys without echo; Ctrl-C stays a signal; cursor keys as key
-    // events rather than escape sequences.
-    g_raw_in = (g_saved_in & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                 ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT |
-                                                 ENABLE_VIRTUAL_TERMINAL_INPUT)) |
-               ENABLE_PROCESSED_INPUT;
-    g_raw_out = g_saved_out | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
-    SetConsoleCtrlHandler(OnControl, TRUE);
-    std::atexit(AtExit);
-    g_console = new WindowsConsole(g_in, g_out);  // lives as long as the process
-    TakeAgain();
-}
-
-}  // namespace
 
 }  // namespace dos::windows
-
-namespace dos {
-
-using namespace windows;
-
-ConsoleDevice& SystemConsole() {
-    if (g_console == nullptr) SetUp();
-    return *g_console;
-}
-
-void SystemSuspend() {
-    if (g_console == nullptr) return;
-    InterlockedExchange(&g_suspended, 1);
-    GiveBack();
-}
-
-void SystemResume() {
-    if (g_console == nullptr) return;
-    InterlockedExchange(&g_suspended, 0);
-    TakeAgain();
-    g_console->LookAgain();
-}
-
-}  // namespace dos

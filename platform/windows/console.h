@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/conio/conio.h"
+#include "platform/conio/keys.h"
 
 namespace dos::windows {
 
@@ -34,19 +35,12 @@ private:
     wchar_t high_surrogate_ = 0;  // the first half of a character
 };
 
-// The code a byte of piped or redirected keys stands for: a line feed is
-// Enter (13), 127 is Backspace (8), every other byte itself.
-int ByteKey(unsigned char byte);
-
-// How many tests for a waiting key may go by without asking the system,
-// and how long at most (milliseconds): a bid line costs no system call.
-constexpr unsigned PollEveryCalls = 64;
-constexpr unsigned PollEveryMs = 10;
+class PipeReader;
 
 // The console device over an input and an output handle (not owned). The
 // input may be the console, a pipe, a file or a device such as NUL; the
 // output the console or anything else (a form feed marks a new screen).
-// Console modes are SystemConsole()'s business.
+// Console modes are SystemConsole()'s business (systemconsole.cpp).
 class WindowsConsole : public ConsoleDevice {
 public:
     WindowsConsole(void* in, void* out);
@@ -59,13 +53,14 @@ public:
     void WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
+    // The width of the console's screen buffer, where its lines wrap; 0
+    // when the output is no console.
+    int Columns() override;
     // A console takes text as UTF-16, whatever its code page: bytes from
     // files show as the glyphs the DOS screen gave them.
     bool Utf8() override { return out_is_console_; }
-
-    // The next test for a waiting key asks the system (after the console
-    // was given back and taken again, keys may have come).
-    void LookAgain() { polls_ = PollEveryCalls; }
+    // True once after the console's buffer changed its size.
+    bool ScreenLost() override;
 
     bool InputIsConsole() const { return kind_ == Input::Console; }
     bool OutputIsConsole() const { return out_is_console_; }
@@ -74,34 +69,33 @@ private:
     // Reader: a pipe that can't be asked how much it holds (a Unix pipe
     // under wine), read by a thread of its own.
     enum class Input { Console, Pipe, Reader, Stream, None };
-    struct Reader;
     static constexpr std::size_t QueueSize = 512;
     static constexpr std::size_t ReadSize = 128;  // bytes or events per read
 
-    void Push(int code);
-    int Pop();
     void TakeEvents(unsigned long available);
     void TakeBytes(unsigned long available);
     void StartReader();
-    bool TakeFromReader(bool wait);
-    bool Poll();      // reads what has come, never blocks
-    bool Await();     // blocks until keys are queued; false at the end
+    void TakeFromReader(bool wait);
+    bool Poll();   // reads what has come, never blocks
+    bool Await();  // blocks until keys are queued; false at the end or
+                   // when the screen was lost
     void WriteBytes(const char* bytes, std::size_t length);
+    void WriteText(const char* text, std::size_t length);
+    void MoveCursor(const char* sequence, std::size_t length);
 
     void* in_;
     void* out_;
     Input kind_;
     bool out_is_console_;
     bool ended_ = false;
+    bool screen_lost_ = false;
+    // The last cursor sequence went up a row: the column that follows is
+    // on that row.
+    bool went_up_ = false;
     KeyTranslator translator_;
-    std::shared_ptr<Reader> reader_;
+    std::shared_ptr<PipeReader> reader_;
     bool reader_first_look_ = true;
-    static constexpr unsigned FirstLookMs = 20;
-    int queue_[QueueSize];
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
-    unsigned polls_ = PollEveryCalls;  // tests since the system was last asked
-    unsigned long long last_poll_ms_ = 0;
+    keys::KeyRing<QueueSize> queue_;
     unsigned tone_ = 0;  // hertz of the tone asked for, 0 for none
 };
 

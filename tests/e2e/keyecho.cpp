@@ -5,6 +5,7 @@
 //   r  prints "cpu <microseconds>", the CPU time used so far
 //   b  sounds the error beep (600 Hz for 100 ms)
 //   c  clears the screen and prints "cleared"
+//   f  prints "Choice: ", then clears the screen and prints "cleared"
 //   p  prints a text holding control characters
 //   m  prints "Choice: " and leaves the cursor behind it
 //   x  runs the program named by the arguments in place of this one, or
@@ -75,6 +76,11 @@ int main(int argc, char* argv[]) {
             break;
         case 'm':
             dos::printf("Choice: ");
+            break;
+        case 'f':
+            dos::printf("Choice: ");
+            dos::clrscr();
+            dos::printf("cleared\n");
             break;
         case 'x':
             RunInPlace(argc, argv);

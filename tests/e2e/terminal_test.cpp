@@ -354,18 +354,20 @@ struct ScreenCase {
     const char* name;
     std::vector<std::string> environment;
     std::string cleared;  // what clears the screen
+    std::string cleared_mid_line;  // what clears it after a prompt
     std::string shown;    // the text with control bytes, as shown
 };
 
 // Control bytes in printed data can't reach the terminal: each shows as one
 // glyph (code page 437, in UTF-8) or as '?'. A dumb terminal is cleared by a
-// form feed.
+// form feed, which keeps the column: after a prompt a line end comes first,
+// so the new screen starts in the first column.
 TEST(KeyEchoScreen, ClearAndDataAsTheTerminalTakesThem) {
     const ScreenCase cases[] = {
-        {"UTF-8 xterm", {"LC_ALL=C.UTF-8"}, "\x1b[H\x1b[2J",
+        {"UTF-8 xterm", {"LC_ALL=C.UTF-8"}, "\x1b[H\x1b[2J", "\x1b[H\x1b[2J",
          "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2" "2J|\xe2\x8c\x82\r\n"},
-        {"xterm in the C locale", {"LC_ALL=C"}, "\x1b[H\x1b[2J", "a?[31mb???2J|?\r\n"},
-        {"dumb terminal", {"TERM=dumb", "LC_ALL", "LC_CTYPE", "LANG=en_US.UTF-8"}, "\f",
+        {"xterm in the C locale", {"LC_ALL=C"}, "\x1b[H\x1b[2J", "\x1b[H\x1b[2J", "a?[31mb???2J|?\r\n"},
+        {"dumb terminal", {"TERM=dumb", "LC_ALL", "LC_CTYPE", "LANG=en_US.UTF-8"}, "\f", "\r\n\f",
          "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2" "2J|\xe2\x8c\x82\r\n"},
     };
     for (const ScreenCase& c : cases) {
@@ -377,6 +379,11 @@ TEST(KeyEchoScreen, ClearAndDataAsTheTerminalTakesThem) {
         session.Send("c");
         auto cleared = session.TakeUntil("cleared\r\n");
         EXPECT_EQ(cleared.value_or("<none>"), "key 99 pending 0\r\n" + c.cleared + "cleared\r\n") << c.name;
+        session.Send("f");
+        auto after_prompt = session.TakeUntil("cleared\r\n");
+        EXPECT_EQ(after_prompt.value_or("<none>"),
+                  "key 102 pending 0\r\nChoice: " + c.cleared_mid_line + "cleared\r\n")
+            << c.name;
         session.Send("p");
         auto shown = session.TakeUntil("|");
         ASSERT_TRUE(shown) << c.name << ": " << session.Output();

@@ -15,7 +15,6 @@
 
 namespace {
 
-using dos::windows::ByteKey;
 using dos::windows::KeyEvent;
 using dos::windows::KeyTranslator;
 using dos::windows::WindowsConsole;
@@ -74,16 +73,6 @@ TEST(KeyTranslator, ConsoleKeysBecomeDosKeyCodes) {
     for (const KeyCase& c : cases) EXPECT_EQ(Codes(c.events), c.codes) << c.name;
 }
 
-TEST(ByteKey, PipedBytesMeanWhatTheTerminalSideMakesOfThem) {
-    EXPECT_EQ(ByteKey('\n'), 13);
-    EXPECT_EQ(ByteKey('\r'), 13);
-    EXPECT_EQ(ByteKey(127), 8);
-    EXPECT_EQ(ByteKey(8), 8);
-    EXPECT_EQ(ByteKey(27), 27);
-    EXPECT_EQ(ByteKey(0xE9), 0xE9);
-    EXPECT_EQ(ByteKey('y'), 'y');
-}
-
 struct InputEnded : std::runtime_error {
     InputEnded() : std::runtime_error("input ended") {}
 };
@@ -134,13 +123,11 @@ TEST_F(ConsoleOnPipes, KeysTypedAheadAreSeenAtTheFirstTestAndNotConsumed) {
     EXPECT_FALSE(console.KeyWaiting());
 }
 
-TEST_F(ConsoleOnPipes, AKeyTypedLaterIsSeenWithinTheTestsBetweenLooks) {
+TEST_F(ConsoleOnPipes, AKeyTypedLaterIsSeenAtTheNextTest) {
     WindowsConsole console(in_read_, out_write_);
     EXPECT_FALSE(console.KeyWaiting());
     Type("n");
-    bool seen = false;
-    for (unsigned i = 0; i <= dos::windows::PollEveryCalls && !seen; ++i) seen = console.KeyWaiting();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(console.KeyWaiting());
     EXPECT_EQ(console.ReadKey(), 'n');
 }
 

@@ -9,7 +9,11 @@ were afterwards, both times.
 From a Unix pipe, which wine can't say how much it holds: keys piped ahead
 are seen at the first test for a key, so "n" aborts after the first line.
 
-usage: wine_sessions.py RUNNER PARVANE_EXE EXAMPLES_DIR
+In a console 40 columns wide: the file-name prompt erases back over the
+wrap of its row, so the screen shows the name the prompt returns and
+nothing else (prompt_screen.exe reads its own screen back).
+
+usage: wine_sessions.py RUNNER PARVANE_EXE EXAMPLES_DIR PROMPT_SCREEN_EXE
 """
 import os
 import pty
@@ -29,7 +33,7 @@ CONTROL = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>]|\
 
 
 class Session:
-    def __init__(self, argv, cwd):
+    def __init__(self, argv, cwd, columns=80):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
@@ -37,7 +41,7 @@ class Session:
                 os.execv(argv[0], argv)
             finally:
                 os._exit(127)
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, columns, 0, 0))
         self.raw = b""
         self.seen = 0  # screen text before this offset has been matched
 
@@ -179,15 +183,33 @@ def keys_from_a_unix_pipe(runner, exe, work):
                 fail("keys %r: script not aborted after the first line" % keys)
 
 
+def erase_across_a_wrapped_row(runner, exe, work):
+    """52 letters after "File Name: BIDS.TXT" fill one row of 40 and most of
+    the next; 45 Backspaces go back over the wrap; one more letter. And the
+    same with the console's buffer widened to 60 columns after 10 letters:
+    the prompt is drawn again, and the rest wraps and is erased at 60."""
+    letters = "abcdefghijklmnopqrstuvwxyz" * 2
+    for resize in ([], ["60", "10"]):
+        session = Session([runner, exe, letters, "45", "q"] + resize, work, columns=40)
+        status = session.wait_exit()
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+            report = os.path.join(work, "prompt_screen.txt")
+            detail = open(report).read() if os.path.exists(report) else session.text()[-600:]
+            fail("the prompt's screen is not the name it returned (resize %r, status %r):\n%s"
+                 % (resize, status, detail))
+
+
 def main():
-    runner, exe, examples = (os.path.abspath(arg) for arg in sys.argv[1:4])
-    for scenario in (menu_about_translate_exit, control_c_at_the_menu,
-                     bytes_from_files_show_as_glyphs, keys_from_a_unix_pipe):
+    runner, exe, examples, prompt_screen = (os.path.abspath(arg) for arg in sys.argv[1:5])
+    scenarios = ((menu_about_translate_exit, exe), (control_c_at_the_menu, exe),
+                 (bytes_from_files_show_as_glyphs, exe), (keys_from_a_unix_pipe, exe),
+                 (erase_across_a_wrapped_row, prompt_screen))
+    for scenario, program in scenarios:
         work = tempfile.mkdtemp(prefix="parvane-console-")
         try:
             for name in ("BIDS.TXT", "VORN.INI"):
                 shutil.copy(os.path.join(examples, name), work)
-            scenario(runner, exe, work)
+            scenario(runner, program, work)
             print(scenario.__name__ + ": passed")
         finally:
             shutil.rmtree(work, ignore_errors=True)
