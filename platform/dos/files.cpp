@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,7 +49,7 @@ bool SameFileName(const char* a, const char* b) {
 // ---------------------------------------------------------------- replacing a file
 //
 // DOS: a region lock where SHARE is loaded, the commit of a handle, the
-// file attributes, and a rename after the old name is removed.
+// file attributes, and renames by way of a name aside.
 
 namespace dos {
 
@@ -62,8 +63,7 @@ constexpr unsigned LockPause = 10;
 constexpr int NoShare = EINVAL;
 
 // The attributes a replacing file takes over from the file it replaces.
-// The archive bit is the new file's own: it has just been written. A
-// read-only file is never replaced: removing it is refused.
+// The archive bit is the new file's own: it has just been written.
 constexpr unsigned KeptAttributes = _A_HIDDEN | _A_SYSTEM;
 
 }  // namespace
@@ -106,16 +106,70 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     return true;
 }
 
-// DOS renames only to a free name: the old file goes first, then the new
-// one takes its name. Between the two there is no file of that name, and
-// the new contents are complete under from.
+namespace {
+
+// Where the old file stands aside while the new one takes its name: the
+// same name with the extension "~" and the first two letters of its own
+// (VORN.INI: VORN.~IN), still an 8.3 name. False when it doesn't fit.
+bool AsideName(const char* path, char* aside, std::size_t size) {
+    std::size_t length = std::strlen(path);
+    std::size_t base = length;
+    for (std::size_t i = length; i > 0; --i) {
+        char c = path[i - 1];
+        if (c == '\\' || c == '/' || c == ':') break;
+        if (c == '.') {
+            base = i - 1;
+            break;
+        }
+    }
+    std::size_t kept = length - base > 1 ? std::min<std::size_t>(length - base - 1, 2) : 0;
+    if (base + 2 + kept >= size) return false;
+    std::memcpy(aside, path, base);
+    aside[base] = '.';
+    aside[base + 1] = '~';
+    std::memcpy(aside + base + 2, path + base + 1, kept);
+    aside[base + 2 + kept] = '\0';
+    return true;
+}
+
+}  // namespace
+
+// DOS renames only to a free name: the old file stands aside first, the
+// new one takes its name, then the old one goes. A crash between the steps
+// leaves the old file aside, and the next OpenReplaceable puts it back.
 bool ReplaceFile(const char* from, const char* to) {
+    char aside[PathLimit];
+    if (!AsideName(to, aside, sizeof aside)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     if (!::__file_exists(from)) {
         errno = ENOENT;
         return false;
     }
-    if (::__file_exists(to) && ::remove(to) != 0) return false;
-    return ::_rename(from, to) == 0;
+    // One left by a killed replace is older than the file at to.
+    if (::__file_exists(aside) && ::remove(aside) != 0) return false;
+    bool had_old = ::__file_exists(to);
+    if (had_old && ::_rename(to, aside) != 0) return false;
+    if (::_rename(from, to) != 0) {
+        int failure = errno;
+        if (had_old) ::_rename(aside, to);
+        errno = failure;
+        return false;
+    }
+    if (had_old) ::remove(aside);
+    return true;
+}
+
+FILE* OpenReplaceable(const char* path, const char* mode) {
+    FILE* stream = fopen(path, mode);
+    char aside[PathLimit];
+    if (stream != nullptr || errno != ENOENT || !AsideName(path, aside, sizeof aside)) return stream;
+    if (!::__file_exists(aside) || ::_rename(aside, path) != 0) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return fopen(path, mode);
 }
 
 }  // namespace dos

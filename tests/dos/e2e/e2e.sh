@@ -56,6 +56,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     case $1 in
     STATUS1) output= ;;
     STATUS2) input=NOSUCH.TXT ;;
+    STATUS3) input=SUBDIR ;;  # DOS would open a directory as a file
     NOCOMP) yn=TRUE compiler=NOSUCH.EXE ;;
     COMPILE) yn=TRUE compiler='..\ASPCOMP.EXE' ;;
     SAME1) output='.\BIDS.TXT' ;;
@@ -66,7 +67,10 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     VIDEO) input=$long_name ;;
     esac
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
+    # A store killed while the old settings stood aside.
+    [[ $1 != ASIDE ]] || mv VORN.INI VORN.~IN
     printf 'OTHER\r\n' > OTHER.TXT
+    [[ $1 != STATUS3 ]] || mkdir SUBDIR
     [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
     # The keys (a file on standard input; 8 is Backspace).
     case $1 in
@@ -80,8 +84,8 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 
 # NAME and the DOS command line for it; a batch run unless the name says
 # otherwise.
-cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 RESUMED ABORT NOCOMP COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS SCREENS VIDEO KBD CTRLC)
+cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 RESUMED ABORT NOCOMP COMPILE
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
 
 dos_command() {
     case $1 in
@@ -121,7 +125,9 @@ run() {
     # the checks.
     "$DOSBOX_RUN" -C "$dir/dos" -l "$dir/LIST.TXT" -s "$dir/STATUS.TXT" -t 240 || true
     # The POSIX program on the same files and keys.
-    # KBD's keys come from the BIOS there, from KEYS.TXT here.
+    # KBD's keys come from the BIOS there, from KEYS.TXT here; here no
+    # store stands its file aside.
+    mv "$dir/posix/ASIDE/VORN.~IN" "$dir/posix/ASIDE/VORN.INI"
     printf '3x4' > "$dir/posix/KBD/KEYS.TXT"
     for name in "${cases[@]}"; do
         [[ $name != CTRLC ]] || continue
@@ -185,9 +191,10 @@ check_script() {
 check_statuses() {
     expect_status STATUS1 1
     expect_status STATUS2 2
+    expect_status STATUS3 2
     expect_status NOCOMP 4
     local name
-    for name in STATUS1 STATUS2 NOCOMP; do same_log $name; done
+    for name in STATUS1 STATUS2 STATUS3 NOCOMP; do same_log $name; done
     same_bytes NOCOMP "$dir/dos/NOCOMP/BIDS.ASP" "$dir/posix/NOCOMP/BIDS.ASP"
 }
 
@@ -236,6 +243,14 @@ check_settings() {
     local left
     left=$(cd "$dir/dos/SETKEYS" && ls | grep -i -v -x -E 'BIDS.TXT|OTHER.TXT|VORN.INI|KEYS.TXT|LOG.TXT|RUN.BAT' || true)
     [[ -z $left ]] || fail "SETKEYS: left behind: $left"
+}
+
+check_aside() {
+    # Settings a killed store left aside are put back and read.
+    [[ $(dos_status ASIDE) == 0 ]] || fail "ASIDE: DOS status $(dos_status ASIDE), expected 0"
+    cmp -s "$dir/setup/ASIDE/VORN.~IN" "$dir/dos/ASIDE/VORN.INI" || fail "ASIDE: VORN.INI was not put back"
+    [[ ! -e "$dir/dos/ASIDE/VORN.~IN" ]] || fail "ASIDE: VORN.~IN is still there"
+    same_bytes ASIDE "$dir/dos/ASIDE/BIDS.ASP" "$dir/posix/ASIDE/BIDS.ASP"
 }
 
 check_screens() {
@@ -299,7 +314,7 @@ folder() {
         name=$(basename "$name")
         [[ $name =~ ^[A-Z0-9_~]{1,8}(\.[A-Z0-9_~]{1,3})?$ ]] || fail "folder: $name is no DOS name"
     done
-    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT BIDS.TXT VORN.INI; do
+    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT LICENSE.TXT BIDS.TXT VORN.INI; do
         [[ -f "$dir/$name" ]] || fail "folder: no $name"
     done
     [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
