@@ -1,10 +1,13 @@
 // The console layer without a terminal: the key decoder, the keyboard reader
 // on pipes and sockets, the display (glyphs, the cursor's column, the kept
 // screen), and printf and the other console calls through a recording device.
+// The terminal side's tests are POSIX ones; the rest run on DOS as well.
+#ifndef __DJGPP__
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -21,16 +24,20 @@
 
 #include "platform/conio/conio.h"
 #include "platform/conio/display.h"
+#ifndef __DJGPP__
 #include "platform/posix/terminal.h"
+#endif
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using dos::terminal::KeyDecoder;
-using dos::terminal::Keyboard;
 
 // ---------------------------------------------------------------- decoder
+#ifndef __DJGPP__
+
+using dos::terminal::KeyDecoder;
+using dos::terminal::Keyboard;
 
 // Feeds every byte, then says the input has ended.
 std::vector<int> Decode(const std::string& bytes) {
@@ -106,6 +113,7 @@ TEST(KeyDecoder, PendingOnlyInsideASequence) {
     EXPECT_EQ(decoder.Feed('~').count, 2);
     EXPECT_FALSE(decoder.Pending());
 }
+#endif
 
 // ---------------------------------------------------------------- keys
 
@@ -131,6 +139,7 @@ TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
 }
 
 // ---------------------------------------------------------------- keyboard
+#ifndef __DJGPP__
 
 // A keyboard over one end of a pipe or a socket pair; the test writes into
 // the other end.
@@ -348,6 +357,7 @@ TEST(KeyboardOnFiles, ClosedDescriptorHasNoKeys) {
     EXPECT_FALSE(keyboard.KeyWaiting());
     EXPECT_EQ(keyboard.ReadKey(), -1);
 }
+#endif
 
 // ---------------------------------------------------------------- terminal device on pipes
 
@@ -356,6 +366,8 @@ struct InputEnded : std::runtime_error {
 };
 
 [[noreturn]] void ThrowInputEnded() { throw InputEnded(); }
+
+#ifndef __DJGPP__
 
 class TerminalConsoleOnPipes : public ::testing::Test {
 protected:
@@ -431,6 +443,7 @@ TEST(EndOfInput, DefaultHandlerEndsTheProgramWithStatusZero) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 // ---------------------------------------------------------------- the display
 
@@ -599,6 +612,7 @@ TEST(Display, KeptTextIsBoundedAndLosesItsOldestLines) {
 }
 
 // ---------------------------------------------------------------- the locale
+#ifndef __DJGPP__
 
 TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
     struct Case {
@@ -642,6 +656,7 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
             unsetenv(names[i]);
     }
 }
+#endif
 
 // ---------------------------------------------------------------- the console calls
 
