@@ -5,8 +5,8 @@
 // temporary file may stand beside it, as a killed store leaves one. After
 // each store:
 //   - the directory holds the settings file and nothing else (the stale
-//     temporary file is gone and no new one is left behind), and no message
-//     was shown;
+//     temporary file is gone and no new one is left behind), no message was
+//     shown, and the writer reports no failure;
 //   - the settings file has kept its mode, or a new one has the mode of any
 //     new file;
 //   - the lines of the file are the old lines with the key line replaced, or
@@ -16,7 +16,7 @@
 //   - when the key line fits the reader's 189 characters, the reader gives
 //     back the value stored;
 //   - a section, key or value that can't be stored changes nothing, not even
-//     the stale temporary file.
+//     the stale temporary file, and is reported as not storable.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (stale) fuzz::WriteBytes(TempName, "[Compile]\r\nCompileYN=STALE\r\n");
 
-    parvane::WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), SettingsName);
+    const parvane::StoreFailure failure = parvane::WritePrivateProfileString(
+        section.c_str(), key.c_str(), value.c_str(), SettingsName);
 
     const std::vector<std::string> entries = fuzz::Entries();
     const bool written = std::find(entries.begin(), entries.end(), SettingsName) != entries.end();
@@ -126,7 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(console.Screen().empty(), "the writer showed a message",
                 [&] { return fuzz::Shown(console.Screen()) + "\n" + what; });
 
-    if (!Storable(section, key, value)) {
+    const bool storable = Storable(section, key, value);
+    fuzz::Check(failure == (storable ? parvane::StoreFailure::None
+                                     : parvane::StoreFailure::NotStorable),
+                "the writer reports what it did", [&] { return what; });
+    if (!storable) {
         bool temp_kept = std::find(entries.begin(), entries.end(), TempName) != entries.end();
         fuzz::Check(written == exists && (!exists || after == before) && temp_kept == stale &&
                         entries.size() == static_cast<std::size_t>(exists + stale),

@@ -50,7 +50,7 @@ public:
     void Clear() override { screen_ += '\f'; }
     int ReadKey() override { return ' '; }
     bool KeyWaiting() override { return true; }
-    void WaitKey() override {}
+    bool WaitKey() override { return true; }
     void Tone(unsigned) override {}
     void Sleep(unsigned) override {}
 

@@ -3,8 +3,8 @@
 #include "parvane/parvane.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "parvane/console/menu.h"
@@ -17,13 +17,60 @@ char InputFile[PathSize];
 char OutputFile[PathSize];
 char CompileFile[PathSize];
 int CompileYN;
-int ExitStatus = ExitDone;
 
 bool FullyConfigured() {
     return InputFile[0] != '\0' && OutputFile[0] != '\0' && CompileFile[0] != '\0';
 }
 
+int ExitStatusOf(Translation result) {
+    switch (result) {
+    case Translation::Finished:
+        return ExitDone;
+    case Translation::Aborted:
+        return ExitAborted;
+    case Translation::FileError:
+        return ExitFileError;
+    case Translation::CompilerNotStarted:
+        return ExitCompilerNotStarted;
+    }
+    return ExitFileError;
+}
+
 namespace {
+
+// Room for a failure's text: two paths and words around them.
+constexpr int FailureSize = 2 * PathSize + 80;
+constexpr int MaxFailures = 4;
+char Failures[MaxFailures][FailureSize];
+int FailureCount;
+
+}  // namespace
+
+void NoteFailure(const char* format, ...) {
+    if (FailureCount == MaxFailures) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(Failures[FailureCount++], FailureSize, format, args);
+    va_end(args);
+}
+
+void ForgetFailures() { FailureCount = 0; }
+
+namespace {
+
+// Writes the failures noted to standard error, one line each behind
+// "parvane: ". The console is ended first, so that on a terminal the lines
+// stand below the last screen and the terminal is in its own modes again.
+void TellFailures() {
+    if (FailureCount == 0) return;
+    dos::ConsoleEnd();
+    for (int i = 0; i < FailureCount; ++i) {
+        std::fputs("parvane: ", stderr);
+        std::fputs(Failures[i], stderr);
+        std::fputs("\n", stderr);
+    }
+    std::fflush(stderr);
+}
 
 void LoadSettings() {
     GetPrivateProfileString("FilePaths", "InputFile", "", InputFile, PathSize, SettingsFile);
@@ -41,18 +88,28 @@ void LoadSettings() {
         CompileYN = CompileFile[0] != '\0' ? 1 : 0;
 }
 
+void NoteMissingSettings() {
+    const char* const keys[] = {"InputFile", "OutputFile", "CompileFile"};
+    const char* const values[] = {InputFile, OutputFile, CompileFile};
+    for (int i = 0; i < 3; ++i)
+        if (values[i][0] == '\0') NoteFailure("%s is not set in %s", keys[i], SettingsFile);
+}
+
 int BatchRun() {
     if (!FullyConfigured()) {
-        ExitStatus = ExitNotConfigured;
+        NoteMissingSettings();
+        // The main menu's message screen has these words as one line, which
+        // the console wraps (menu.cpp). This screen comes without a clear,
+        // below whatever the terminal showed, and the DOS program broke its
+        // line after "Import" and indented the rest by a space; both texts
+        // are kept as it showed them.
         printf("-[Settings Error]-\nProgram Not Fully Configured.  Please Adjust Settings "
                "Or Import\n A Quendle 1.0 File If You Have Quendle 1.0 For DOS.\n"
                "Press any key to continue... ");
-        getch();
-        printf("\n");
-        return ExitStatus;
+        if (getch() != EOF) printf("\n");
+        return ExitNotConfigured;
     }
-    Translate();
-    return ExitStatus;
+    return ExitStatusOf(Translate());
 }
 
 const char* const Usage =
@@ -104,23 +161,19 @@ int Answer(const char* text) {
     std::fprintf(stderr, "parvane: write error: %s\n", std::strerror(error));
     return ExitFileError;
 }
-
-// Standard input has ended while a key was awaited: end as the run stands.
-[[noreturn]] void InputEnded() { std::exit(ExitStatus); }
-
 }  // namespace
 
 int ParvaneMain(int argc, char* argv[]) {
-    ExitStatus = ExitDone;
     // Plain standard output: these answers touch no file and not the
     // terminal's modes, so they also serve in a pipe.
     if (argc > 1 && AsksForHelp(argv[1])) return Answer(Usage);
     if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
-    dos::SetEndOfInput(InputEnded);
+    ForgetFailures();
     LoadSettings();
-    if (argc > 1 && std::strcmp(argv[1], "!") != 0) return BatchRun();
-    MainMenu();
-    return ExitDone;
+    if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();
+    int status = BatchRun();
+    TellFailures();
+    return status;
 }
 
 }  // namespace parvane

@@ -27,11 +27,19 @@ enum {
     ExitCompilerNotStarted = 4,  // the script was written, the compiler could not be started
 };
 
-// The status the program ends with; a translation sets it.
-extern int ExitStatus;
-
 // True when all three paths are set.
 bool FullyConfigured();
+
+// The status the end of a translation gives the program (translate.h).
+enum class Translation;
+int ExitStatusOf(Translation result);
+
+// What went wrong in a run, noted where it happens ("bids.txt: No such file
+// or directory") and told on standard error at the end of a batch run, one
+// line each. The menus never tell them: standard error would spoil their
+// screens. A few are kept; ForgetFailures starts a new run's.
+void NoteFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ForgetFailures();
 
 // Loads the settings and runs the batch run or the main menu; main's body.
 int ParvaneMain(int argc, char* argv[]);

@@ -1,5 +1,6 @@
 // The platform layer as the program sees it: the DOS console, DOS text
-// streams and program execution, under their DOS names.
+// streams and program execution, under their DOS names, and the program's
+// own file helpers as files::SameFile, files::Lock, files::Replace, ...
 #pragma once
 
 #include "platform/conio/conio.h"
@@ -12,6 +13,7 @@ namespace parvane {
 using dos::clrscr;
 using dos::delay;
 using dos::getch;
+using dos::InputEnded;
 using dos::kbhit;
 using dos::kbwait;
 using dos::nosound;
@@ -31,21 +33,13 @@ using dos::freadline;
 using dos::fseek;
 using dos::fskipcr;
 using dos::ftell;
-using dos::IsRegularFile;
-using dos::SameFile;
-using dos::SameFileName;
+using dos::StreamError;
 using dos::fwrite;
 using dos::setmode;
 using dos::unlink;
 
-// Replacing a file safely.
-using dos::CopyFileMode;
-using dos::FlushToDisk;
-using dos::LockFile;
-using dos::OpenReplaceable;
-using dos::PathLimit;
-using dos::ReplaceFile;
-using dos::ResolveLinks;
+// Same file? Regular file? Replacing a file safely.
+namespace files = dos::files;
 
 using dos::execl;
 

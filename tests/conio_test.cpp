@@ -15,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,17 +356,8 @@ TEST(KeyboardOnFiles, ClosedDescriptorHasNoKeys) {
     EXPECT_FALSE(keyboard.KeyWaiting());
     EXPECT_EQ(keyboard.ReadKey(), -1);
 }
-#endif
 
 // ---------------------------------------------------------------- terminal device on pipes
-
-struct InputEnded : std::runtime_error {
-    InputEnded() : std::runtime_error("end of input") {}
-};
-
-[[noreturn]] void ThrowInputEnded() { throw InputEnded(); }
-
-#ifndef __DJGPP__
 
 class TerminalConsoleOnPipes : public ::testing::Test {
 protected:
@@ -385,7 +375,6 @@ protected:
     void TearDown() override {
         for (int fd : {in_read_, in_write_, out_read_, out_write_})
             if (fd >= 0) close(fd);
-        dos::SetEndOfInput(nullptr);
     }
     std::string Written() {
         std::string text;
@@ -421,27 +410,17 @@ TEST_F(TerminalConsoleOnPipes, SleepWaitsAndKeysTypedMeanwhileStay) {
     EXPECT_EQ(console.ReadKey(), 'y');
 }
 
-TEST_F(TerminalConsoleOnPipes, WaitingAtTheEndOfInputCallsTheHandler) {
+TEST_F(TerminalConsoleOnPipes, WaitingAndReadingAtTheEndOfInputSaySo) {
     dos::terminal::TerminalConsole console(in_read_, out_write_);
-    dos::SetEndOfInput(ThrowInputEnded);
     ASSERT_EQ(write(in_write_, "n", 1), 1);
     close(in_write_);
     in_write_ = -1;
-    console.WaitKey();
+    EXPECT_TRUE(console.WaitKey());
     EXPECT_EQ(console.ReadKey(), 'n');
     EXPECT_FALSE(console.KeyWaiting());
-    EXPECT_THROW(console.WaitKey(), InputEnded);
-    EXPECT_THROW(console.ReadKey(), InputEnded);
-}
-
-TEST(EndOfInput, DefaultHandlerEndsTheProgramWithStatusZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            dos::SetEndOfInput(nullptr);
-            dos::EndOfInput();
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(console.WaitKey());
+    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended);
+    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended) << "and stays ended";
 }
 #endif
 
@@ -669,6 +648,7 @@ public:
     }
     int ReadKey() override {
         calls += "read;";
+        if (ended) return Ended;
         if (lose_before_key) {
             lose_before_key = false;
             lost = true;
@@ -680,12 +660,14 @@ public:
         calls += "waiting;";
         return waiting;
     }
-    void WaitKey() override {
+    bool WaitKey() override {
         calls += "wait;";
+        if (ended) return false;
         if (lose_before_key) {
             lose_before_key = false;
             lost = true;
         }
+        return true;
     }
     void Tone(unsigned hertz) override { calls += "tone " + std::to_string(hertz) + ";"; }
     void Sleep(unsigned milliseconds) override { calls += "sleep " + std::to_string(milliseconds) + ";"; }
@@ -704,6 +686,7 @@ public:
     bool utf8 = false;
     bool lost = false;
     bool lose_before_key = false;
+    bool ended = false;
 };
 
 class ConsoleCalls : public ::testing::Test {
@@ -881,10 +864,43 @@ TEST_F(ConsoleCalls, SetConsoleReturnsTheDeviceItReplaces) {
     EXPECT_EQ(device_.calls, "");
 }
 
-TEST(EndOfInput, CallsTheInstalledHandler) {
-    dos::SetEndOfInput(ThrowInputEnded);
-    EXPECT_THROW(dos::EndOfInput(), InputEnded);
-    dos::SetEndOfInput(nullptr);
+// The end of input comes back to the caller of getch and kbwait, which
+// ends its loop; the device is not asked again, and a new device starts
+// with input of its own.
+TEST_F(ConsoleCalls, EndOfInputIsToldToTheCallerAndStays) {
+    EXPECT_FALSE(dos::InputEnded());
+    EXPECT_EQ(dos::getch(), 'k');
+    EXPECT_EQ(dos::kbwait(), 0);
+    EXPECT_FALSE(dos::InputEnded());
+    device_.ended = true;
+    device_.calls.clear();
+    EXPECT_EQ(dos::kbwait(), EOF);
+    EXPECT_TRUE(dos::InputEnded());
+    EXPECT_EQ(dos::getch(), EOF);
+    EXPECT_EQ(dos::kbwait(), EOF);
+    EXPECT_EQ(device_.calls, "wait;");
+
+    RecordingConsole other;
+    dos::SetConsole(&other);
+    EXPECT_FALSE(dos::InputEnded());
+    EXPECT_EQ(dos::getch(), 'k');
+    other.ended = true;
+    EXPECT_EQ(dos::getch(), EOF);
+    EXPECT_TRUE(dos::InputEnded());
+    dos::SetConsole(&device_);
+}
+
+// The console's last line is ended before the terminal is given back, so
+// that text written after it stands below the screen; a line already ended
+// gets no empty line.
+TEST_F(ConsoleCalls, ConsoleEndEndsTheLastLineOnce) {
+    dos::printf("Press any key to continue... ");
+    dos::ConsoleEnd();
+    EXPECT_EQ(device_.written, "Press any key to continue... \n");
+    device_.written.clear();
+    dos::printf("Finished!\n");
+    dos::ConsoleEnd();
+    EXPECT_EQ(device_.written, "Finished!\n");
 }
 
 }  // namespace

@@ -184,5 +184,53 @@ TEST_F(MainMenuTest, TranslateThenAbortTypedTogetherStopsAfterTheFirstBidLine) {
               "TRANSMIT \"A1^M\"\r\nWAITFOR \"FOS >\"\r\n");
 }
 
+struct InputEndCase {
+    const char* name;
+    const char* bids;  // nullptr: no bid sheet
+    const char* keys;  // typed before the input ends
+    int status;
+    std::string screenEnd;  // the screen ends with it: nothing is drawn after
+};
+
+void PrintTo(const InputEndCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuInputEndTest : public ::testing::TestWithParam<InputEndCase> {};
+
+// Input that ends where a key is awaited ends the menus at once, with the
+// status of the run whose screen it ended on, and stores nothing.
+TEST_P(MenuInputEndTest, EndsWhereItWasWithTheStatusReached) {
+    const InputEndCase& c = GetParam();
+    WorkDir dir;
+    ScriptedConsole console;
+    const std::string settings =
+        "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
+        "CompileYN=FALSE\r\nCompileFile=none\r\n";
+    WriteBytes("VORN.INI", settings);
+    if (c.bids) WriteBytes("in.txt", c.bids);
+    console.Type(c.keys);
+    console.EndInput();
+    EXPECT_EQ(RunParvane({}), c.status);
+    EXPECT_TRUE(console.Screen().ends_with(c.screenEnd)) << console.Screen();
+    EXPECT_EQ(testing::ReadBytes("VORN.INI"), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaitingPoints, MenuInputEndTest,
+    ::testing::Values(
+        InputEndCase{"MainMenu", "A1\r\n", "", ExitDone, Menu},
+        InputEndCase{"About", "A1\r\n", "3", ExitDone, "-[About]-\n" + std::string(Credits) +
+                                                            "\nPress any key to continue... "},
+        InputEndCase{"FileNamePrompt", "A1\r\n", "22ab", ExitDone, "File Name: out.aspab"},
+        InputEndCase{"CompileFlagQuestion", "A1\r\n", "23",
+                     ExitDone, "Do you want to change it [Y/N]? "},
+        InputEndCase{"FileError", nullptr, "1", ExitFileError,
+                     "-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n"
+                     "Press any key to continue... "},
+        InputEndCase{"PausePrompt", "A1\r\nB2\r\n", "1x", ExitAborted,
+                     "-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"},
+        InputEndCase{"PausePromptAfterFinished", "", "1x", ExitDone,
+                     "-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace parvane

@@ -25,6 +25,7 @@ namespace {
 using testing::Exists;
 using testing::ReadBytes;
 using testing::ScriptedConsole;
+using testing::StoreShowingFailure;
 using testing::WorkDir;
 using testing::WriteBytes;
 
@@ -71,7 +72,7 @@ TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
     WriteBytes(Ini, Before);
     FILE* held = fopen(Ini, "r+");
     ASSERT_NE(held, nullptr);
-    ASSERT_TRUE(LockFile(held));
+    ASSERT_TRUE(files::Lock(held));
     struct ::stat info;
     ASSERT_EQ(::stat(Ini, &info), 0);
 
@@ -80,8 +81,8 @@ TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
     if (child == 0) {
         fclose(held);  // the copy of the descriptor; the parent's lock stays
         ScriptedConsole console;
-        WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
-        ::_exit(console.Screen().empty() ? 0 : 1);
+        StoreFailure failure = StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
+        ::_exit(failure == StoreFailure::None && console.Screen().empty() ? 0 : 1);
     }
     bool waited = false;
     for (int i = 0; i < 500 && !waited; ++i) {

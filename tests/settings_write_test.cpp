@@ -26,6 +26,7 @@ namespace {
 using testing::Exists;
 using testing::ReadBytes;
 using testing::ScriptedConsole;
+using testing::StoreShowingFailure;
 using testing::WorkDir;
 using testing::WriteBytes;
 
@@ -96,7 +97,7 @@ TEST_P(WriteProfileTest, StoresTheValueAndKeepsEveryOtherLine) {
     if (c.before) WriteBytes(Ini, *c.before);
     if (c.withoutTempFile) BlockTempFile();
 
-    WritePrivateProfileString(c.section, c.key, c.value.c_str(), Ini);
+    EXPECT_EQ(StoreShowingFailure(c.section, c.key, c.value.c_str(), Ini), StoreFailure::None);
 
     EXPECT_EQ(ReadBytes(Ini), c.after);
     EXPECT_EQ(ReadBack(c.section, c.key), Readable(c.key, c.value));
@@ -229,14 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteProfileTest, BuildsTheConfigurationMenusFileAndSwitchesTheFlagBack) {
     WorkDir dir;
     ScriptedConsole console;
-    WritePrivateProfileString("FilePaths", "InputFile", "C:\\DATA\\JUNE.TXT", Ini);
-    WritePrivateProfileString("FilePaths", "OutputFile", "C:\\DATA\\JUNE.ASP", Ini);
-    WritePrivateProfileString("Compile", "CompileYN", "TRUE", Ini);
-    WritePrivateProfileString("Compile", "CompileFile", "C:\\ASP\\ASPCOMP.EXE", Ini);
+    StoreShowingFailure("FilePaths", "InputFile", "C:\\DATA\\JUNE.TXT", Ini);
+    StoreShowingFailure("FilePaths", "OutputFile", "C:\\DATA\\JUNE.ASP", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "TRUE", Ini);
+    StoreShowingFailure("Compile", "CompileFile", "C:\\ASP\\ASPCOMP.EXE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
-    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
     EXPECT_EQ(ReadBytes(Ini).size(), Full.size() + 1);
-    WritePrivateProfileString("Compile", "CompileYN", "TRUE", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "TRUE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
     EXPECT_FALSE(Exists(Temp));
 }
@@ -245,22 +246,22 @@ TEST(WriteProfileTest, NamesNoLineCanHoldStoreNothing) {
     WorkDir dir;
     ScriptedConsole console;
     std::string longName(98, 's');
-    WritePrivateProfileString(longName.c_str(), "k", "v", Ini);
-    WritePrivateProfileString("S", "", "v", Ini);
+    StoreShowingFailure(longName.c_str(), "k", "v", Ini);
+    StoreShowingFailure("S", "", "v", Ini);
     EXPECT_FALSE(Exists(Ini));
 
     WriteBytes(Ini, Full);
-    WritePrivateProfileString(longName.c_str(), "k", "v", Ini);
-    WritePrivateProfileString("Compile", "", "v", Ini);
-    WritePrivateProfileString("Compile", "[k", "v", Ini);
-    WritePrivateProfileString("Compile", "CompileYN", "A\r\nB", Ini);
+    StoreShowingFailure(longName.c_str(), "k", "v", Ini);
+    StoreShowingFailure("Compile", "", "v", Ini);
+    StoreShowingFailure("Compile", "[k", "v", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "A\r\nB", Ini);
     // A section name can't bring a header of its own into the file.
-    WritePrivateProfileString("Compile\r\n[FilePaths", "InputFile", "TRUE", Ini);
+    StoreShowingFailure("Compile\r\n[FilePaths", "InputFile", "TRUE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
     EXPECT_EQ(console.Screen(), "");
 
     std::string longestName(97, 's');
-    WritePrivateProfileString(longestName.c_str(), "k", "v", Ini);
+    StoreShowingFailure(longestName.c_str(), "k", "v", Ini);
     EXPECT_EQ(ReadBack(longestName.c_str(), "k"), "v");
 }
 
@@ -273,7 +274,7 @@ TEST(WriteProfileTest, PlantedLinkAtTheTemporaryNameIsNotWrittenThrough) {
     ASSERT_EQ(::symlink("precious.txt", Temp), 0);
     WriteBytes(Ini, Full);
 
-    WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+    StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
 
     EXPECT_EQ(ReadBytes("precious.txt"), "keep me\n");
     EXPECT_EQ(ReadBack("Compile", "CompileYN"), "FALSE");
@@ -292,7 +293,7 @@ TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
         WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
         WriteBytes(Ini, Full);
 
-        WritePrivateProfileString("FilePaths", "InputFile", value, Ini);
+        StoreShowingFailure("FilePaths", "InputFile", value, Ini);
 
         EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", std::string("InputFile=") + value,
                                            "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
@@ -300,6 +301,83 @@ TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
         EXPECT_FALSE(Exists(Temp));
         EXPECT_EQ(console.Screen(), "");
     }
+}
+
+// Each settings file has a temporary name of its own beside it; the one
+// users know stays for VORN.INI.
+TEST(WriteProfileTest, TemporaryNameBelongsToOneSettingsFile) {
+    struct Case {
+        const char* real;
+        const char* temp;
+    } cases[] = {
+        {"VORN.INI", "~parvane.tmp"},
+        {"conf/VORN.INI", "conf/~parvane.tmp"},
+        {"C:\\CONF\\VORN.INI", "C:\\CONF\\~parvane.tmp"},
+        {"../store/a.ini", "../store/~a.ini.parvane.tmp"},
+        // Another file where names keep their case, and a name that must not
+        // lead to VORN.INI's temporary file.
+        {"vorn.ini", "~vorn.ini.parvane.tmp"},
+        {"dir/parvane", "dir/~parvane.parvane.tmp"},
+    };
+    for (const Case& c : cases) {
+        char temp[64];
+        ASSERT_TRUE(TemporaryFileName(c.real, temp, sizeof temp)) << c.real;
+        EXPECT_STREQ(temp, c.temp) << c.real;
+    }
+    // Just too small for the terminator, and just big enough.
+    char temp[13];
+    EXPECT_FALSE(TemporaryFileName("d/VORN.INI", temp, sizeof temp));
+    EXPECT_TRUE(TemporaryFileName("VORN.INI", temp, sizeof temp));
+    EXPECT_STREQ(temp, "~parvane.tmp");
+}
+
+// A store into one settings file leaves the temporary files of the others
+// in its directory alone, however they came there, and removes only its own
+// leftover.
+TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
+    WorkDir dir;
+    ScriptedConsole console;
+    ASSERT_EQ(::mkdir("store", 0700), 0);
+    WriteBytes("store/VORN.INI", Full);
+    WriteBytes("store/b.ini", Full);
+    WriteBytes("store/~parvane.tmp", "being written for VORN.INI\n");
+    WriteBytes("store/~b.ini.parvane.tmp", "being written for b.ini\n");
+    WriteBytes("store/~a.ini.parvane.tmp", "left by a killed store of a.ini\n");
+    WriteBytes("store/a.ini", Full);
+
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", "store/a.ini"),
+              StoreFailure::None);
+
+    EXPECT_EQ(ReadBytes("store/a.ini"),
+              Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
+                       "[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
+    EXPECT_FALSE(Exists("store/~a.ini.parvane.tmp"));
+    EXPECT_EQ(ReadBytes("store/~parvane.tmp"), "being written for VORN.INI\n");
+    EXPECT_EQ(ReadBytes("store/~b.ini.parvane.tmp"), "being written for b.ini\n");
+    EXPECT_EQ(ReadBytes("store/VORN.INI"), Full);
+    EXPECT_EQ(ReadBytes("store/b.ini"), Full);
+    EXPECT_EQ(console.Screen(), "");
+}
+
+// Only a file or a link counts as a leftover: a FIFO at the temporary name
+// is no store's, so it stays, and a change of length is refused. A value
+// of the same length needs no temporary file and is stored.
+TEST(WriteProfileTest, FifoAtTheTemporaryNameIsKept) {
+    WorkDir dir;
+    ScriptedConsole console;
+    console.Type("x");
+    WriteBytes(Ini, Full);
+    ASSERT_EQ(::mkfifo(Temp, 0600), 0);
+
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini), StoreFailure::NoTempFile);
+    ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
+    EXPECT_EQ(ReadBytes(Ini), Full);
+
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "BOTH", Ini), StoreFailure::None);
+    EXPECT_EQ(ReadBack("Compile", "CompileYN"), "BOTH");
+    struct ::stat info;
+    ASSERT_EQ(::lstat(Temp, &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {
@@ -311,7 +389,7 @@ TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {
         if (exists) WriteBytes(Ini, Full);
         BlockTempFile();
 
-        WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+        StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
 
         ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
         if (exists)
@@ -330,7 +408,7 @@ TEST(WriteProfileTest, SettingsPathThatIsNoFileIsReported) {
     console.Type("x");
     ASSERT_EQ(::mkdir(Ini, 0700), 0);
 
-    WritePrivateProfileString("S", "k", "v", Ini);
+    StoreShowingFailure("S", "k", "v", Ini);
 
     ExpectMessage(console, "File Error", Ini);
     struct ::stat info;
@@ -342,7 +420,7 @@ TEST(WriteProfileTest, SettingsFileInAMissingDirectoryIsReported) {
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");
-    WritePrivateProfileString("S", "k", "v", "NODIR\\VORN.INI");
+    StoreShowingFailure("S", "k", "v", "NODIR\\VORN.INI");
     ExpectMessage(console, "File Error", "NODIR\\VORN.INI");
     EXPECT_FALSE(Exists("NODIR"));
 }
@@ -364,7 +442,7 @@ TEST(WriteProfileTest, ReadOnlyFileIsReportedAndKept) {
         try {
             ScriptedConsole console;
             console.Type("x");
-            WritePrivateProfileString("Compile", "CompileYN", "FALSE", Ini);
+            StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
             std::string screen = console.CurrentScreen();
             if (screen.find("-[File Error]-") == std::string::npos) code = 1;
             if (screen.find(Ini) == std::string::npos) code = 2;
@@ -420,7 +498,7 @@ TEST(WriteProfileTest, FailedInPlaceWriteIsReported) {
     WriteBytes(Ini, Full);
     {
         FileSizeLimit limit(10);
-        WritePrivateProfileString("Compile", "CompileYN", "BOTH", Ini);
+        StoreShowingFailure("Compile", "CompileYN", "BOTH", Ini);
     }
     ExpectMessage(console, "File Error", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
@@ -450,7 +528,7 @@ TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
     if (c.before) WriteBytes(Ini, *c.before);
     {
         FileSizeLimit limit(c.limit);
-        WritePrivateProfileString(c.section, c.key, "22", Ini);
+        StoreShowingFailure(c.section, c.key, "22", Ini);
     }
     ExpectMessage(console, "File Error", Ini);
     if (c.before)
@@ -577,7 +655,7 @@ TEST(WriteProfileTest, AnyFileReadsBackWithEveryOtherLineKept) {
                      "=" + value.substr(0, 8));
         WriteBytes(Ini, before);
 
-        WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), Ini);
+        StoreShowingFailure(section.c_str(), key.c_str(), value.c_str(), Ini);
 
         const std::string after = ReadBytes(Ini);
         TextFile old = SplitLines(before);

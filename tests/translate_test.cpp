@@ -69,9 +69,9 @@ class ScriptTest : public TranslateTest, public ::testing::WithParamInterface<Sc
 
 TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
     WriteBytes("bids.txt", GetParam().bidSheet);
-    Translate();
+    Translation result = Translate();
     EXPECT_EQ(ReadBytes("out.asp"), Script(GetParam().bids));
-    EXPECT_EQ(ExitStatus, ExitDone);
+    EXPECT_EQ(result, Translation::Finished);
 }
 
 const std::string Bid85(85, '8');
@@ -124,15 +124,35 @@ TEST_F(TranslateTest, YesResumesAndTheScriptIsComplete) {
 TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
     WriteBytes("bids.txt", "A1\r\nB2\r\nC3\r\n");
     console.TypeWhenShown("Converting File", "xN");
-    Translate();
+    Translation result = Translate();
     EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
     EXPECT_EQ(Titles(console.Screen()),
               (std::vector<std::string>{"Writing Header To File...", "Converting File...",
                                         "Processed Paused"}));
     EXPECT_EQ(console.Beeps(), 1);  // for the x that started the pause
-    EXPECT_EQ(ExitStatus, ExitAborted);
+    EXPECT_EQ(result, Translation::Aborted);
     EXPECT_EQ(hInFile, nullptr);
     EXPECT_EQ(hOutFile, nullptr);
+}
+
+// Input that ends at the prompt answers no: the run is aborted, its streams
+// closed, and no screen follows; after Finished! the run stays finished.
+TEST_F(TranslateTest, InputEndingAtThePromptAbortsARunStillGoing) {
+    WriteBytes("bids.txt", "A1\r\nB2\r\n");
+    console.Type("x");
+    console.EndInput();
+    EXPECT_EQ(Translate(), Translation::Aborted);
+    EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
+    EXPECT_TRUE(console.Screen().ends_with("-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"));
+    EXPECT_EQ(hInFile, nullptr);
+    EXPECT_EQ(hOutFile, nullptr);
+
+    ScriptedConsole after;
+    WriteBytes("bids.txt", "");
+    after.Type("x");
+    after.EndInput();
+    EXPECT_EQ(Translate(), Translation::Finished);
+    EXPECT_EQ(ReadBytes("out.asp"), Script({}));
 }
 
 TEST_F(TranslateTest, EveryWrongKeyAtThePromptBeepsOnce) {
@@ -148,14 +168,14 @@ TEST_F(TranslateTest, KeyPendingAtTheEndBringsThePromptAfterFinished) {
         ScriptedConsole keys;
         WriteBytes("bids.txt", "A1\r\n");
         keys.TypeWhenShown("-[Finished!]-", answer);
-        Translate();
+        Translation result = Translate();
         EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
         std::vector<std::string> titles = Titles(keys.Screen());
         std::vector<std::string> after = {"Finished!", "Processed Paused"};
         if (*answer == 'y') after.push_back("Resuming...");
         ASSERT_GE(titles.size(), after.size());
         EXPECT_EQ(std::vector<std::string>(titles.end() - after.size(), titles.end()), after);
-        EXPECT_EQ(ExitStatus, ExitDone);
+        EXPECT_EQ(result, Translation::Finished);
     }
 }
 
@@ -192,7 +212,7 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     WriteBytes("bids.txt", "A1\r\n");
     ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
     console.TypeWhenShown("File Error", "k");
-    Translate();
+    Translation result = Translate();
     EXPECT_EQ(console.Screen(),
               "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
               "\f-[Converting File...]-\nThis converts input to ASP.\n"
@@ -201,7 +221,7 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
                   FileErrorScreen);
     EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
     EXPECT_EQ(console.KeysLeft(), 1u);
-    EXPECT_EQ(ExitStatus, ExitCompilerNotStarted);
+    EXPECT_EQ(result, Translation::CompilerNotStarted);
     EXPECT_EQ(hInFile, nullptr);
     EXPECT_EQ(hOutFile, nullptr);
 }
@@ -216,11 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TranslateTest, MissingBidSheetIsAFileErrorAndMakesNoScript) {
     console.Type("k");
-    Translate();
+    Translation result = Translate();
     EXPECT_EQ(console.Screen(), FileErrorScreen);
     EXPECT_FALSE(Exists("out.asp"));
     EXPECT_EQ(console.KeysLeft(), 1u);  // the key stays for the next screen
-    EXPECT_EQ(ExitStatus, ExitFileError);
+    EXPECT_EQ(result, Translation::FileError);
 }
 
 // A bid sheet that is refused leaves the script of an earlier run as it was.
@@ -236,10 +256,10 @@ TEST_F(TranslateTest, RefusedBidSheetKeepsAnOldScript) {
         keys.Type("k");
         WriteBytes("out.asp", old);
         ResetSettings(input, "out.asp", "none", 0);
-        Translate();
+        Translation result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << input;
         EXPECT_EQ(ReadBytes("out.asp"), old) << input;
-        EXPECT_EQ(ExitStatus, ExitFileError) << input;
+        EXPECT_EQ(result, Translation::FileError) << input;
     }
 }
 
@@ -261,9 +281,9 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
         ScriptedConsole keys;
         keys.Type("k");
         ResetSettings(c.input, c.output, "none", 0);
-        Translate();
+        Translation result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << c.name;
-        EXPECT_EQ(ExitStatus, ExitFileError) << c.name;
+        EXPECT_EQ(result, Translation::FileError) << c.name;
     }
 }
 
@@ -292,9 +312,9 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
             ScriptedConsole keys;
             keys.Type("k");
             ResetSettings("bids.txt", output.c_str(), "comp.sh", 0);
-            Translate();
+            Translation result = Translate();
             EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
-            EXPECT_EQ(ExitStatus, ExitFileError) << output;
+            EXPECT_EQ(result, Translation::FileError) << output;
             EXPECT_EQ(ReadBytes("bids.txt"), bids) << output;
             EXPECT_EQ(ReadBytes("VORN.INI"), settings) << output;
             EXPECT_EQ(ReadBytes("comp.sh"), compiler) << output;
@@ -311,13 +331,13 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
         keys.TypeWhenShown("File Error", "k");
         WriteBytes("bids.txt", sheet);
         ResetSettings("bids.txt", "/dev/full", "no-such-compiler", 1);
-        Translate();
+        Translation result = Translate();
         std::vector<std::string> titles = Titles(keys.Screen());
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.back(), "File Error");
         EXPECT_EQ(keys.Screen().find("Compiling..."), std::string::npos);
         EXPECT_EQ(keys.Screen().find("Finished!"), std::string::npos);
-        EXPECT_EQ(ExitStatus, ExitFileError);
+        EXPECT_EQ(result, Translation::FileError);
         EXPECT_EQ(hInFile, nullptr);
         EXPECT_EQ(hOutFile, nullptr);
     }
@@ -326,11 +346,9 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
 TEST_F(TranslateTest, NextRunRewritesAnAbortedScript) {
     WriteBytes("bids.txt", "A1\r\nB2\r\n");
     console.Type("n");
-    Translate();
-    ASSERT_EQ(ExitStatus, ExitAborted);
-    Translate();
+    ASSERT_EQ(Translate(), Translation::Aborted);
+    EXPECT_EQ(Translate(), Translation::Finished);
     EXPECT_EQ(ReadBytes("out.asp"), Script({"A1", "B2"}));
-    EXPECT_EQ(ExitStatus, ExitDone);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The configuration menu.
 #include "parvane/console/configure.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "parvane/console/getfile.h"
@@ -13,6 +14,14 @@ namespace parvane {
 
 namespace {
 
+// Messages carry the settings file's name; a longer name is cut.
+constexpr int MessageSize = 320;
+
+// Stores one setting and shows what failed.
+void Store(const char* section, const char* key, const char* value) {
+    ShowStoreFailure(WritePrivateProfileString(section, key, value, SettingsFile), SettingsFile);
+}
+
 void ShowConfigurationMenu() {
     clrscr();
     printf("-[Configuration]-\n1. Input File\n2. Output File\n3. Compile Flag\n"
@@ -20,13 +29,14 @@ void ShowConfigurationMenu() {
 }
 
 // Asks for a path, keeps the answer in setting and writes it at once, also
-// when the prompt was left with Esc.
+// when the prompt was left with Esc; nothing when input ended in it.
 void SetPath(const char* title, char* setting, int mustExist, const char* section,
              const char* key) {
     const char* name = GetFile(title, setting, mustExist);
+    if (name == nullptr) return;
     std::strncpy(setting, name, PathSize - 1);
     setting[PathSize - 1] = '\0';
-    WritePrivateProfileString(section, key, setting, SettingsFile);
+    Store(section, key, setting);
 }
 
 void ChangeCompileFlag() {
@@ -35,17 +45,51 @@ void ChangeCompileFlag() {
     printf("compile.  Do you want to change it [Y/N]? ");
     if (!ReadYesNo()) return;
     CompileYN = CompileYN == 1 ? 0 : 1;
-    WritePrivateProfileString("Compile", "CompileYN", CompileYN == 1 ? "TRUE" : "FALSE",
-                              SettingsFile);
+    Store("Compile", "CompileYN", CompileYN == 1 ? "TRUE" : "FALSE");
 }
 
 }  // namespace
 
+void ShowStoreFailure(StoreFailure failure, const char* file) {
+    const char* format = nullptr;
+    switch (failure) {
+    case StoreFailure::None:
+    case StoreFailure::NotStorable:
+        return;
+    case StoreFailure::NoTempFile:
+        MessageBox("Cannot create temporary file!", "Internal Error");
+        return;
+    case StoreFailure::CannotOpen:
+        format = "Cannot store the setting in %s. Check the file's name and access rights.";
+        break;
+    case StoreFailure::CannotLock:
+        format = "Cannot lock %s against other copies of the program. "
+                 "The setting was not stored.";
+        break;
+    case StoreFailure::CannotRead:
+        format = "Cannot read %s. The setting was not stored.";
+        break;
+    case StoreFailure::CannotWrite:
+        format = "Cannot write the setting to %s. The disk may be full; "
+                 "the file is as it was.";
+        break;
+    case StoreFailure::CannotReplace:
+        format = "Cannot put the new %s in the place of the old one. "
+                 "The setting was not stored.";
+        break;
+    }
+    char message[MessageSize];
+    std::snprintf(message, sizeof message, format, file);
+    MessageBox(message, "File Error");
+}
+
 void Configure() {
     bool done = false;
-    while (!done) {
+    // Every item returns here when standard input ends in it.
+    while (!done && !InputEnded()) {
         ShowConfigurationMenu();
         int choice = ReadChoice("12345", 0, '5');
+        if (choice == EOF) return;
         printf("%c\n", choice);
         switch (choice) {
         case '1':

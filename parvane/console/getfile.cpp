@@ -51,18 +51,22 @@ bool CanOpen(const char* name) {
     return true;
 }
 
-// Shows the prompt and edits the entry until Enter or Esc; true on Esc.
-bool EditEntry(const char* title, const char* stored) {
+// How the editing of the entry ended.
+enum class Edit { Confirmed, Cancelled, InputEnded };
+
+// Shows the prompt and edits the entry until Enter, Esc or the end of input.
+Edit EditEntry(const char* title, const char* stored) {
     clrscr();
     printf("-[%s]-\n", title);
     printf("File Name: %s", stored);
     ResetEntry(stored);
     for (;;) {
         int key = getch();
-        if (key == keys::Enter) return false;
+        if (key == EOF) return Edit::InputEnded;
+        if (key == keys::Enter) return Edit::Confirmed;
         if (key == keys::Esc) {
             ResetEntry(stored);
-            return true;
+            return Edit::Cancelled;
         }
         if (key == keys::Backspace)
             EraseChar();
@@ -74,10 +78,11 @@ bool EditEntry(const char* title, const char* stored) {
 }  // namespace
 
 const char* GetFile(const char* title, const char* stored, int mustExist) {
-    bool cancelled;
+    Edit edit;
     do {
-        cancelled = EditEntry(title, stored);
-    } while (mustExist == 1 && !cancelled && !CanOpen(Entry));
+        edit = EditEntry(title, stored);
+    } while (mustExist == 1 && edit == Edit::Confirmed && !CanOpen(Entry));
+    if (edit == Edit::InputEnded) return nullptr;
     printf("\n");
     return Entry;
 }

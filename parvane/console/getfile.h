@@ -3,13 +3,15 @@
 
 namespace parvane {
 
-// The entry holds at most this many characters.
+// The entry's buffer, in characters without the terminator. What it holds
+// is never longer than a path setting (PathSize - 1 characters): typing
+// stops there, and the stored value it starts from is a path setting.
 constexpr int EntrySize = 288;
 
 // Asks for a file name under title, pre-filled with stored. Enter confirms,
 // Esc gives stored back. With mustExist 1 a confirmed name must open for
 // reading, or the prompt starts over. The result stays valid until the next
-// call.
+// call; nullptr when standard input ended before Enter or Esc.
 const char* GetFile(const char* title, const char* stored, int mustExist);
 
 }  // namespace parvane

@@ -18,6 +18,8 @@ const char* const Credits =
 
 namespace {
 
+// One line, which the console wraps; the batch run's own screen has the same
+// words with a line break of their own (parvane.cpp).
 const char* const NotConfigured =
     "Program Not Fully Configured.  Please Adjust Settings Or Import A Quendle 1.0 "
     "File If You Have Quendle 1.0 For DOS.";
@@ -32,8 +34,7 @@ void ShowMenu() {
 
 void About() {
     MessageBox(Credits, "About");
-    getch();
-    printf("\n");
+    if (getch() != EOF) printf("\n");
 }
 
 }  // namespace
@@ -41,25 +42,31 @@ void About() {
 int ReadChoice(const char* choices, int enterAs, int escAs) {
     for (;;) {
         int key = getch();
+        if (key == EOF) return EOF;
         if (key == keys::Enter && enterAs) return enterAs;
         if (key == keys::Esc && escAs) return escAs;
         if (key != 0 && std::strchr(choices, key)) return key;
     }
 }
 
-void MainMenu() {
-    bool done = false;
-    while (!done) {
+int MainMenu() {
+    // Every item returns here when standard input ends in it; the menu is
+    // not drawn again then.
+    while (!InputEnded()) {
         ShowMenu();
         int choice = ReadChoice("1234", '1', '4');
+        if (choice == EOF) break;
         printf("%c\n", choice);
         switch (choice) {
         case '1':
             if (FullyConfigured()) {
-                Translate();
-                ExitStatus = ExitDone;  // the menus end with 0 whatever a run gave
-            } else
+                // A run ends the menus with 0 whatever it gave, unless input
+                // ended on one of its screens: then as a batch run would.
+                Translation result = Translate();
+                if (InputEnded()) return ExitStatusOf(result);
+            } else {
                 MessageBox(NotConfigured, "Settings Error");
+            }
             break;
         case '2':
             Configure();
@@ -69,10 +76,10 @@ void MainMenu() {
             break;
         default:
             printf("Bye!  Have a day filled with joy, sunshine, and happy thoughts!\n\n");
-            done = true;
-            break;
+            return ExitDone;
         }
     }
+    return ExitDone;
 }
 
 }  // namespace parvane

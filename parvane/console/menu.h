@@ -8,10 +8,12 @@ extern const char* const Credits;
 
 // Reads keys until one of choices, Enter or Esc comes; every other key is
 // dropped without echo or beep. Enter gives enterAs, Esc gives escAs; a zero
-// there means the key is no choice either.
+// there means the key is no choice either. EOF when standard input has ended.
 int ReadChoice(const char* choices, int enterAs, int escAs);
 
-// The main menu, until Exit is chosen.
-void MainMenu();
+// The main menu, until Exit is chosen or standard input ends; returns the
+// program's exit status: 0, or, when input ended on a screen of a
+// translation, the status that translation gives.
+int MainMenu();
 
 }  // namespace parvane

@@ -25,7 +25,7 @@ bool ReadYesNo() {
     for (;;) {
         int key = getch();
         if (key == 'Y' || key == 'y') return true;
-        if (key == 'N' || key == 'n') return false;
+        if (key == 'N' || key == 'n' || key == EOF) return false;
         ErrorBeep();
     }
 }

@@ -28,8 +28,10 @@ bool FindSection(FILE* stream, const char* section) {
     return false;
 }
 
-// Reads the next line into search (SearchSize), cut to fit.
-void ReadSearchLine(FILE* stream, char* search) {
+// Reads the next line as ReadToEndOfLine gives it into search (SearchSize),
+// cut to fit: a last line without a line feed comes as the out-of-file
+// text, which is neither a header nor a key line.
+void ReadLineOrEndText(FILE* stream, char* search) {
     std::memset(search, 0, SearchSize);
     std::strncpy(search, ReadToEndOfLine(stream), SearchSize - 1);
 }
@@ -57,10 +59,10 @@ void GetPrivateProfileString(const char* section, const char* key,
                              int size, const char* file) {
     std::memset(destination, 0, static_cast<std::size_t>(size));
     // The file a store may be replacing this instant.
-    FILE* stream = OpenReplaceable(file, "r");
+    FILE* stream = files::OpenReplaceable(file, "r");
     // A directory, FIFO or device holds no settings: reading one could wait
     // for a writer or never end.
-    if (stream && !IsRegularFile(stream)) {
+    if (stream && !files::IsRegularFile(stream)) {
         fclose(stream);
         stream = nullptr;
     }
@@ -72,7 +74,7 @@ void GetPrivateProfileString(const char* section, const char* key,
     if (FindSection(stream, section)) {
         char search[SearchSize];
         do {
-            ReadSearchLine(stream, search);
+            ReadLineOrEndText(stream, search);
             if (IsKeyLine(search, key)) {
                 CopyCut(destination, search + std::strlen(key) + 1, size);
                 found = true;

@@ -7,22 +7,23 @@
 // the end of the data lie as byte offsets, and then makes one change:
 //   - a key line replaced by one of exactly the same bytes is written in
 //     place, in one small write;
-//   - any other change writes the whole new file into "~parvane.tmp" beside
-//     the settings file: the bytes in front of the new lines as they are, the
-//     new lines, the lines behind them each ending with CR LF CR, then the
-//     0x1A byte and all behind it unchanged ("the tail"). That file is put on
-//     the disk, given the old one's permissions and owner, and renamed over
-//     the settings file in one step. Until the rename the old file is
-//     untouched; from then on the new one is whole. A store that fails
-//     removes the temporary file; one that was killed leaves it behind, and
-//     the next store removes it.
+//   - any other change writes the whole new file into the settings file's
+//     own temporary file beside it (TemporaryFileName): the bytes in front
+//     of the new lines as they are, the new lines, the lines behind them
+//     each ending with CR LF CR, then the 0x1A byte and all behind it
+//     unchanged ("the tail"). That file is put on the disk, given the old
+//     one's permissions and owner, and renamed over the settings file in one
+//     step. Until the rename the old file is untouched; from then on the new
+//     one is whole. A store that fails removes the temporary file; one that
+//     was killed leaves it behind, and the next store of the same settings
+//     file removes it.
 // Lines are always judged by their own text, also a last line without a
 // line feed, and lines written back get their own text, never cut.
+// The store does not show what failed; it returns it.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "parvane/console/screens.h"
 #include "parvane/settings/profile.h"
 #include "platform/dos.h"
 
@@ -30,27 +31,23 @@ namespace parvane {
 
 namespace {
 
-// The temporary file's name, in the settings file's directory.
-constexpr const char* TempName = "~parvane.tmp";
+// The settings file's usual name, and the temporary name that users know
+// for it. Other names get "~NAME.parvane.tmp" (TemporaryFileName).
+constexpr const char* SettingsName = "VORN.INI";
+constexpr const char* SettingsTempName = "~parvane.tmp";
 
 // How often the settings file may be replaced by other copies of the program
 // while this one waits for its lock before the store gives up.
 constexpr int LockAttempts = 100;
 
-// Messages carry the settings file's name; a longer name is cut.
-constexpr int MessageSize = 320;
-
-// Bytes moved at a time from the settings file to the temporary file.
+// Bytes read or moved at a time.
 constexpr int ChunkSize = 512;
-
-// What can keep a value from being stored; Report shows each.
-enum class Failure { None, CannotOpen, CannotLock, CannotRead, NoTempFile, CannotWrite, CannotReplace };
 
 // The settings file while a store holds it.
 struct Target {
-    FILE* stream = nullptr;  // open for reading and writing, and locked
-    char real[PathLimit];    // where the file lies, behind any symbolic links
-    bool created = false;    // made, empty, by this store
+    FILE* stream = nullptr;       // open for reading and writing, and locked
+    char real[files::PathLimit];  // where the file lies, behind any symbolic links
+    bool created = false;         // made, empty, by this store
 };
 
 // What the scan found. Offsets are byte offsets in the file as stored.
@@ -74,10 +71,12 @@ struct Plan {
     bool withHeader = false;   // write the section header first
 };
 
-// Reads one line and keeps its first SearchSize - 1 characters in search,
-// terminated; the rest of a longer line is read and dropped. True when the
-// line ended with a line feed, false when the data ended first.
-bool ReadSearchLine(FILE* stream, char* search) {
+// Reads one line and keeps the first SearchSize - 1 characters of its own
+// text in search, terminated, also of a last line without a line feed (where
+// ReadToEndOfLine gives the out-of-file text); the rest of a longer line is
+// read and dropped. True when the line ended with a line feed, false when
+// the data ended first.
+bool ReadLineOwnText(FILE* stream, char* search) {
     std::memset(search, 0, SearchSize);
     std::size_t kept = 0;
     char chunk[ChunkSize];
@@ -97,13 +96,17 @@ bool ReadSearchLine(FILE* stream, char* search) {
 // Scans the whole file from its start. The header and the key are compared
 // as the reader compares them, so that what is written here is what the
 // reader finds: the first header only, its key lines up to the next line
-// that begins with "[", the first key line that matches.
+// that begins with "[", the first key line that matches. One difference: a
+// last line without a line feed is judged by its own text, which the reader
+// never sees there. Every store that uses such a line ends it with a line
+// feed (the key line written anew, the lines behind copied with line ends,
+// a line appended behind it), so that afterwards the reader sees it too.
 void ScanFile(FILE* stream, const char* header, const char* key, Scan* scan) {
     enum { SeekingHeader, SeekingKey, Done } state = SeekingHeader;
     char search[SearchSize];
     long start = fskipcr(stream);
     while (fdataleft(stream) && !ferror(stream)) {
-        bool ended = ReadSearchLine(stream, search);
+        bool ended = ReadLineOwnText(stream, search);
         long behindLineFeed = ftell(stream);
         long next = fskipcr(stream);  // CR bytes behind a line belong to it
         if (state == SeekingHeader) {
@@ -232,58 +235,50 @@ bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan,
     return CopyBytes(in, scan.dataEnd, -1, out);
 }
 
-// The name beside path (in its directory) into out (size); false when it
-// doesn't fit.
-bool Beside(const char* path, const char* name, char* out, std::size_t size) {
-    std::size_t directory = 0;
-    for (std::size_t i = 0; path[i]; ++i)
-        if (path[i] == '/' || path[i] == '\\') directory = i + 1;
-    if (directory + std::strlen(name) >= size) return false;
-    std::memcpy(out, path, directory);
-    std::strcpy(out + directory, name);
-    return true;
-}
-
 // Overwrites the key line where it stands: its new bytes cover exactly the
 // old ones.
-Failure WriteInPlace(FILE* stream, long at, const char* key, const char* value) {
+StoreFailure WriteInPlace(FILE* stream, long at, const char* key, const char* value) {
     bool ok = fseek(stream, at, SEEK_SET) == 0 &&
-              fprintf(stream, "%s=%s\n\r", key, value) >= 0 && FlushToDisk(stream);
-    return ok ? Failure::None : Failure::CannotWrite;
+              fprintf(stream, "%s=%s\n\r", key, value) >= 0 && files::FlushToDisk(stream);
+    return ok ? StoreFailure::None : StoreFailure::CannotWrite;
 }
 
-// Writes the new file into the temporary file and puts it in the settings
-// file's place. Whatever fails, the settings file keeps its old bytes and
-// the temporary file is removed.
-Failure Rewrite(const Target& target, const char* temp, const Plan& plan, const Scan& scan,
-                const char* section, const char* key, const char* value) {
+// Writes the new file into the temporary file, which it creates (never
+// through a link, never over a file that stands there), and puts it in the
+// settings file's place. Whatever fails, the settings file keeps its old
+// bytes and the temporary file is removed.
+StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan,
+                     const Scan& scan, const char* section, const char* key,
+                     const char* value) {
     FILE* out = fopen(temp, "w+bx");
-    if (!out) return Failure::NoTempFile;
+    if (!out) return StoreFailure::NoTempFile;
     bool written = WriteNewFile(target.stream, out, plan, scan, section, key, value) &&
-                   CopyFileMode(out, target.stream) && FlushToDisk(out);
+                   files::CopyFileMode(out, target.stream) && files::FlushToDisk(out);
     written = fclose(out) == 0 && written;
-    Failure failure = !written                          ? Failure::CannotWrite
-                      : !ReplaceFile(temp, target.real) ? Failure::CannotReplace
-                                                        : Failure::None;
-    if (failure != Failure::None) unlink(temp);
+    StoreFailure failure = !written ? StoreFailure::CannotWrite
+                           : !files::Replace(temp, target.real) ? StoreFailure::CannotReplace
+                                                                : StoreFailure::None;
+    if (failure != StoreFailure::None) unlink(temp);
     return failure;
 }
 
 // Stores key=value in section of the locked settings file.
-Failure Store(const Target& target, const char* header, const char* section,
-              const char* key, const char* value) {
+StoreFailure Store(const Target& target, const char* header, const char* section,
+                   const char* key, const char* value) {
     Scan scan;
     ScanFile(target.stream, header, key, &scan);
-    if (ferror(target.stream)) return Failure::CannotRead;
-    // Under the lock no other store uses the temporary file's name, so what
-    // stands there was left by a store that was killed. It is removed, not
-    // written through: it may be a link to another file.
-    char temp[PathLimit];
-    bool tempNamed = Beside(target.real, TempName, temp, sizeof temp);
-    if (tempNamed) unlink(temp);
+    if (ferror(target.stream)) return StoreFailure::CannotRead;
+    // The temporary name is this settings file's alone, and only a store
+    // that holds its lock uses it: what stands there was left by a store of
+    // this file that was killed. A file or link is removed, not written
+    // through (a link may lead to another file); anything else stays, and
+    // then no temporary file can be made.
+    char temp[files::PathLimit];
+    bool tempFree = TemporaryFileName(target.real, temp, sizeof temp) &&
+                    files::RemoveLeftover(temp);
     Plan plan = MakePlan(scan, key, value);
     if (plan.inPlace) return WriteInPlace(target.stream, scan.keyStart, key, value);
-    if (!tempNamed) return Failure::NoTempFile;
+    if (!tempFree) return StoreFailure::NoTempFile;
     return Rewrite(target, temp, plan, scan, section, key, value);
 }
 
@@ -293,73 +288,41 @@ Failure Store(const Target& target, const char* header, const char* section,
 // written to it. While this copy waits for the lock, another one's store may
 // put a new file in the old one's place: then the name no longer leads to
 // the file locked, and the new one is opened and locked instead.
-Failure OpenLocked(const char* file, Target* target) {
+StoreFailure OpenLocked(const char* file, Target* target) {
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-        if (!ResolveLinks(file, target->real, sizeof target->real)) return Failure::CannotOpen;
+        if (!files::ResolveLinks(file, target->real, sizeof target->real))
+            return StoreFailure::CannotOpen;
         target->created = false;
-        FILE* stream = OpenReplaceable(target->real, "r+");
+        FILE* stream = files::OpenReplaceable(target->real, "r+");
         if (!stream && errno == ENOENT) {
             // Only a missing file is created, and never over one that
             // another copy has just made: any other failure (no access, a
             // directory) must not lead to emptying what is there.
             stream = fopen(target->real, "w+x");
             if (!stream && errno == EEXIST) continue;
-            if (stream && !CopyFileMode(stream, nullptr)) {
+            if (stream && !files::CopyFileMode(stream, nullptr)) {
                 fclose(stream);
                 unlink(target->real);
-                return Failure::CannotWrite;
+                return StoreFailure::CannotWrite;
             }
             target->created = stream != nullptr;
         }
-        if (!stream) return Failure::CannotOpen;
-        if (!IsRegularFile(stream)) {
+        if (!stream) return StoreFailure::CannotOpen;
+        if (!files::IsRegularFile(stream)) {
             fclose(stream);
-            return Failure::CannotOpen;
+            return StoreFailure::CannotOpen;
         }
-        if (!LockFile(stream)) {
+        if (!files::Lock(stream)) {
             fclose(stream);
-            return Failure::CannotLock;
+            return StoreFailure::CannotLock;
         }
-        if (SameFile(stream, target->real)) {
+        if (files::SameFile(stream, target->real)) {
             target->stream = stream;
-            return Failure::None;
+            return StoreFailure::None;
         }
         fclose(stream);
     }
-    return Failure::CannotLock;
-}
-
-// Shows on the message screen why a value was not stored.
-void Report(Failure failure, const char* file) {
-    const char* format = nullptr;
-    switch (failure) {
-    case Failure::None:
-        return;
-    case Failure::NoTempFile:
-        MessageBox("Cannot create temporary file!", "Internal Error");
-        return;
-    case Failure::CannotOpen:
-        format = "Cannot store the setting in %s. Check the file's name and access rights.";
-        break;
-    case Failure::CannotLock:
-        format = "Cannot lock %s against other copies of the program. "
-                 "The setting was not stored.";
-        break;
-    case Failure::CannotRead:
-        format = "Cannot read %s. The setting was not stored.";
-        break;
-    case Failure::CannotWrite:
-        format = "Cannot write the setting to %s. The disk may be full; "
-                 "the file is as it was.";
-        break;
-    case Failure::CannotReplace:
-        format = "Cannot put the new %s in the place of the old one. "
-                 "The setting was not stored.";
-        break;
-    }
-    char message[MessageSize];
-    std::snprintf(message, sizeof message, format, file);
-    MessageBox(message, "File Error");
+    return StoreFailure::CannotLock;
 }
 
 // Keys that no key line can match, and texts that would break the line
@@ -373,23 +336,36 @@ bool CanStore(const char* section, const char* key, const char* value) {
 
 }  // namespace
 
-void WritePrivateProfileString(const char* section, const char* key,
-                               const char* value, const char* file) {
+bool TemporaryFileName(const char* real, char* temp, std::size_t size) {
+    std::size_t directory = 0;
+    for (std::size_t i = 0; real[i]; ++i)
+        if (real[i] == '/' || real[i] == '\\') directory = i + 1;
+    const char* name = real + directory;
+    int folder = static_cast<int>(directory);
+    int length = std::strcmp(name, SettingsName) == 0
+                     ? std::snprintf(temp, size, "%.*s%s", folder, real, SettingsTempName)
+                     : std::snprintf(temp, size, "%.*s~%s.parvane.tmp", folder, real, name);
+    return length >= 0 && static_cast<std::size_t>(length) < size;
+}
+
+StoreFailure WritePrivateProfileString(const char* section, const char* key,
+                                       const char* value, const char* file) {
     char header[HeaderSize];
-    if (!BuildHeader(header, section)) return;  // the reader can't find it either
-    if (!CanStore(section, key, value)) return;
+    // The reader couldn't find such a section, key or value either.
+    if (!BuildHeader(header, section) || !CanStore(section, key, value))
+        return StoreFailure::NotStorable;
 
     Target target;
-    Failure failure = OpenLocked(file, &target);
-    if (failure == Failure::None) {
+    StoreFailure failure = OpenLocked(file, &target);
+    if (failure == StoreFailure::None) {
         failure = Store(target, header, section, key, value);
         // A file this store made holds nobody's settings: it goes again,
         // while the lock still keeps other copies out.
-        if (failure != Failure::None && target.created) unlink(target.real);
-        if (fclose(target.stream) != 0 && failure == Failure::None)
-            failure = Failure::CannotWrite;
+        if (failure != StoreFailure::None && target.created) unlink(target.real);
+        if (fclose(target.stream) != 0 && failure == StoreFailure::None)
+            failure = StoreFailure::CannotWrite;
     }
-    Report(failure, file);
+    return failure;
 }
 
 }  // namespace parvane

@@ -1,5 +1,6 @@
 #include "parvane/translator/translate.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "parvane/console/screens.h"
@@ -34,17 +35,51 @@ char LookAhead;
 long LookAheadResult;
 bool Stop;
 bool WriteFailed;
+Translation Result;
 
-void CloseStream(FILE*& stream) {
-    if (stream && fclose(stream) == EOF) WriteFailed = true;
+// Closes a stream that may be open; EOF when a write or the close failed.
+int CloseStream(FILE*& stream) {
+    int result = stream ? fclose(stream) : 0;
     stream = nullptr;
+    return result;
+}
+
+// Closes both streams, the bid sheet first, and notes a failed read of the
+// bid sheet and a failed write or close of the script (the script's stream
+// keeps the error of its first failed write). False when one failed.
+bool CloseStreams() {
+    bool ok = true;
+    if (hInFile && ferror(hInFile)) {
+        NoteFailure("reading %s: %s", InputFile, std::strerror(StreamError(hInFile)));
+        ok = false;
+    }
+    CloseStream(hInFile);  // nothing was written to it
+    if (CloseStream(hOutFile) == EOF) {
+        NoteFailure("writing %s: %s", OutputFile, std::strerror(errno));
+        ok = false;
+    }
+    return ok;
 }
 
 // The script may not name a file the user keeps: the bid sheet, the
-// settings file or the compiler, under any name.
+// settings file or the compiler, under any name. Notes which one.
 bool ScriptWouldDestroy() {
-    return SameFile(hInFile, OutputFile) || SameFileName(OutputFile, SettingsFile) ||
-           SameFileName(OutputFile, CompileFile);
+    const char* kept;
+    const char* name;
+    if (files::SameFile(hInFile, OutputFile)) {
+        kept = "the bid sheet";
+        name = InputFile;
+    } else if (files::SameFileName(OutputFile, SettingsFile)) {
+        kept = "the settings file";
+        name = SettingsFile;
+    } else if (files::SameFileName(OutputFile, CompileFile)) {
+        kept = "the compiler";
+        name = CompileFile;
+    } else {
+        return false;
+    }
+    NoteFailure("the script would replace %s %s", kept, name);
+    return true;
 }
 
 // Opens the bid sheet, then the script. The script is opened only for a bid
@@ -53,9 +88,17 @@ bool ScriptWouldDestroy() {
 bool OpenStreams() {
     hOutFile = nullptr;
     hInFile = fopen(InputFile, "r");
-    if (!hInFile) return false;
-    if (!IsRegularFile(hInFile) || ScriptWouldDestroy()) return false;
+    if (!hInFile) {
+        NoteFailure("%s: %s", InputFile, std::strerror(errno));
+        return false;
+    }
+    if (!files::IsRegularFile(hInFile)) {
+        NoteFailure("%s is not a regular file", InputFile);
+        return false;
+    }
+    if (ScriptWouldDestroy()) return false;
     hOutFile = fopen(OutputFile, "w");
+    if (!hOutFile) NoteFailure("%s: %s", OutputFile, std::strerror(errno));
     return hOutFile != nullptr;
 }
 
@@ -63,12 +106,11 @@ void Write(const char* text) {
     if (WriteToFile(hOutFile, text) != 0) WriteFailed = true;
 }
 
-void ReportFileError() {
-    CloseStream(hInFile);
-    CloseStream(hOutFile);
-    ExitStatus = ExitFileError;
+Translation ReportFileError() {
+    CloseStreams();
     Stop = true;
     MessageBox(FileErrorText, "File Error");
+    return Result = Translation::FileError;
 }
 
 inline void DoLookAhead() {
@@ -98,7 +140,8 @@ void ConvertBidLine() {
 void CompileStep() {
     StatusLine("Compiling...", "This procedure only runs DOS compilers!");
     execl(CompileFile, CompileFile, OutputFile, static_cast<char*>(nullptr));
-    ExitStatus = ExitCompilerNotStarted;
+    NoteFailure("the compiler %s could not be started: %s", CompileFile, std::strerror(errno));
+    Result = Translation::CompilerNotStarted;
     Stop = true;
     MessageBox(FileErrorText, "File Error");
 }
@@ -108,11 +151,9 @@ void CompileStep() {
 bool Finish() {
     StatusLine("Adding footer to output file...", "This is the last step.");
     for (const char* line : FooterLines) Write(line);
-    // A read error in the bid sheet would otherwise pass for its end.
-    if (ferror(hInFile)) WriteFailed = true;
-    CloseStream(hOutFile);
-    CloseStream(hInFile);
-    if (WriteFailed) {
+    // This also catches a read error of the bid sheet, which would otherwise
+    // pass for its end.
+    if (!CloseStreams()) {
         ReportFileError();
         return false;
     }
@@ -125,32 +166,29 @@ bool Finish() {
     return true;
 }
 
+// Input that ends at this prompt answers no: a run still going is aborted.
 void PausePrompt(bool finished) {
-    // Should input end at this prompt, a run still going counts as aborted.
-    if (!finished) ExitStatus = ExitAborted;
     StatusLine("Processed Paused", "Do you want to continue [Y/N]?");
     if (ReadYesNo()) {
-        if (!finished) ExitStatus = ExitDone;
         StatusLine("Resuming...", "Resuming previous action before pause.");
         return;
     }
     if (!finished) {
         CloseStream(hInFile);
-        CloseStream(hOutFile);
+        CloseStream(hOutFile);  // a script without its footer is incomplete anyway
+        Result = Translation::Aborted;
     }
     Stop = true;
 }
 
 }  // namespace
 
-void Translate() {
+Translation Translate() {
+    ForgetFailures();
     Stop = false;
     WriteFailed = false;
-    ExitStatus = ExitDone;
-    if (!OpenStreams()) {
-        ReportFileError();
-        return;
-    }
+    Result = Translation::Finished;
+    if (!OpenStreams()) return ReportFileError();
     StatusLine("Writing Header To File...", "This puts a header on the ASP.");
     for (const char* line : HeaderLines) Write(line);
     DoLookAhead();
@@ -159,16 +197,14 @@ void Translate() {
         bool finished = LookAheadResult < 1;
         if (finished) {
             // A message screen leaves its key for the menu, not for the prompt.
-            if (!Finish()) return;
+            if (!Finish()) return Result;
         } else {
             ConvertBidLine();
-            if (WriteFailed) {
-                ReportFileError();
-                return;
-            }
+            if (WriteFailed) return ReportFileError();
         }
         if (kbhit()) PausePrompt(finished);
     }
+    return Result;
 }
 
 }  // namespace parvane

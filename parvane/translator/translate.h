@@ -9,8 +9,17 @@ namespace parvane {
 extern FILE* hInFile;
 extern FILE* hOutFile;
 
+// How a translation ended.
+enum class Translation {
+    Finished,            // the script is complete (also after a pause prompt that followed)
+    Aborted,             // N at the pause prompt, or input ended there
+    FileError,           // a file could not be opened, read or written, or would be destroyed
+    CompilerNotStarted,  // the script is complete, the compiler could not be started
+};
+
 // Turns the bid sheet at InputFile into the script at OutputFile, then hands
-// the script to the compiler when CompileYN is 1. Sets ExitStatus.
-void Translate();
+// the script to the compiler when CompileYN is 1; does not return when the
+// compiler started. What failed is noted (NoteFailure) for the batch run.
+Translation Translate();
 
 }  // namespace parvane

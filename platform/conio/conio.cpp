@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdarg>
-#include <cstdlib>
 
 #include "platform/conio/display.h"
 #include "platform/conio/format.h"
@@ -78,12 +77,9 @@ void RedrawIfLost() {
     if (Device().ScreenLost()) Redraw();
 }
 
-[[noreturn]] void EndProgram() {
-    ConsoleSuspend();
-    std::exit(0);
-}
-
-EndOfInputHandler g_end_of_input = EndProgram;
+// Set when the device told that its input has ended; the device is not
+// asked again after that.
+bool g_input_ended = false;
 
 }  // namespace
 
@@ -117,11 +113,13 @@ int printf(const char* format, ...) {
 
 int getch() {
     LookNextTime();
-    for (;;) {
+    while (!g_input_ended) {
         int key = Device().ReadKey();
         RedrawIfLost();
         if (key >= 0) return key;
+        if (key == ConsoleDevice::Ended) g_input_ended = true;
     }
+    return EOF;
 }
 
 int detail::KbhitSlowly() {
@@ -134,14 +132,20 @@ int detail::KbhitSlowly() {
     return 0;
 }
 
-void kbwait() {
+int kbwait() {
     LookNextTime();
-    for (;;) {
-        Device().WaitKey();
-        if (!Device().ScreenLost()) return;
+    while (!g_input_ended) {
+        if (!Device().WaitKey()) {
+            g_input_ended = true;
+            break;
+        }
+        if (!Device().ScreenLost()) return 0;
         Redraw();
     }
+    return EOF;
 }
+
+bool InputEnded() { return g_input_ended; }
 
 void sound(unsigned hertz) {
     LookNextTime();
@@ -167,17 +171,8 @@ ConsoleDevice* SetConsole(ConsoleDevice* device) {
     g_display.Clear();
     g_shape_known = false;
     g_at_line_start = 1;
+    g_input_ended = false;
     return previous;
-}
-
-void SetEndOfInput(EndOfInputHandler handler) {
-    g_end_of_input = handler != nullptr ? handler : EndProgram;
-}
-
-void EndOfInput() {
-    g_end_of_input();
-    // A handler must not return; should one do so anyway, end here.
-    EndProgram();
 }
 
 void ConsoleSuspend() { SystemSuspend(); }
@@ -185,6 +180,11 @@ void ConsoleSuspend() { SystemSuspend(); }
 void ConsoleResume() {
     LookNextTime();
     SystemResume();
+}
+
+void ConsoleEnd() {
+    if (g_at_line_start == 0) printf("\n");
+    ConsoleSuspend();
 }
 
 bool ConsoleAtLineStart() { return g_at_line_start != 0; }

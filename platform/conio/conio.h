@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "platform/conio/keys.h"
 
@@ -27,7 +28,8 @@ void clrscr();
 // shown, also at the start of a wrapped row.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Waits for one key and returns its code (0 to 255) without echo.
+// Waits for one key and returns its code (0 to 255) without echo. Once
+// standard input has ended it returns EOF, at once and at every later call.
 int getch();
 
 // How kbhit spaces its questions to the device, which may cost a system
@@ -58,7 +60,13 @@ inline int kbhit() {
 }
 
 // Blocks (without spinning) until a key is waiting; consumes nothing.
-void kbwait();
+// Returns 0 then, or EOF when standard input has ended instead.
+int kbwait();
+
+// True once getch or kbwait has found that standard input has ended: no key
+// will come any more. A loop that reads keys ends then, and so does the
+// program, with the status its state gives.
+bool InputEnded();
 
 void sound(unsigned hertz);
 void delay(unsigned milliseconds);
@@ -71,6 +79,8 @@ public:
     // What ReadKey returns when it stopped waiting because the screen was
     // lost, before a key came.
     static constexpr int NoKey = -1;
+    // What ReadKey returns when standard input has ended.
+    static constexpr int Ended = -2;
 
     virtual ~ConsoleDevice() = default;
     // Bytes made by the display: printable ASCII, UTF-8 glyphs when Utf8(),
@@ -78,15 +88,15 @@ public:
     // "ESC [ A" (up one row) and "ESC [ n G" (to column n, from 1).
     virtual void Write(const char* text, std::size_t length) = 0;
     virtual void Clear() = 0;
-    // Blocks for a key and returns it, or NoKey when the screen was lost
-    // first; calls EndOfInput() when input ends.
+    // Blocks for a key and returns it, NoKey when the screen was lost first,
+    // or Ended when input has ended.
     virtual int ReadKey() = 0;
     // Whether a key is there now; returns at once. It may cost a system
     // call: kbhit spaces the calls.
     virtual bool KeyWaiting() = 0;
-    // Blocks until KeyWaiting(), or until the screen was lost; EndOfInput()
-    // when input ends.
-    virtual void WaitKey() = 0;
+    // Blocks until KeyWaiting(), or until the screen was lost; false when
+    // input has ended instead.
+    virtual bool WaitKey() = 0;
     virtual void Tone(unsigned hertz) = 0;  // 0 ends the tone
     virtual void Sleep(unsigned milliseconds) = 0;
 
@@ -101,19 +111,18 @@ public:
 };
 
 // Installs a device (nullptr goes back to the system's console) and returns
-// the previous one.
+// the previous one. The new device's input has not ended yet.
 ConsoleDevice* SetConsole(ConsoleDevice* device);
-
-// Called when standard input has ended and a key is needed. The handler must
-// not return; the default one (also installed by nullptr) gives the terminal
-// back and ends the program with status 0.
-using EndOfInputHandler = void (*)();
-void SetEndOfInput(EndOfInputHandler handler);
-[[noreturn]] void EndOfInput();
 
 // Gives the terminal back as it was (before another program runs in place of
 // this one) and takes it again (when that failed).
 void ConsoleSuspend();
 void ConsoleResume();
+
+// Ends the line the cursor stands in, if it stands in one, and gives the
+// terminal back for good, so that what the program writes after it (on
+// standard error, say) stands below the last screen, on a terminal in its
+// own modes. The console is not used after it.
+void ConsoleEnd();
 
 }  // namespace dos

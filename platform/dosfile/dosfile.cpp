@@ -78,7 +78,7 @@ bool FlushOutput(FILE* s) {
 bool BeginRead(FILE* s) {
     if (!s->readable) {
         s->read_failed = true;
-        errno = EBADF;
+        s->read_errno = errno = EBADF;
         return false;
     }
     if (!s->writing) return true;
@@ -125,12 +125,14 @@ long Fill(FILE* s, std::int64_t keep) {
     std::int64_t end = Position(s) + (s->rend - s->pos);
     if (s->kernel != end && !sys::Seek(s->handle, end)) {
         s->read_failed = true;
+        s->read_errno = errno;
         return -1;
     }
     s->kernel = end;
     long got = sys::Read(s->handle, s->rend, StreamBufferSize - (length - from));
     if (got < 0) {
         s->read_failed = true;
+        s->read_errno = errno;
         s->kernel = -1;
         return -1;
     }
@@ -245,6 +247,7 @@ FILE* fopen(const char* path, const char* mode) {
     s->writable = (flags & sys::OpenWrite) != 0;
     s->read_failed = false;
     s->write_failed = false;
+    s->read_errno = 0;
     s->write_errno = 0;
     s->prev = nullptr;
     s->next = OpenStreams;
@@ -348,13 +351,11 @@ int SeekSlowly(FILE* s, long offset, int origin) {
     return 0;
 }
 
+// Every stream at once is flushall's job.
 int fflush(FILE* s) {
     if (!s) {
-        int result = 0;
-        for (FILE* each = OpenStreams; each; each = each->next) {
-            if (fflush(each) == EOF) result = EOF;
-        }
-        return result;
+        errno = EINVAL;
+        return EOF;
     }
     FlushOutput(s);
     if (!s->write_failed) return 0;

@@ -54,6 +54,7 @@ struct FILE {
     bool writable;
     bool read_failed;
     bool write_failed;  // stays set: every later write and the close report it
+    int read_errno;     // of the last failed read
     int write_errno;
     FILE* prev;
     FILE* next;
@@ -181,6 +182,11 @@ int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf,
 int fflush(FILE* stream);
 int flushall();  // flushes every open stream; the count of streams
 inline int ferror(FILE* stream) { return stream->read_failed || stream->write_failed; }
+// The errno of what ferror reports: the first failed write, else the last
+// failed read; 0 when nothing failed.
+inline int StreamError(FILE* stream) {
+    return stream->write_failed ? stream->write_errno : stream->read_failed ? stream->read_errno : 0;
+}
 inline sys::Handle fileno(FILE* stream) { return stream->handle; }
 
 // Switches a stream between O_TEXT and O_BINARY; returns the previous mode.

@@ -13,7 +13,7 @@
 
 #include "platform/posix/posix.h"
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -49,14 +49,14 @@ bool SameFileName(const char* a, const char* b) {
     return StatName(a, &first) && StatName(b, &second) && SameInode(first, second);
 }
 
-}  // namespace dos
+}  // namespace dos::files
 
 // ---------------------------------------------------------------- replacing a file
 //
-// POSIX: flock, fsync, fchown and fchmod, readlink, rename and a sync of the
-// directory that holds the new name.
+// POSIX: flock, fsync, fchown and fchmod, readlink, lstat and unlink, rename
+// and a sync of the directory that holds the new name.
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -91,7 +91,7 @@ void SyncDirectory(const char* path) {
 
 }  // namespace
 
-bool LockFile(FILE* stream) {
+bool Lock(FILE* stream) {
     int fd = Descriptor(stream);
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) return false;
@@ -147,7 +147,22 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     return false;
 }
 
-bool ReplaceFile(const char* from, const char* to) {
+bool RemoveLeftover(const char* path) {
+    char native[PathLimit];
+    if (!posix::NativePath(path, native, sizeof native)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    struct ::stat info;
+    if (::lstat(native, &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::unlink(native) == 0 || errno == ENOENT;
+}
+
+bool Replace(const char* from, const char* to) {
     char source[PathLimit];
     char destination[PathLimit];
     if (!posix::NativePath(from, source, sizeof source) ||
@@ -163,4 +178,4 @@ bool ReplaceFile(const char* from, const char* to) {
 // A rename is one step here: the name always leads to the old or the new file.
 FILE* OpenReplaceable(const char* path, const char* mode) { return fopen(path, mode); }
 
-}  // namespace dos
+}  // namespace dos::files

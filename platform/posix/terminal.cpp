@@ -372,18 +372,18 @@ int TerminalConsole::ReadKey() {
     for (;;) {
         int key = keyboard_.ReadKey();
         if (key >= 0) return key;
-        if (key == Keyboard::Ended) EndOfInput();
+        if (key == Keyboard::Ended) return Ended;
         if (screen_ && g_screen_lost) return NoKey;
     }
 }
 
 bool TerminalConsole::KeyWaiting() { return keyboard_.KeyWaiting(); }
 
-void TerminalConsole::WaitKey() {
+bool TerminalConsole::WaitKey() {
     for (;;) {
-        if (keyboard_.WaitKey()) return;
-        if (keyboard_.InputEnded()) EndOfInput();
-        if (screen_ && g_screen_lost) return;
+        if (keyboard_.WaitKey()) return true;
+        if (keyboard_.InputEnded()) return false;
+        if (screen_ && g_screen_lost) return true;
     }
 }
 

@@ -108,7 +108,7 @@ public:
     void Clear() override;
     int ReadKey() override;
     bool KeyWaiting() override;
-    void WaitKey() override;
+    bool WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
     int Columns() override;

@@ -238,12 +238,11 @@ bool WindowsConsole::KeyWaiting() {
 int WindowsConsole::ReadKey() {
     if (Await()) return queue_.Pop();
     if (screen_lost_) return NoKey;
-    EndOfInput();
+    return Ended;
 }
 
-void WindowsConsole::WaitKey() {
-    if (!Await() && !screen_lost_) EndOfInput();
-}
+// A lost screen ends the wait as a key would; kbwait draws it again.
+bool WindowsConsole::WaitKey() { return Await() || screen_lost_; }
 
 bool WindowsConsole::ScreenLost() {
     bool lost = screen_lost_;

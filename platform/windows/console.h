@@ -50,7 +50,7 @@ public:
     void Clear() override;
     int ReadKey() override;
     bool KeyWaiting() override;
-    void WaitKey() override;
+    bool WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
     // The width of the console's screen buffer, where its lines wrap; 0

@@ -4,8 +4,6 @@
 #include "platform/dosfile/files.h"
 
 #include <windows.h>
-// The system's name for ReplaceFileW, not this layer's dos::ReplaceFile.
-#undef ReplaceFile
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +11,7 @@
 
 #include "platform/windows/win32.h"
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -74,15 +72,15 @@ bool SameFileName(const char* a, const char* b) {
            SameIdentity(first, second);
 }
 
-}  // namespace dos
+}  // namespace dos::files
 
 // ---------------------------------------------------------------- replacing a file
 //
 // Windows: LockFileEx, FlushFileBuffers, the file attributes, the final path
-// of a handle, and a rename that may replace a file other handles still have
-// open.
+// of a handle, deleting a leftover, and a rename that may replace a file
+// other handles still have open.
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -195,7 +193,7 @@ bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
 
 }  // namespace
 
-bool LockFile(FILE* stream) {
+bool Lock(FILE* stream) {
     OVERLAPPED at{};
     at.Offset = LockOffsetLow;
     at.OffsetHigh = LockOffsetHigh;
@@ -263,7 +261,27 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     return CopyName(narrow.c_str(), real, size);
 }
 
-bool ReplaceFile(const char* from, const char* to) {
+bool RemoveLeftover(const char* path) {
+    std::wstring name;
+    if (!win32::Widen(path, name)) return false;
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+        return win32::SetErrno(error), false;
+    }
+    bool removed = false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        removed = DeleteFileW(name.c_str()) != 0;
+    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        removed = RemoveDirectoryW(name.c_str()) != 0;  // the link itself, not what it leads to
+    else
+        return win32::SetErrno(ERROR_ALREADY_EXISTS), false;
+    if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    return win32::SetErrnoFromLastError(), false;
+}
+
+bool Replace(const char* from, const char* to) {
     std::wstring source, target, full;
     if (!win32::Widen(from, source) || !win32::Widen(to, target)) return false;
     // A rename by handle needs the target's full name.
@@ -284,4 +302,4 @@ bool ReplaceFile(const char* from, const char* to) {
     return false;
 }
 
-}  // namespace dos
+}  // namespace dos::files

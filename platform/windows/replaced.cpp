@@ -1,4 +1,4 @@
-// Opening a file that dos::ReplaceFile may be replacing. Without one-step
+// Opening a file that dos::files::Replace may be replacing. Without one-step
 // renames a replace moves the old file aside to NAME.replaced~ and the new
 // one to NAME, so for an instant the name leads to no file. The opener of
 // such a file waits that instant out; when the new file doesn't come, the
@@ -14,7 +14,7 @@
 
 #include "platform/windows/win32.h"
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -44,4 +44,4 @@ FILE* OpenReplaceable(const char* path, const char* mode) {
     return fopen(path, mode);
 }
 
-}  // namespace dos
+}  // namespace dos::files

@@ -40,7 +40,7 @@ int SetErrnoFromLastError();
 bool IsDeviceName(const char* path);
 
 // Where a file that is replaced while it is open stands for an instant
-// without POSIX renames (see dos::ReplaceFile): beside it, under its name
+// without POSIX renames (see dos::files::Replace): beside it, under its name
 // with AsideSuffix appended. Written to out; false when it would not fit in
 // WideLimit.
 constexpr wchar_t AsideSuffix[] = L".replaced~";

@@ -1,6 +1,7 @@
 // A small program over the console layer for the terminal tests: after
 // "keyecho ready" it waits for each key (kbwait), reads it (getch) and prints
-// "key <code> pending <kbhit>", then acts on a few keys:
+// "key <code> pending <kbhit>", then acts on a few keys; it ends with status 0
+// when its input ends:
 //   q  prints "bye" and ends with status 0
 //   r  prints "cpu <microseconds>", the CPU time used so far
 //   b  sounds the error beep (600 Hz for 100 ms)
@@ -48,7 +49,7 @@ void RunInPlace(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     dos::printf("keyecho ready\n");
     for (;;) {
-        dos::kbwait();
+        if (dos::kbwait() == EOF) return 0;
         if (!dos::kbhit()) dos::printf("kbwait returned without a key\n");
         int key = dos::getch();
         PrintNumber("key", key);

@@ -40,7 +40,9 @@ TEST_F(ProgramTest, SampleTranslatesFromTheMenu) {
     ASSERT_TRUE(Start(session));
     ASSERT_TRUE(session.WaitFor("Choice: "));
     session.Send("\r");
-    ASSERT_TRUE(session.WaitFor("-[Finished!]-"));
+    // The redrawn menu's prompt: a key that came before the run's last
+    // keyboard test would open the pause prompt instead.
+    ASSERT_TRUE(session.TakeUntil("-[Finished!]-"));
     ASSERT_TRUE(session.WaitFor("Choice: "));
     session.Send("4");
     ASSERT_TRUE(session.WaitExit());
@@ -150,7 +152,8 @@ TEST_F(ProgramTest, ConfiguredFromAnEmptyDirectoryEveryChoiceLastsARestart) {
         session.Send("2" "1" "bids.txt\r" "2" "out.asp\r" "4" "comp.sh\r" "3y" "3Y" "5");
         ASSERT_TRUE(session.WaitFor("-[Menu]-\r\n1. Translate Bidsheet"));
         session.Send("1");
-        ASSERT_TRUE(session.WaitFor("-[Finished!]-"));
+        ASSERT_TRUE(session.TakeUntil("-[Finished!]-"));
+        ASSERT_TRUE(session.WaitFor("Choice: "));
         session.Send("4");
         ASSERT_TRUE(session.WaitExit());
         EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
@@ -163,7 +166,8 @@ TEST_F(ProgramTest, ConfiguredFromAnEmptyDirectoryEveryChoiceLastsARestart) {
     ASSERT_TRUE(Start(again));
     ASSERT_TRUE(again.WaitFor("1. Translate Bidsheet\r\n2. Configure"));
     again.Send("1");
-    ASSERT_TRUE(again.WaitFor("-[Finished!]-"));
+    ASSERT_TRUE(again.TakeUntil("-[Finished!]-"));
+    ASSERT_TRUE(again.WaitFor("Choice: "));
     again.Send("4");
     ASSERT_TRUE(again.WaitExit());
     EXPECT_TRUE(Read(dir / "out.asp").starts_with("PROC MAIN\r\n"));

@@ -228,8 +228,12 @@ struct WayOutCase {
 TEST_F(ScreenTest, EveryWayOutLeavesTheCursorAtTheStartOfALine) {
     const WayOutCase cases[] = {
         {"Exit", {}, Input::Terminal, "4", "Bye!", "", 0, "happy thoughts!\r\n\r\n", "exit 0"},
+        // The line is ended before the run's failures are told on standard
+        // error, here the same terminal.
         {"input ends at a message screen", {"batch"}, Input::Pipe, "", "", "", 0,
-         "Press any key to continue... \r\n", "exit 1"},
+         "Press any key to continue... \r\nparvane: InputFile is not set in VORN.INI\r\n"
+         "parvane: OutputFile is not set in VORN.INI\r\nparvane: CompileFile is not set in VORN.INI\r\n",
+         "exit 1"},
         {"SIGTERM at the main menu", {}, Input::Terminal, "", "Choice: ", "", SIGTERM,
          "Choice: \r\n", "signal 15"},
         {"Ctrl-C at the prompt", {}, Input::Terminal, "22ab", "File Name: ab", "\x03", 0,

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -350,6 +351,56 @@ TEST_F(SettingsStoreTest, TwoCopiesStoringAtOnceKeepBothValues) {
     EXPECT_FALSE(Has("~parvane.tmp"));
 }
 
+// Two projects whose VORN.INI are links to two files of one folder, stored
+// from both at the same moment, round after round, each store a rewrite:
+// each file keeps its own settings, every store succeeds, and the folder
+// holds the two files and nothing else.
+TEST_F(SettingsStoreTest, LinkedFilesInOneFolderKeepTheirOwnContents) {
+    struct Project {
+        std::string name;
+        bool compile = true;
+        PtySession session;
+        std::string File() const {
+            return Settings(name + ".txt", name + ".asp", compile ? "TRUE" : "FALSE", "comp.sh") +
+                   Notes(2000);
+        }
+    };
+    Project projects[2];
+    projects[0].name = "a";
+    projects[1].name = "b";
+    fs::create_directory(dir / "store");
+    for (Project& p : projects) {
+        fs::create_directory(dir / ("proj" + p.name));
+        Write(dir / "store" / (p.name + ".ini"), p.File());
+        fs::create_symlink("../store/" + p.name + ".ini", dir / ("proj" + p.name) / "VORN.INI");
+        SpawnOptions options;
+        options.directory = (dir / ("proj" + p.name)).string();
+        ASSERT_TRUE(p.session.Start(Binary, {}, options));
+        ASSERT_NO_FATAL_FAILURE(OpenConfiguration(p.session));
+    }
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (Project& p : projects) {
+            p.session.Send("3");
+            ASSERT_TRUE(p.session.TakeUntil("[Y/N]? ")) << p.session.Output();
+        }
+        for (Project& p : projects) p.session.Send("y");
+        for (Project& p : projects) {
+            SCOPED_TRACE(p.name);
+            ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(p.session));
+            p.compile = !p.compile;
+        }
+        for (const Project& p : projects)
+            ASSERT_EQ(Read(dir / "store" / (p.name + ".ini")), p.File()) << p.name;
+    }
+    for (Project& p : projects) ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(p.session));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "store"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.ini", "b.ini"}));
+}
+
 // ---------------------------------------------------------------- what the file is
 
 enum class Kind { ModeAndOwner, SymbolicLink, DanglingLink, HardLink, NewFile };
@@ -423,6 +474,7 @@ TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
     }
     EXPECT_FALSE(Has("~parvane.tmp"));
     EXPECT_FALSE(Has("conf/~parvane.tmp"));
+    EXPECT_FALSE(Has("conf/~real.ini.parvane.tmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,

@@ -43,6 +43,7 @@ void ScriptedConsole::Write(const char* text, std::size_t length) {
 void ScriptedConsole::Clear() { screen_ += '\f'; }
 
 int ScriptedConsole::ReadKey() {
+    if (keys_.empty() && ended_) return Ended;
     if (keys_.empty()) throw OutOfKeys();
     int key = keys_.front();
     keys_.pop_front();
@@ -51,8 +52,10 @@ int ScriptedConsole::ReadKey() {
 
 bool ScriptedConsole::KeyWaiting() { return !keys_.empty(); }
 
-void ScriptedConsole::WaitKey() {
+bool ScriptedConsole::WaitKey() {
+    if (keys_.empty() && ended_) return false;
     if (keys_.empty()) throw OutOfKeys();
+    return true;
 }
 
 void ScriptedConsole::Tone(unsigned hertz) {

@@ -1,7 +1,7 @@
 // A console for tests: keys come from a script, the screen is a transcript.
 // A clear screen shows as "\f" in the transcript and the bell as "\a".
 // Running out of keys throws OutOfKeys, so a test fails at once instead of
-// hanging.
+// hanging, unless the test ended the input (EndInput).
 #pragma once
 
 #include <deque>
@@ -28,6 +28,8 @@ public:
     void Type(std::initializer_list<int> codes);
     // Keys that become pending when text first appears on screen.
     void TypeWhenShown(const std::string& text, const std::string& keys);
+    // The input ends after the keys typed: no key comes after them.
+    void EndInput() { ended_ = true; }
 
     const std::string& Screen() const { return screen_; }
     // The text since the last clear screen.
@@ -40,7 +42,7 @@ public:
     void Clear() override;
     int ReadKey() override;
     bool KeyWaiting() override;
-    void WaitKey() override;
+    bool WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
 
@@ -51,6 +53,7 @@ private:
     std::vector<std::pair<std::string, std::string>> triggers_;
     std::string screen_;
     int beeps_ = 0;
+    bool ended_ = false;
     dos::ConsoleDevice* previous_ = nullptr;
 };
 

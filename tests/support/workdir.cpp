@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "parvane/console/configure.h"
 #include "parvane/parvane.h"
 
 namespace parvane::testing {
@@ -38,7 +39,13 @@ void ResetSettings(const char* input, const char* output, const char* compiler, 
     std::strncpy(CompileFile, compiler, PathSize - 1);
     CompileFile[PathSize - 1] = '\0';
     CompileYN = compile;
-    ExitStatus = ExitDone;
+}
+
+StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,
+                                 const char* file) {
+    StoreFailure failure = WritePrivateProfileString(section, key, value, file);
+    ShowStoreFailure(failure, file);
+    return failure;
 }
 
 }  // namespace parvane::testing

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/scratch_dir.h"
+#include "parvane/settings/profile.h"
 
 namespace parvane::testing {
 
@@ -29,5 +30,10 @@ bool Exists(const std::string& path);
 // Clears the program's global settings and installs them anew.
 void ResetSettings(const char* input = "", const char* output = "",
                    const char* compiler = "", int compile = 0);
+
+// Stores a value as the configuration menu does: what failed is shown on
+// the message screen, and returned.
+StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,
+                                 const char* file);
 
 }  // namespace parvane::testing

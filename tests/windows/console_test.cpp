@@ -3,7 +3,6 @@
 // keys, the end of input, and what reaches an output that is no console.
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,20 +72,13 @@ TEST(KeyTranslator, ConsoleKeysBecomeDosKeyCodes) {
     for (const KeyCase& c : cases) EXPECT_EQ(Codes(c.events), c.codes) << c.name;
 }
 
-struct InputEnded : std::runtime_error {
-    InputEnded() : std::runtime_error("input ended") {}
-};
-[[noreturn]] void ThrowInputEnded() { throw InputEnded(); }
-
 class ConsoleOnPipes : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(CreatePipe(&in_read_, &in_write_, nullptr, 0));
         ASSERT_TRUE(CreatePipe(&out_read_, &out_write_, nullptr, 1 << 16));
-        dos::SetEndOfInput(ThrowInputEnded);
     }
     void TearDown() override {
-        dos::SetEndOfInput(nullptr);
         for (HANDLE h : {in_read_, in_write_, out_read_, out_write_}) {
             if (h != nullptr) CloseHandle(h);
         }
@@ -136,9 +128,10 @@ TEST_F(ConsoleOnPipes, TheEndOfInputComesAfterTheLastKey) {
     Type("a");
     EndInput();
     EXPECT_EQ(console.ReadKey(), 'a');
-    EXPECT_THROW(console.ReadKey(), InputEnded);
+    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended);
     EXPECT_FALSE(console.KeyWaiting());
-    EXPECT_THROW(console.WaitKey(), InputEnded);
+    EXPECT_FALSE(console.WaitKey());
+    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended) << "and stays ended";
 }
 
 TEST_F(ConsoleOnPipes, OutputThatIsNoConsoleGetsTheBytesAndAFormFeedPerScreen) {
@@ -160,7 +153,6 @@ TEST(ConsoleOnFiles, KeysFromAFileAndFromNulEndAsPipedKeysDo) {
         {scratch.Name("keys.txt"), {'3', 'x', 13, 13, '4'}},
         {"NUL", {}},
     };
-    dos::SetEndOfInput(ThrowInputEnded);
     for (const Case& c : cases) {
         std::wstring wide(c.name.begin(), c.name.end());
         HANDLE in = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -168,14 +160,11 @@ TEST(ConsoleOnFiles, KeysFromAFileAndFromNulEndAsPipedKeysDo) {
         WindowsConsole console(in, INVALID_HANDLE_VALUE);
         std::vector<int> keys;
         EXPECT_EQ(console.KeyWaiting(), !c.keys.empty()) << c.name;
-        try {
-            for (;;) keys.push_back(console.ReadKey());
-        } catch (const InputEnded&) {
-        }
+        for (int key = console.ReadKey(); key != dos::ConsoleDevice::Ended; key = console.ReadKey())
+            keys.push_back(key);
         EXPECT_EQ(keys, c.keys) << c.name;
         CloseHandle(in);
     }
-    dos::SetEndOfInput(nullptr);
 }
 
 }  // namespace

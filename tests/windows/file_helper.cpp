@@ -26,7 +26,7 @@ void Say(const std::string& text) {
 // The whole file, in binary; false when it can't be opened. With replaced,
 // opened as a file that is being replaced.
 bool ReadAll(const char* name, std::string& bytes, bool replaced = false) {
-    dos::FILE* stream = replaced ? dos::OpenReplaceable(name, "rb") : dos::fopen(name, "rb");
+    dos::FILE* stream = replaced ? dos::files::OpenReplaceable(name, "rb") : dos::fopen(name, "rb");
     if (stream == nullptr) return false;
     bytes.clear();
     char chunk[4096];
@@ -38,7 +38,7 @@ bool ReadAll(const char* name, std::string& bytes, bool replaced = false) {
 
 int Lock(const char* name) {
     dos::FILE* stream = dos::fopen(name, "r+");
-    if (stream == nullptr || !dos::LockFile(stream)) return 2;
+    if (stream == nullptr || !dos::files::Lock(stream)) return 2;
     Say("locked\n");
     Sleep(INFINITE);
     return 0;

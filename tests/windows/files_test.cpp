@@ -4,8 +4,7 @@
 // file still open as a reader in another process sees it, the attributes
 // kept, names through links, and device names.
 #include <windows.h>
-// The system's names, not the platform layer's and the program's.
-#undef ReplaceFile
+// The system's name, not the program's.
 #undef GetPrivateProfileString
 #undef WritePrivateProfileString
 
@@ -61,7 +60,7 @@ TEST(SameFile, EverySpellingOfTheOpenFileIsIt) {
         {dir + "\\nul.txt", false},
         {dir + "\\CON", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::SameFile(stream, c.path.c_str()), c.same) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(dos::files::SameFile(stream, c.path.c_str()), c.same) << c.path;
     dos::fclose(stream);
 }
 
@@ -84,7 +83,7 @@ TEST(IsRegularFile, FilesAreDevicesAreNot) {
             EXPECT_FALSE(c.regular) << c.path;
             continue;
         }
-        EXPECT_EQ(dos::IsRegularFile(stream), c.regular) << c.path;
+        EXPECT_EQ(dos::files::IsRegularFile(stream), c.regular) << c.path;
         dos::fclose(stream);
     }
 }
@@ -124,7 +123,7 @@ TEST(SameFileName, TwoNamesOfOneFileAreOne) {
         {"NUL", "NUL", false},
         {dir + "\\con.ini", dir + "\\CON", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::SameFileName(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(dos::files::SameFileName(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
 }
 
 // ---------------------------------------------------------------- replacing a file
@@ -146,7 +145,7 @@ void WriteTemporary(const std::string& name, const std::string& bytes) {
     dos::FILE* out = dos::fopen(name.c_str(), "w+bx");
     ASSERT_NE(out, nullptr) << name;
     ASSERT_EQ(dos::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-    ASSERT_TRUE(dos::FlushToDisk(out));
+    ASSERT_TRUE(dos::files::FlushToDisk(out));
     ASSERT_EQ(dos::fclose(out), 0);
 }
 
@@ -162,12 +161,12 @@ TEST(WideNames, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
     std::atomic<int> wrong{0};
     auto ask = [&](const std::string& a, const std::string& b, bool sameFile, bool opens) {
         for (int round = 0; round < 300; ++round) {
-            if (dos::SameFileName(a.c_str(), b.c_str()) != sameFile) ++wrong;
+            if (dos::files::SameFileName(a.c_str(), b.c_str()) != sameFile) ++wrong;
             dos::sys::Handle file = dos::sys::Open(a.c_str(), dos::sys::OpenRead);
             if ((file != dos::sys::NoHandle) != opens) ++wrong;
             if (file != dos::sys::NoHandle) dos::sys::Close(file);
-            char real[dos::PathLimit];
-            if (!dos::ResolveLinks(b.c_str(), real, sizeof real) || b != real) ++wrong;
+            char real[dos::files::PathLimit];
+            if (!dos::files::ResolveLinks(b.c_str(), real, sizeof real) || b != real) ++wrong;
         }
     };
     std::thread first(ask, ini, same, true, true);
@@ -252,12 +251,12 @@ private:
     HANDLE out_read_ = nullptr;
 };
 
-// LockFile on stream in a thread of its own, so that the test can see
+// files::Lock on stream in a thread of its own, so that the test can see
 // whether it is still waiting.
 class Locker {
 public:
     explicit Locker(dos::FILE* stream) : thread_([this, stream] {
-        locked_ = dos::LockFile(stream);
+        locked_ = dos::files::Lock(stream);
         done_ = true;
     }) {}
     ~Locker() {
@@ -313,23 +312,23 @@ TEST_F(ReplaceTest, AWriterWaitingOnTheOldFileFindsTheNewOneAndLocksIt) {
     dos::FILE* waiter = dos::fopen(ini.c_str(), "r+");
     ASSERT_NE(holder, nullptr);
     ASSERT_NE(waiter, nullptr);
-    ASSERT_TRUE(dos::LockFile(holder));
+    ASSERT_TRUE(dos::files::Lock(holder));
     {
         Locker second(waiter);
         EXPECT_FALSE(second.WaitDone(std::chrono::milliseconds(200)));
         // The holder replaces the file it has open and locked, then closes it.
         ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, "new, longer\r\n"));
-        ASSERT_TRUE(dos::ReplaceFile(temp.c_str(), ini.c_str())) << errno;
+        ASSERT_TRUE(dos::files::Replace(temp.c_str(), ini.c_str())) << errno;
         EXPECT_EQ(ReadBytes(ini), "new, longer\r\n");
         EXPECT_FALSE(Exists(temp));
-        EXPECT_FALSE(dos::SameFile(holder, ini.c_str()));
+        EXPECT_FALSE(dos::files::SameFile(holder, ini.c_str()));
         EXPECT_FALSE(second.WaitDone(std::chrono::milliseconds(100)));
         dos::fclose(holder);
         ASSERT_TRUE(second.WaitDone(std::chrono::seconds(10)));
         EXPECT_TRUE(second.Locked());
     }
     // The waiter holds the lock of a file that no longer has the name.
-    EXPECT_FALSE(dos::SameFile(waiter, ini.c_str()));
+    EXPECT_FALSE(dos::files::SameFile(waiter, ini.c_str()));
     dos::fclose(waiter);
     dos::FILE* again = dos::fopen(ini.c_str(), "r+");
     ASSERT_NE(again, nullptr);
@@ -338,7 +337,7 @@ TEST_F(ReplaceTest, AWriterWaitingOnTheOldFileFindsTheNewOneAndLocksIt) {
         EXPECT_TRUE(third.WaitDone(std::chrono::seconds(10)));
         EXPECT_TRUE(third.Locked());
     }
-    EXPECT_TRUE(dos::SameFile(again, ini.c_str()));
+    EXPECT_TRUE(dos::files::SameFile(again, ini.c_str()));
     dos::fclose(again);
     // Nothing of the old file is left beside the new one.
     std::vector<std::string> names;
@@ -362,9 +361,9 @@ TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
     for (int round = 0; round < 150; ++round) {
         dos::FILE* held = dos::fopen(ini.c_str(), "r+");
         ASSERT_NE(held, nullptr) << round;
-        ASSERT_TRUE(dos::LockFile(held));
+        ASSERT_TRUE(dos::files::Lock(held));
         ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, round % 2 == 0 ? new_bytes : old_bytes));
-        ASSERT_TRUE(dos::ReplaceFile(temp.c_str(), ini.c_str())) << round << " " << errno;
+        ASSERT_TRUE(dos::files::Replace(temp.c_str(), ini.c_str())) << round << " " << errno;
         dos::fclose(held);
     }
     reader.CloseInput();
@@ -381,7 +380,7 @@ TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
 
 TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
     WriteBytes(ini, "old\r\n");
-    EXPECT_FALSE(dos::ReplaceFile(scratch.Name("missing.tmp").c_str(), ini.c_str()));
+    EXPECT_FALSE(dos::files::Replace(scratch.Name("missing.tmp").c_str(), ini.c_str()));
     EXPECT_EQ(ReadBytes(ini), "old\r\n");
     // A file kept open without FILE_SHARE_DELETE, as other programs may keep
     // it, can be neither replaced nor moved aside.
@@ -389,7 +388,7 @@ TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(editor, INVALID_HANDLE_VALUE);
     ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, "new\r\n"));
-    EXPECT_FALSE(dos::ReplaceFile(temp.c_str(), ini.c_str()));
+    EXPECT_FALSE(dos::files::Replace(temp.c_str(), ini.c_str()));
     CloseHandle(editor);
     EXPECT_EQ(ReadBytes(ini), "old\r\n");
     EXPECT_EQ(ReadBytes(temp), "new\r\n");
@@ -413,7 +412,7 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
     EXPECT_FALSE(Exists(ini));
     EXPECT_EQ(ReadBytes(aside), old_settings);
 
-    dos::FILE* stream = dos::OpenReplaceable(ini.c_str(), "rb");
+    dos::FILE* stream = dos::files::OpenReplaceable(ini.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     char bytes[64] = {};
     EXPECT_EQ(dos::fread(bytes, 1, sizeof bytes, stream), old_settings.size());
@@ -421,7 +420,7 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
     EXPECT_EQ(std::string(bytes), old_settings);
     EXPECT_FALSE(Exists(aside));
     errno = 0;
-    EXPECT_EQ(dos::OpenReplaceable(scratch.Name("missing.ini").c_str(), "r"), nullptr);
+    EXPECT_EQ(dos::files::OpenReplaceable(scratch.Name("missing.ini").c_str(), "r"), nullptr);
     EXPECT_EQ(errno, ENOENT);
 
     WriteBytes(aside, old_settings);
@@ -451,8 +450,8 @@ TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
         dos::FILE* made = dos::fopen(temp.c_str(), "w+bx");
         ASSERT_NE(model, nullptr);
         ASSERT_NE(made, nullptr);
-        EXPECT_TRUE(dos::CopyFileMode(made, model));
-        EXPECT_TRUE(dos::CopyFileMode(made, nullptr));  // a new file keeps what it was given
+        EXPECT_TRUE(dos::files::CopyFileMode(made, model));
+        EXPECT_TRUE(dos::files::CopyFileMode(made, nullptr));  // a new file keeps what it was given
         dos::fclose(model);
         dos::fclose(made);
         EXPECT_EQ(GetFileAttributesW(Wide(temp).c_str()) & kept, c.model & kept) << c.model;
@@ -463,14 +462,14 @@ TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
 
 TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
     WriteBytes(ini, "x");
-    char real[dos::PathLimit];
+    char real[dos::files::PathLimit];
     for (const std::string& name : {ini, scratch.Name("vorn.ini"), scratch.Name("missing.ini"), std::string("VORN.INI"),
                                     std::string("NUL"), scratch.Name("com1.ini")}) {
-        ASSERT_TRUE(dos::ResolveLinks(name.c_str(), real, sizeof real)) << name;
+        ASSERT_TRUE(dos::files::ResolveLinks(name.c_str(), real, sizeof real)) << name;
         EXPECT_EQ(std::string(real), name);
     }
     char small[8];
-    EXPECT_FALSE(dos::ResolveLinks(ini.c_str(), small, sizeof small));
+    EXPECT_FALSE(dos::files::ResolveLinks(ini.c_str(), small, sizeof small));
 }
 
 // Unix symbolic links made beside the test by ctest (wine can't make links
@@ -483,7 +482,7 @@ TEST(ResolveLinks, ALinkLeadsToItsTarget) {
     for (char& c : dir) {
         if (c == '/') c = '\\';
     }
-    char real[dos::PathLimit];
+    char real[dos::files::PathLimit];
     struct Case {
         std::string name, target;
     } cases[] = {
@@ -492,10 +491,26 @@ TEST(ResolveLinks, ALinkLeadsToItsTarget) {
         {dir + "\\dangling.ini", dir + "\\dangling.ini"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(dos::ResolveLinks(c.name.c_str(), real, sizeof real)) << c.name;
+        ASSERT_TRUE(dos::files::ResolveLinks(c.name.c_str(), real, sizeof real)) << c.name;
         EXPECT_EQ(CompareStringOrdinal(Wide(real).c_str(), -1, Wide(c.target).c_str(), -1, TRUE), CSTR_EQUAL)
             << c.name << " -> " << real;
     }
+}
+
+// What a killed store left at its temporary name: a file goes, a directory
+// stays and is reported; nothing there is no failure.
+TEST(RemoveLeftover, AFileGoesADirectoryStays) {
+    Scratch scratch;
+    const std::string file = scratch.Name("~parvane.tmp");
+    const std::string directory = scratch.Name("~a.ini.parvane.tmp");
+    WriteBytes(file, "left behind\r\n");
+    ASSERT_TRUE(CreateDirectoryW(Utf8Path(directory).c_str(), nullptr));
+
+    EXPECT_TRUE(dos::files::RemoveLeftover(file.c_str()));
+    EXPECT_FALSE(Exists(file));
+    EXPECT_TRUE(dos::files::RemoveLeftover(file.c_str()));
+    EXPECT_FALSE(dos::files::RemoveLeftover(directory.c_str()));
+    EXPECT_TRUE(fs::is_directory(Utf8Path(directory)));
 }
 
 // A reserved device name opens the device, in any directory: no settings
@@ -509,11 +524,11 @@ TEST(DeviceName, NoSettingsAreReadFromADeviceNorStoredIntoOne) {
         EXPECT_STREQ(value, "default") << name;
         // The store's first steps: the name as it is, and a stream that is
         // no regular file if the device opens at all.
-        char real[dos::PathLimit];
-        ASSERT_TRUE(dos::ResolveLinks(name.c_str(), real, sizeof real));
+        char real[dos::files::PathLimit];
+        ASSERT_TRUE(dos::files::ResolveLinks(name.c_str(), real, sizeof real));
         EXPECT_EQ(std::string(real), name);
         if (dos::FILE* stream = dos::fopen(real, "r+")) {
-            EXPECT_FALSE(dos::IsRegularFile(stream)) << name;
+            EXPECT_FALSE(dos::files::IsRegularFile(stream)) << name;
             dos::fclose(stream);
         }
     }

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Makes, afresh in $1, the Unix symbolic links the Windows tests follow:
-# VORN.INI -> real/VORN.INI, linked -> real, dangling.ini -> gone.ini.
+# VORN.INI -> real/VORN.INI, linked -> real, dangling.ini -> gone.ini, and
+# two projects whose settings lie in one folder: projA/VORN.INI ->
+# ../store/a.ini, projB/VORN.INI -> ../store/b.ini.
 set -eu
 rm -rf "$1"
 mkdir -p "$1/real"
@@ -8,3 +10,6 @@ printf '[FilePaths]\r\n\rInputFile=real.txt\r\n\r' > "$1/real/VORN.INI"
 ln -s real/VORN.INI "$1/VORN.INI"
 ln -s real "$1/linked"
 ln -s gone.ini "$1/dangling.ini"
+mkdir -p "$1/store" "$1/projA" "$1/projB"
+ln -s ../store/a.ini "$1/projA/VORN.INI"
+ln -s ../store/b.ini "$1/projB/VORN.INI"

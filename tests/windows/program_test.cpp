@@ -34,9 +34,10 @@ struct Running {
     HANDLE output = nullptr;
 };
 
-// Starts the program in dir with arguments and the keys on standard input.
+// Starts the program in dir with arguments and the keys on standard input;
+// standard error goes with standard output, or to the file errors names.
 Running Launch(const std::string& dir, const std::string& arguments, const std::string& keys,
-               Keys kind = Keys::Pipe) {
+               Keys kind = Keys::Pipe, const std::string& errors = "") {
     Running running;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out_write = nullptr, in_read = nullptr, in_write = nullptr;
@@ -54,11 +55,16 @@ Running Launch(const std::string& dir, const std::string& arguments, const std::
         in_read = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
                               OPEN_EXISTING, 0, nullptr);
     }
+    HANDLE err = nullptr;
+    if (!errors.empty())
+        err = CreateFileW(Wide(errors).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                          nullptr);
     running.started = Spawn(PARVANE_EXE, "parvane.exe " + arguments, dir, in_read, out_write,
-                            &running.process);
+                            &running.process, err);
     EXPECT_TRUE(running.started) << "parvane.exe did not start: " << GetLastError();
     CloseHandle(out_write);
     CloseHandle(in_read);
+    if (err != nullptr) CloseHandle(err);
     return running;
 }
 
@@ -82,8 +88,8 @@ Outcome Finish(Running& running) {
 }
 
 Outcome Start(const std::string& dir, const std::string& arguments, const std::string& keys,
-              Keys kind = Keys::Pipe) {
-    Running running = Launch(dir, arguments, keys, kind);
+              Keys kind = Keys::Pipe, const std::string& errors = "") {
+    Running running = Launch(dir, arguments, keys, kind, errors);
     return Finish(running);
 }
 
@@ -220,6 +226,37 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
             << compiler << run.output;
         EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << compiler;
         EXPECT_EQ(ReadBytes(In("out.asp")), Script({"A1"})) << compiler;
+    }
+}
+
+// A failed batch run tells what failed on standard error, in the C
+// runtime's words for the error; a good run and the menus say nothing there.
+TEST_F(ProgramTest, BatchFailuresAreToldOnStandardError) {
+    WriteBytes(In("bids.txt"), "A1\r\n");
+    struct Case {
+        std::string settings;
+        const char* arguments;
+        const char* keys;
+        DWORD status;
+        std::string errors;
+    } cases[] = {
+        {Settings("bids.txt", "out.asp", "FALSE", "none.exe"), "go", "", 0, ""},
+        {Settings("bids.txt", "", "FALSE", "none.exe"), "go", "", 1,
+         "parvane: OutputFile is not set in VORN.INI\r\n"},
+        {Settings("missing.txt", "out.asp", "FALSE", "none.exe"), "go", "", 2,
+         "parvane: missing.txt: No such file or directory\r\n"},
+        {Settings("bids.txt", ".\\BIDS.TXT", "FALSE", "none.exe"), "go", "", 2,
+         "parvane: the script would replace the bid sheet bids.txt\r\n"},
+        {Settings("bids.txt", "out.asp", "TRUE", "no such\\compiler.exe"), "go", "", 4,
+         "parvane: the compiler no such\\compiler.exe could not be started: No such file or directory\r\n"},
+        {Settings("missing.txt", "out.asp", "FALSE", "none.exe"), "", "14", 0, ""},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(In("VORN.INI"), c.settings);
+        Outcome run = Start(scratch.Dir(), c.arguments, c.keys, Keys::Pipe, In("errors.txt"));
+        EXPECT_EQ(run.status, c.status) << c.errors;
+        EXPECT_EQ(ReadBytes(In("errors.txt")), c.errors);
+        EXPECT_EQ(run.output.find("parvane:"), std::string::npos) << run.output;
     }
 }
 
@@ -427,17 +464,24 @@ TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
     }
 }
 
+// The folder of Unix links that ctest makes for these tests, with
+// backslashes; empty when there is none.
+std::string LinksDir() {
+    const char* links = std::getenv("PARVANE_LINKS");
+    std::string dir = links != nullptr ? links : "";
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    return dir;
+}
+
 // VORN.INI a Unix symbolic link to real\\VORN.INI, made by ctest: a store
 // that rewrites the file writes the file the link leads to, beside it, and
 // the link stays a link (were it replaced by a file, the target would keep
 // its old bytes).
 TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
-    const char* links = std::getenv("PARVANE_LINKS");
-    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
-    std::string dir = links;
-    for (char& c : dir) {
-        if (c == '/') c = '\\';
-    }
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     WriteBytes(dir + "\\real\\longer.txt", "A1\r\n");
     Outcome run = Start(dir, "", "2" "1" + std::string(8, '\b') + "real\\longer.txt\r" "5" "4");
     EXPECT_EQ(run.status, 0u) << run.output;
@@ -446,6 +490,37 @@ TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
     EXPECT_EQ(ReadBytes(dir + "\\real\\VORN.INI"), stored);
     EXPECT_EQ(ReadBytes(dir + "\\VORN.INI"), stored);
     EXPECT_EQ(Names(dir + "\\real"), (std::vector<std::string>{"VORN.INI", "longer.txt"}));
+}
+
+// Two projects whose VORN.INI are Unix links (made by ctest) to two files of
+// one folder store at the same moment, round after round, each a change of
+// length: each file keeps its own settings, every store succeeds, and the
+// folder holds the two files and nothing else.
+TEST(ProgramLinks, LinkedFilesInOneFolderKeepTheirOwnContents) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    std::string notes = "[Notes]\r\n\r";
+    for (int i = 0; i < 60000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
+    auto file = [&](const std::string& name, bool compile) {
+        return "[FilePaths]\r\n\rInputFile=" + name + ".txt\r\n\r[Compile]\r\n\rCompileYN=" +
+               (compile ? "TRUE" : "FALSE") + "\r\n\r" + notes;
+    };
+    bool compile = true;
+    for (const char* name : {"a", "b"}) WriteBytes(dir + "\\store\\" + name + ".ini", file(name, compile));
+    for (int round = 0; round < 20; ++round) {
+        Running a = Launch(dir + "\\projA", "", "2" "3y" "5" "4");
+        Running b = Launch(dir + "\\projB", "", "2" "3y" "5" "4");
+        Outcome one = Finish(a);
+        Outcome two = Finish(b);
+        compile = !compile;
+        EXPECT_EQ(one.status, 0u) << round;
+        EXPECT_EQ(two.status, 0u) << round;
+        EXPECT_EQ(one.output.find("Error]-"), std::string::npos) << one.output;
+        EXPECT_EQ(two.output.find("Error]-"), std::string::npos) << two.output;
+        ASSERT_EQ(ReadBytes(dir + "\\store\\a.ini"), file("a", compile)) << round;
+        ASSERT_EQ(ReadBytes(dir + "\\store\\b.ini"), file("b", compile)) << round;
+        ASSERT_EQ(Names(dir + "\\store"), (std::vector<std::string>{"a.ini", "b.ini"})) << round;
+    }
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC
         close(0);
         break;
     }
+    if (!options.error_file.empty()) {
+        int file = open(options.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0) _exit(126);
+        dup2(file, 2);
+        close(file);
+    }
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
 
     std::vector<char*> argv;

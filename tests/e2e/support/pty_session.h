@@ -41,6 +41,9 @@ struct SpawnOptions {
     // Changes to the environment, "NAME=value" or "NAME" to remove it. The
     // terminal is an xterm (TERM=xterm) unless they say otherwise.
     std::vector<std::string> environment;
+    // When set, standard error goes to this file (made anew) instead of the
+    // terminal.
+    std::string error_file;
     // The largest file the program may write (RLIMIT_FSIZE); 0: no limit set.
     long long file_size_limit = 0;
     // Keep the terminal's open file description, which the program shares,

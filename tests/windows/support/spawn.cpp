@@ -13,13 +13,13 @@ std::wstring Wide(const std::string& text) {
 }
 
 bool Spawn(const std::string& program, const std::string& line, const std::string& dir,
-           HANDLE in, HANDLE out, PROCESS_INFORMATION* process) {
+           HANDLE in, HANDLE out, PROCESS_INFORMATION* process, HANDLE err) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
-    startup.hStdError = out;
+    startup.hStdError = err != nullptr ? err : out;
     std::wstring wide_line = Wide(line);
     std::wstring wide_dir = Wide(dir);
     return CreateProcessW(Wide(program).c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0,

@@ -12,9 +12,10 @@ namespace parvane::windows_testing {
 std::wstring Wide(const std::string& text);
 
 // Starts program with the command line (program name first), in dir (empty:
-// this one's), standard input from in, standard output and error to out
-// (both inheritable). False when it could not be started.
+// this one's), standard input from in, standard output to out and standard
+// error to err, or to out as well when err is nullptr (all inheritable).
+// False when it could not be started.
 bool Spawn(const std::string& program, const std::string& line, const std::string& dir,
-           HANDLE in, HANDLE out, PROCESS_INFORMATION* process);
+           HANDLE in, HANDLE out, PROCESS_INFORMATION* process, HANDLE err = nullptr);
 
 }  // namespace parvane::windows_testing

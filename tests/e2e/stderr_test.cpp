@@ -1,0 +1,148 @@
+// What the real program says on standard error: a batch run that fails tells
+// each failure in one line, "parvane: " and what went wrong, after its
+// screens; a good run, an aborted one and the menus say nothing there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/support/program_dir.h"
+
+namespace parvane::e2e {
+namespace {
+
+enum class Failing {
+    Configured,
+    OutputNotSet,
+    NoBidSheet,
+    BidSheetIsADirectory,
+    ScriptUnderAFile,
+    ScriptIsTheBidSheet,
+    ScriptIsTheSettingsFile,
+    FullDeviceAtTheClose,
+    FullDeviceMidRun,
+    CompilerMissing,
+    CompilerWithoutInterpreterLine,
+};
+
+struct ErrorCase {
+    const char* name;
+    Failing setup;
+    std::vector<std::string> args;  // empty: the main menu
+    const char* keys;               // on standard input, which then ends
+    const char* status;
+    const char* errors;  // standard error, whole
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardErrorTest : public ProgramDirTest, public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    void Prepare(Failing setup) {
+        std::string bids = "A1\r\nB2\r\n";
+        std::string output = "out.asp";
+        std::string compileYN = "FALSE";
+        std::string compiler = "none";
+        switch (setup) {
+        case Failing::Configured:
+            break;
+        case Failing::OutputNotSet:
+            output = "";
+            break;
+        case Failing::NoBidSheet:
+            bids.clear();
+            break;
+        case Failing::BidSheetIsADirectory:
+            fs::create_directory(dir / "bids.txt");
+            bids.clear();
+            break;
+        case Failing::ScriptUnderAFile:
+            output = "bids.txt/x.asp";
+            break;
+        case Failing::ScriptIsTheBidSheet:
+            output = ".\\bids.txt";
+            break;
+        case Failing::ScriptIsTheSettingsFile:
+            output = "VORN.INI";
+            break;
+        case Failing::FullDeviceAtTheClose:
+            output = "/dev/full";
+            break;
+        case Failing::FullDeviceMidRun:
+            output = "/dev/full";
+            bids.clear();
+            for (int i = 0; i < 20000; ++i) bids += "A" + std::to_string(i) + " 1250 JUNE\r\n";
+            break;
+        case Failing::CompilerMissing:
+            compileYN = "TRUE";
+            compiler = "no-such-compiler";
+            break;
+        case Failing::CompilerWithoutInterpreterLine:
+            compileYN = "TRUE";
+            compiler = "./comp.sh";
+            Write(dir / "comp.sh", "exit 0\n");
+            fs::permissions(dir / "comp.sh", fs::perms(0755));
+            break;
+        }
+        if (!bids.empty()) Write(dir / "bids.txt", bids);
+        Configure("bids.txt", output, compileYN, compiler);
+    }
+};
+
+TEST_P(StandardErrorTest, EachFailureOfABatchRunIsOneLine) {
+    const ErrorCase& c = GetParam();
+    Prepare(c.setup);
+    SpawnOptions options;
+    options.directory = dir.string();
+    options.input = Input::Pipe;
+    options.error_file = (dir / "errors").string();
+    PtySession session;
+    ASSERT_TRUE(session.Start(Binary, c.args, options));
+    session.SendInput(c.keys);
+    session.CloseInput();
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(DescribeStatus(session.Status()), c.status) << session.Output();
+    EXPECT_EQ(Read(dir / "errors"), c.errors);
+    EXPECT_EQ(session.Output().find("parvane:"), std::string::npos) << "standard output as before";
+    EXPECT_EQ(session.ModesChanged(), "");
+}
+
+const char* const NoKeys = "";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StandardErrorTest,
+    ::testing::Values(
+        ErrorCase{"GoodRun", Failing::Configured, {"run"}, NoKeys, "exit 0", ""},
+        ErrorCase{"AbortedRun", Failing::Configured, {"run"}, "xn", "exit 3", ""},
+        ErrorCase{"OutputFileNotSet", Failing::OutputNotSet, {"run"}, NoKeys, "exit 1",
+                  "parvane: OutputFile is not set in VORN.INI\n"},
+        ErrorCase{"NoBidSheet", Failing::NoBidSheet, {"run"}, NoKeys, "exit 2",
+                  "parvane: bids.txt: No such file or directory\n"},
+        ErrorCase{"BidSheetIsADirectory", Failing::BidSheetIsADirectory, {"run"}, NoKeys, "exit 2",
+                  "parvane: bids.txt: Is a directory\n"},
+        ErrorCase{"ScriptUnderAFile", Failing::ScriptUnderAFile, {"run"}, NoKeys, "exit 2",
+                  "parvane: bids.txt/x.asp: Not a directory\n"},
+        ErrorCase{"ScriptIsTheBidSheet", Failing::ScriptIsTheBidSheet, {"run"}, NoKeys, "exit 2",
+                  "parvane: the script would replace the bid sheet bids.txt\n"},
+        ErrorCase{"ScriptIsTheSettingsFile", Failing::ScriptIsTheSettingsFile, {"run"}, NoKeys,
+                  "exit 2", "parvane: the script would replace the settings file VORN.INI\n"},
+        ErrorCase{"FullDeviceAtTheClose", Failing::FullDeviceAtTheClose, {"run"}, NoKeys, "exit 2",
+                  "parvane: writing /dev/full: No space left on device\n"},
+        ErrorCase{"FullDeviceMidRun", Failing::FullDeviceMidRun, {"run"}, NoKeys, "exit 2",
+                  "parvane: writing /dev/full: No space left on device\n"},
+        ErrorCase{"CompilerMissing", Failing::CompilerMissing, {"run"}, NoKeys, "exit 4",
+                  "parvane: the compiler no-such-compiler could not be started: No such file or "
+                  "directory\n"},
+        ErrorCase{"CompilerWithoutInterpreterLine", Failing::CompilerWithoutInterpreterLine, {"run"},
+                  NoKeys, "exit 4",
+                  "parvane: the compiler ./comp.sh could not be started: Exec format error\n"},
+        // The menus keep standard error quiet, also when their runs fail and
+        // when input ends on a run's screen.
+        ErrorCase{"MenuRunThatFails", Failing::NoBidSheet, {}, "14", "exit 0", ""},
+        ErrorCase{"MenuEndsOnAFileError", Failing::FullDeviceAtTheClose, {}, "1", "exit 2", ""},
+        ErrorCase{"MenuWithCompilerMissing", Failing::CompilerMissing, {"!"}, "1", "exit 4", ""}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace parvane::e2e
