@@ -69,6 +69,10 @@ private:
     bool keyboard_;       // input is the keyboard, not a file of keys
     bool screen_;         // output is the screen, not a file
     bool wrapped_ = false;  // the last glyph filled a row, and the cursor went on to the next
+    // A file of keys: its length and the position of the next key, asked
+    // once and then counted, so a test for a key costs no call of DOS.
+    long keys_length_ = -1;
+    long keys_read_ = 0;
 };
 
 // Line feeds go out as CR LF, as DOS text does. On the screen the cursor
@@ -136,16 +140,21 @@ int DosConsole::ReadKey() {
     }
     unsigned char byte = 0;
     if (::read(StandardInput, &byte, 1) != 1) EndOfInput();
+    ++keys_read_;
     return ByteKey(byte);
 }
 
 // DOS says a key is waiting at the end of a redirected file: for a file
-// the position tells whether a byte is left. A device that has no length
-// (NUL, AUX) is read, and answers at once.
+// the position tells whether a byte is left. A device without a length
+// (AUX) is read, and answers when a byte comes; NUL has length 0.
 bool DosConsole::KeyWaiting() {
     if (keyboard_) return ::kbhit() != 0;
-    long length = ::filelength(StandardInput);
-    return length < 0 || ::tell(StandardInput) < length;
+    if (keys_length_ < 0) {
+        keys_length_ = ::filelength(StandardInput);
+        if (keys_length_ < 0) return true;
+        keys_read_ = ::tell(StandardInput);
+    }
+    return keys_read_ < keys_length_;
 }
 
 void DosConsole::WaitKey() {

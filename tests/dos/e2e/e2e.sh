@@ -19,7 +19,8 @@ failed=0
 
 # ---------------------------------------------------------------- the cases
 
-long_name=$(printf 'LONGNAME%.0s' 1 2 3 4 5 6 7 8 9)  # 72 letters: the prompt wraps
+# 70 letters: behind "File Name: " the last one wraps to the next row.
+long_name=$(printf 'LONGNAME%.0s' 1 2 3 4 5 6 7 8 9)
 long_name=${long_name:0:70}
 
 settings() {  # settings INPUT OUTPUT YN COMPILER: a VORN.INI as the program writes it
@@ -57,6 +58,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     STATUS1) output= ;;
     STATUS2) input=NOSUCH.TXT ;;
     STATUS3) input=SUBDIR ;;  # DOS would open a directory as a file
+    STATUS4) input=NUL ;;     # a device, no file
     NOCOMP) yn=TRUE compiler=NOSUCH.EXE ;;
     COMPILE) yn=TRUE compiler='..\ASPCOMP.EXE' ;;
     SAME1) output='.\BIDS.TXT' ;;
@@ -82,11 +84,13 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     esac > KEYS.TXT
 }
 
-# NAME and the DOS command line for it; a batch run unless the name says
-# otherwise.
-cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 RESUMED ABORT NOCOMP COMPILE
+# The cases, in the order they run (DOSBox reads a name such as PAUSE as
+# its own command, so none is named like one).
+cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP COMPILE
     SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
 
+# The DOS command lines of a case, run in its folder: a batch run unless
+# the case says otherwise.
 dos_command() {
     case $1 in
     SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
@@ -124,9 +128,8 @@ run() {
     # One DOSBox start for all; a command that left no status is caught by
     # the checks.
     "$DOSBOX_RUN" -C "$dir/dos" -l "$dir/LIST.TXT" -s "$dir/STATUS.TXT" -t 240 || true
-    # The POSIX program on the same files and keys.
-    # KBD's keys come from the BIOS there, from KEYS.TXT here; here no
-    # store stands its file aside.
+    # The POSIX program on the same files and keys. KBD's keys come from the
+    # BIOS there, from KEYS.TXT here; here no store stands its file aside.
     mv "$dir/posix/ASIDE/VORN.~IN" "$dir/posix/ASIDE/VORN.INI"
     printf '3x4' > "$dir/posix/KBD/KEYS.TXT"
     for name in "${cases[@]}"; do
@@ -192,9 +195,10 @@ check_statuses() {
     expect_status STATUS1 1
     expect_status STATUS2 2
     expect_status STATUS3 2
+    expect_status STATUS4 2
     expect_status NOCOMP 4
     local name
-    for name in STATUS1 STATUS2 STATUS3 NOCOMP; do same_log $name; done
+    for name in STATUS1 STATUS2 STATUS3 STATUS4 NOCOMP; do same_log $name; done
     same_bytes NOCOMP "$dir/dos/NOCOMP/BIDS.ASP" "$dir/posix/NOCOMP/BIDS.ASP"
 }
 
