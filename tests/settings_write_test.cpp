@@ -335,6 +335,7 @@ TEST(WriteProfileTest, TemporaryNameBelongsToOneSettingsFile) {
 // in its directory alone, however they came there, and removes only its own
 // leftover.
 TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
+    SKIP_ON_DOS("8.3 names only: no ~NAME.parvane.tmp");
     WorkDir dir;
     ScriptedConsole console;
     ASSERT_EQ(::mkdir("store", 0700), 0);
@@ -363,6 +364,7 @@ TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
 // is no store's, so it stays, and a change of length is refused. A value
 // of the same length needs no temporary file and is stored.
 TEST(WriteProfileTest, FifoAtTheTemporaryNameIsKept) {
+    SKIP_ON_DOS("no FIFOs");
     WorkDir dir;
     ScriptedConsole console;
     console.Type("x");

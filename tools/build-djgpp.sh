@@ -8,7 +8,7 @@
 # its parts relative to its driver. tools/install-deps.sh --dos runs it when
 # PARVANE_DJGPP_SOURCES names such a folder.
 #
-# Usage: SRC=SOURCES P=PREFIX W=WORKDIR JOBS=N build-djgpp.sh [stage...]
+# Usage: PARVANE_DJGPP_SOURCES=SOURCES P=PREFIX W=WORKDIR JOBS=N build-djgpp.sh [stage...]
 #   stages (default: all but tarball, in this order):
 #     unpack     unpack gcc-12 source and the DJGPP sources, apply target patches
 #     hosttools  build stubify/stubedit/exe2coff/djasm for the build machine
@@ -25,7 +25,8 @@
 # Takes about 5 minutes on 10 cores, 18 on 2; the build tree needs ~3 GB.
 set -euo pipefail
 
-SRC=${SRC:?the folder of DJGPP sources}
+# Not exported: DJGPP's makefiles have a SRC of their own.
+SRC=${PARVANE_DJGPP_SOURCES:?the folder of DJGPP sources}
 W=${W:-$(mktemp -d /tmp/djgpp-build.XXXXXX)}   # work dir
 P=${P:-$W/prefix}                               # install prefix
 T=i586-pc-msdosdjgpp

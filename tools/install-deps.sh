@@ -132,7 +132,7 @@ parent=$(dirname "$djgpp_prefix")
 $as_root mkdir -p "$parent"
 work=$($as_root mktemp -d "$djgpp_prefix.new.XXXXXX")
 $as_root chmod 755 "$work"
-trap '$as_root rm -rf "$work"' EXIT
+trap '$as_root rm -rf "$work" "$work.build"' EXIT
 if [ "$djgpp" = tarball ]; then
     echo "Installing the DJGPP toolchain from $PARVANE_DJGPP_TARBALL into $djgpp_prefix"
     if [ -f "$PARVANE_DJGPP_TARBALL.sha256" ]; then
@@ -147,9 +147,8 @@ if [ "$djgpp" = tarball ]; then
     $as_root tar -xJf "$PARVANE_DJGPP_TARBALL" -C "$work" --strip-components=1
 else
     echo "Building the DJGPP toolchain from $PARVANE_DJGPP_SOURCES into $djgpp_prefix"
-    $as_root env SRC="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
+    $as_root env PARVANE_DJGPP_SOURCES="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
         "$here/build-djgpp.sh"
-    $as_root rm -rf "$work.build"
 fi
 if [ ! -x "$work/bin/$djgpp_gxx" ]; then
     echo "$0: the toolchain has no bin/$djgpp_gxx" >&2

@@ -5,6 +5,8 @@
 // feed for each new screen.
 #include "platform/conio/system.h"
 
+#include "platform/conio/keys.h"
+
 // pc.h before conio.h, which renames kbhit.
 #include <pc.h>
 #include <conio.h>
@@ -14,6 +16,8 @@
 #include <io.h>
 #include <sys/exceptn.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -30,14 +34,7 @@ namespace {
 constexpr int StandardInput = 0;
 constexpr int StandardOutput = 1;
 constexpr int CtrlC = 3;
-
-// What a byte of redirected keys stands for: a line feed is Enter, 127 is
-// Backspace, every other byte itself.
-int ByteKey(unsigned char byte) {
-    if (byte == '\n') return 13;
-    if (byte == 127) return 8;
-    return byte;
-}
+constexpr unsigned long long MsPerTick = 55;  // the BIOS clock's tick, 18.2 a second
 
 void WriteOut(const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -57,7 +54,7 @@ public:
     void Clear() override;
     int ReadKey() override;
     bool KeyWaiting() override;
-    void WaitKey() override;
+    bool WaitKey() override;
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
     int Columns() override { return screen_ ? ::ScreenCols() : 0; }
@@ -139,9 +136,9 @@ int DosConsole::ReadKey() {
         return key;
     }
     unsigned char byte = 0;
-    if (::read(StandardInput, &byte, 1) != 1) EndOfInput();
+    if (::read(StandardInput, &byte, 1) != 1) return Ended;
     ++keys_read_;
-    return ByteKey(byte);
+    return keys::ByteKey(byte);
 }
 
 // DOS says a key is waiting at the end of a redirected file: for a file
@@ -157,14 +154,12 @@ bool DosConsole::KeyWaiting() {
     return keys_read_ < keys_length_;
 }
 
-void DosConsole::WaitKey() {
-    if (!keyboard_) {
-        if (!KeyWaiting()) EndOfInput();
-        return;
-    }
+bool DosConsole::WaitKey() {
+    if (!keyboard_) return KeyWaiting();
     // Gives the time away while waiting: under a multitasker (Windows,
     // DOSBox, OS/2) the program then uses no processor.
     while (!::kbhit()) __dpmi_yield();
+    return true;
 }
 
 // Ctrl-C and Ctrl-Break: the tone ends, the line is ended, and the program
@@ -199,5 +194,8 @@ ConsoleDevice& SystemConsole() {
 void SystemSuspend() { ::sound(0); }
 
 void SystemResume() {}
+
+// The BIOS clock: coarse, but read from memory without a call of DOS.
+unsigned long long SystemClockMs() { return static_cast<unsigned long long>(::rawclock()) * MsPerTick; }
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 #include <dos.h>
 #include <io.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 
 #include "platform/dos/msdos.h"
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
@@ -44,18 +45,18 @@ bool SameFileName(const char* a, const char* b) {
     return msdos::FullName(a, first) && msdos::FullName(b, second) && msdos::SameName(first, second);
 }
 
-}  // namespace dos
+}  // namespace dos::files
 
 // ---------------------------------------------------------------- replacing a file
 //
 // DOS: a region lock where SHARE is loaded, the commit of a handle, the
 // file attributes, and renames by way of a name aside.
 
-namespace dos {
+namespace dos::files {
 
 namespace {
 
-// How long LockFile waits between tries while another holds the lock (DOS
+// How long Lock waits between tries while another holds the lock (DOS
 // locks don't wait), in milliseconds.
 constexpr unsigned LockPause = 10;
 
@@ -69,7 +70,7 @@ constexpr unsigned KeptAttributes = _A_HIDDEN | _A_SYSTEM;
 }  // namespace
 
 // Without SHARE there is no lock to take: one program runs at a time.
-bool LockFile(FILE* stream) {
+bool Lock(FILE* stream) {
     int handle = Descriptor(stream);
     for (;;) {
         if (::lock(handle, msdos::LockOffset, msdos::LockLength) == 0) {
@@ -137,7 +138,7 @@ bool AsideName(const char* path, char* aside, std::size_t size) {
 // DOS renames only to a free name: the old file stands aside first, the
 // new one takes its name, then the old one goes. A crash between the steps
 // leaves the old file aside, and the next OpenReplaceable puts it back.
-bool ReplaceFile(const char* from, const char* to) {
+bool Replace(const char* from, const char* to) {
     char aside[PathLimit];
     if (!AsideName(to, aside, sizeof aside)) {
         errno = ENAMETOOLONG;
@@ -161,6 +162,18 @@ bool ReplaceFile(const char* from, const char* to) {
     return true;
 }
 
+// What a killed store left: a file, removed; anything else (a directory, a
+// device) stays, and the caller hears so.
+bool RemoveLeftover(const char* path) {
+    struct ::stat info;
+    if (::stat(path, &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::remove(path) == 0 || errno == ENOENT;
+}
+
 FILE* OpenReplaceable(const char* path, const char* mode) {
     FILE* stream = fopen(path, mode);
     char aside[PathLimit];
@@ -172,4 +185,4 @@ FILE* OpenReplaceable(const char* path, const char* mode) {
     return fopen(path, mode);
 }
 
-}  // namespace dos
+}  // namespace dos::files

@@ -24,7 +24,7 @@ const char* OpenName(int handle);
 void RememberName(int handle, const char* path);
 void ForgetName(int handle);
 
-// The byte range that LockFile locks, far beyond the end of any settings
+// The byte range that files::Lock locks, far beyond the end of any settings
 // file: DOS locks keep readers out of what they cover.
 constexpr long LockOffset = 0x7FFFFFF0L;
 constexpr long LockLength = 1;
