@@ -11,38 +11,29 @@
 
 #include "parvane/console/menu.h"
 #include "parvane/parvane.h"
-#include "support/scripted_console.h"
-#include "support/workdir.h"
+#include "common/settings_file.h"
+#include "support/console_fixture.h"
 
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ResetSettings;
-using testing::ScriptedConsole;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
+using settings_file::Settings;
+using settings_file::Written;
 
 const std::string Menu =
     "\f-[Configuration]-\n1. Input File\n2. Output File\n3. Compile Flag\n4. Compiler\n"
     "5. Exit Configuration\n\nChoice: ";
-
-// A line as the settings writer stores it.
-std::string Line(const std::string& text) { return text + "\r\n\r"; }
 
 std::string Question(int compile) {
     return std::string("The current setting is to ") + (compile ? "" : "not ") +
            "compile.  Do you want to change it [Y/N]? ";
 }
 
-class ConfigureTest : public ::testing::Test {
+class ConfigureTest : public ConsoleInWorkDir {
 protected:
     void SetUp() override { ResetSettings(); }
     void TearDown() override { ResetSettings(); }
-
-    WorkDir dir;
-    ScriptedConsole console;
 };
 
 TEST_F(ConfigureTest, FiveAndEscLeaveWhileEnterAndOtherKeysDoNothing) {
@@ -68,9 +59,9 @@ TEST_F(ConfigureTest, EachPathItemStoresThePathInMemoryAndInTheSettingsFile) {
         char* setting;
         std::string file;
     } cases[] = {
-        {'1', "Input File", "bids.txt", InputFile, Line("[FilePaths]") + Line("InputFile=bids.txt")},
-        {'2', "Output File", "june.asp", OutputFile, Line("[FilePaths]") + Line("OutputFile=june.asp")},
-        {'4', "Compiler Program", "aspcomp", CompileFile, Line("[Compile]") + Line("CompileFile=aspcomp")},
+        {'1', "Input File", "bids.txt", InputFile, Written({"[FilePaths]", "InputFile=bids.txt"})},
+        {'2', "Output File", "june.asp", OutputFile, Written({"[FilePaths]", "OutputFile=june.asp"})},
+        {'4', "Compiler Program", "aspcomp", CompileFile, Written({"[Compile]", "CompileFile=aspcomp"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -94,9 +85,7 @@ TEST_F(ConfigureTest, AllFourSettingsInMenuOrderGiveTheFullSettingsFile) {
     console.Type("1data\\june.txt\r2data\\june.asp\r3y4data\\aspcomp\r\x1b");
     Configure();
     EXPECT_EQ(ReadBytes("VORN.INI"),
-              Line("[FilePaths]") + Line("InputFile=data\\june.txt") +
-                  Line("OutputFile=data\\june.asp") + Line("[Compile]") + Line("CompileYN=TRUE") +
-                  Line("CompileFile=data\\aspcomp"));
+              Settings("data\\june.txt", "data\\june.asp", "TRUE", "data\\aspcomp"));
     EXPECT_STREQ(InputFile, "data\\june.txt");
     EXPECT_STREQ(OutputFile, "data\\june.asp");
     EXPECT_STREQ(CompileFile, "data\\aspcomp");
@@ -109,7 +98,7 @@ TEST_F(ConfigureTest, EscAtThePromptStillWritesTheUnchangedValue) {
     console.Type({'1', 'x', 'y', 8, 27, '5'});
     Configure();
     EXPECT_STREQ(InputFile, "old.txt");
-    EXPECT_EQ(ReadBytes("VORN.INI"), Line("[FilePaths]") + Line("InputFile=old.txt"));
+    EXPECT_EQ(ReadBytes("VORN.INI"), Written({"[FilePaths]", "InputFile=old.txt"}));
     // The prompt was shown once: Esc skips the existence test.
     EXPECT_EQ(console.Screen(),
               Menu + "1\n\f-[Input File]-\nFile Name: old.txtxy\b \b\n" + Menu + "5\n");
@@ -123,8 +112,8 @@ TEST_F(ConfigureTest, InputAndCompilerPathsMustNameAReadableFile) {
         char* setting;
         std::string file;
     } cases[] = {
-        {'1', "Input File", InputFile, Line("[FilePaths]") + Line("InputFile=")},
-        {'4', "Compiler Program", CompileFile, Line("[Compile]") + Line("CompileFile=")},
+        {'1', "Input File", InputFile, Written({"[FilePaths]", "InputFile="})},
+        {'4', "Compiler Program", CompileFile, Written({"[Compile]", "CompileFile="})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -144,8 +133,7 @@ TEST_F(ConfigureTest, InputAndCompilerPathsMustNameAReadableFile) {
 
 TEST_F(ConfigureTest, TheOutputPathCanBeEmptiedButTheInputPathCannot) {
     ResetSettings("in.txt", "out.asp", "", 0);
-    WriteBytes("VORN.INI", Line("[FilePaths]") + Line("InputFile=in.txt") +
-                               Line("OutputFile=out.asp"));
+    WriteBytes("VORN.INI", Written({"[FilePaths]", "InputFile=in.txt", "OutputFile=out.asp"}));
     // Output: seven backspaces and Enter store the empty path.
     console.Type("2\b\b\b\b\b\b\b\r");
     // Input: the empty entry opens nothing, so the prompt asks again; Esc keeps it.
@@ -154,7 +142,7 @@ TEST_F(ConfigureTest, TheOutputPathCanBeEmptiedButTheInputPathCannot) {
     EXPECT_STREQ(OutputFile, "");
     EXPECT_STREQ(InputFile, "in.txt");
     EXPECT_EQ(ReadBytes("VORN.INI"),
-              Line("[FilePaths]") + Line("InputFile=in.txt") + Line("OutputFile="));
+              Written({"[FilePaths]", "InputFile=in.txt", "OutputFile="}));
 }
 
 TEST_F(ConfigureTest, CompileFlagQuestionAnswers) {
@@ -178,7 +166,7 @@ TEST_F(ConfigureTest, CompileFlagQuestionAnswers) {
         EXPECT_EQ(CompileYN, c.after);
         if (c.written)
             EXPECT_EQ(ReadBytes("VORN.INI"),
-                      Line("[Compile]") + Line(std::string("CompileYN=") + c.written));
+                      Written({"[Compile]", std::string("CompileYN=") + c.written}));
         else
             EXPECT_FALSE(Exists("VORN.INI"));
         // The answer is not echoed and the menu comes back at once.
@@ -198,15 +186,14 @@ TEST_F(ConfigureTest, EveryWrongKeyAtTheQuestionBeepsOnce) {
 
 TEST_F(ConfigureTest, YesTwiceRestoresTheFlagAndTheFileHoldsTheLastValue) {
     ResetSettings("", "", "", 1);
-    WriteBytes("VORN.INI", Line("[FilePaths]") + Line("InputFile=in.txt") + Line("[Compile]") +
-                               Line("CompileYN=TRUE") + Line("CompileFile=aspcomp"));
+    WriteBytes("VORN.INI", Written({"[FilePaths]", "InputFile=in.txt", "[Compile]",
+                                    "CompileYN=TRUE", "CompileFile=aspcomp"}));
     console.Type("3y");
     console.Type("3Y5");
     Configure();
     EXPECT_EQ(CompileYN, 1);
-    EXPECT_EQ(ReadBytes("VORN.INI"), Line("[FilePaths]") + Line("InputFile=in.txt") +
-                                         Line("[Compile]") + Line("CompileYN=TRUE") +
-                                         Line("CompileFile=aspcomp"));
+    EXPECT_EQ(ReadBytes("VORN.INI"), Written({"[FilePaths]", "InputFile=in.txt", "[Compile]",
+                                              "CompileYN=TRUE", "CompileFile=aspcomp"}));
     EXPECT_EQ(console.Screen(),
               Menu + "3\n" + Question(1) + Menu + "3\n" + Question(0) + Menu + "5\n");
     EXPECT_FALSE(Exists("~parvane.tmp"));
@@ -223,13 +210,13 @@ TEST_F(ConfigureTest, ANewCompilerPathLeavesTheFlagAlone) {
         EXPECT_STREQ(CompileFile, "aspcomp");
         EXPECT_EQ(CompileYN, flag);
     }
-    EXPECT_EQ(ReadBytes("VORN.INI"), Line("[Compile]") + Line("CompileFile=aspcomp"));
+    EXPECT_EQ(ReadBytes("VORN.INI"), Written({"[Compile]", "CompileFile=aspcomp"}));
 }
 
 TEST_F(ConfigureTest, AKeyThatEndsAWriterMessageIsTheMenusNextChoice) {
     ResetSettings("", "", "", 1);
     const std::string before =
-        Line("[Compile]") + Line("CompileYN=TRUE") + Line("CompileFile=aspcomp");
+        Written({"[Compile]", "CompileYN=TRUE", "CompileFile=aspcomp"});
     WriteBytes("VORN.INI", before);
     // A longer value must move the line behind it through the temporary file,
     // which can't be created where a directory has its name. The directory
@@ -262,7 +249,7 @@ TEST_F(ConfigureTest, MainMenuFollowsTheFlag) {
     EXPECT_EQ(screen.find(with, second), third + 9);
     EXPECT_EQ(screen.find("-[Menu]-", third + 1), std::string::npos);
     EXPECT_EQ(CompileYN, 1);
-    EXPECT_EQ(ReadBytes("VORN.INI"), Line("[Compile]") + Line("CompileYN=TRUE"));
+    EXPECT_EQ(ReadBytes("VORN.INI"), Written({"[Compile]", "CompileYN=TRUE"}));
 }
 
 // Configured from an empty directory, the settings are all there at the next

@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/console_fixture.h"
 #include "support/dos_limits.h"
-#include "support/scripted_console.h"
-#include "support/workdir.h"
 
 namespace parvane {
 namespace {
 
-using testing::OnDos;
-using testing::ScriptedConsole;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
 
 constexpr int Enter = 13;
 constexpr int Esc = 27;
@@ -32,11 +28,7 @@ std::string Prompt(const std::string& title, const std::string& stored) {
     return "\f-[" + title + "]-\nFile Name: " + stored;
 }
 
-class GetFileTest : public ::testing::Test {
-protected:
-    WorkDir dir;
-    ScriptedConsole console;
-};
+class GetFileTest : public ConsoleInWorkDir {};
 
 struct FilterCase {
     const char* what;
@@ -212,7 +204,7 @@ TEST_F(GetFileTest, ANameThatNeedNotExistIsNotTested) {
     console.Type({Enter});
     EXPECT_STREQ(GetFile("Output File", "", 0), "new.asp");
     EXPECT_EQ(console.Screen(), Prompt("Output File", "") + "new.asp\n");
-    EXPECT_FALSE(testing::Exists("new.asp"));
+    EXPECT_FALSE(Exists("new.asp"));
 }
 
 }  // namespace

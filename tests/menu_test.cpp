@@ -6,16 +6,13 @@
 
 #include "parvane/console/menu.h"
 #include "parvane/parvane.h"
-#include "support/scripted_console.h"
-#include "support/workdir.h"
+#include "common/modem_script.h"
+#include "support/console_fixture.h"
 
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ScriptedConsole;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
 
 const std::string Menu =
     "\fParvane for DOS\nBy Halvery\n\n-[Menu]-\n1. Translate Bidsheet\n2. Configure\n"
@@ -40,11 +37,12 @@ int RunParvane(std::vector<std::string> args) {
     return ParvaneMain(static_cast<int>(argv.size() - 1), argv.data());
 }
 
-class MainMenuTest : public ::testing::Test {
-protected:
-    WorkDir dir;
-    ScriptedConsole console;
-};
+// All four settings, in a file edited by hand (CR LF ends).
+const std::string Configured =
+    "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
+    "CompileYN=FALSE\r\nCompileFile=none\r\n";
+
+class MainMenuTest : public ConsoleInWorkDir {};
 
 TEST_F(MainMenuTest, ExitPrintsTheFarewellUnderTheMenu) {
     console.Type("4");
@@ -102,11 +100,9 @@ struct CompileFlagCase {
 
 void PrintTo(const CompileFlagCase& c, std::ostream* os) { *os << c.name; }
 
-class CompileFlagAtStartTest : public ::testing::TestWithParam<CompileFlagCase> {};
+class CompileFlagAtStartTest : public ConsoleInWorkDirWithParam<CompileFlagCase> {};
 
 TEST_P(CompileFlagAtStartTest, MenuNamesCompilingExactlyWhileTheFlagIsOn) {
-    WorkDir dir;
-    ScriptedConsole console;
     WriteBytes("VORN.INI", std::string("[Compile]\r\n") + GetParam().compileLines);
     console.Type("4");
     RunParvane({});
@@ -144,11 +140,9 @@ struct BatchCase {
 
 void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 
-class BatchRunTest : public ::testing::TestWithParam<BatchCase> {};
+class BatchRunTest : public ConsoleInWorkDirWithParam<BatchCase> {};
 
 TEST_P(BatchRunTest, NotConfiguredPrintsWithoutClearingAndConsumesTheKey) {
-    WorkDir dir;
-    ScriptedConsole console;
     WriteBytes("VORN.INI", "[FilePaths]\r\nInputFile=in.txt\r\n");
     console.Type("xy");
     EXPECT_EQ(RunParvane({GetParam().argument, "ignored"}), ExitNotConfigured);
@@ -162,9 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BatchRunTest,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(MainMenuTest, BatchRunTranslatesWithoutMenuAndEndsWithZero) {
-    WriteBytes("VORN.INI",
-               "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
-               "CompileYN=FALSE\r\nCompileFile=none\r\n");
+    WriteBytes("VORN.INI", Configured);
     WriteBytes("in.txt", "A1\r\n");
     EXPECT_EQ(RunParvane({"batch"}), ExitDone);
     EXPECT_EQ(console.Screen().find("-[Menu]-"), std::string::npos);
@@ -173,15 +165,11 @@ TEST_F(MainMenuTest, BatchRunTranslatesWithoutMenuAndEndsWithZero) {
 }
 
 TEST_F(MainMenuTest, TranslateThenAbortTypedTogetherStopsAfterTheFirstBidLine) {
-    WriteBytes("VORN.INI",
-               "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
-               "CompileYN=FALSE\r\nCompileFile=none\r\n");
+    WriteBytes("VORN.INI", Configured);
     WriteBytes("in.txt", "A1\r\nB2\r\nC3\r\n");
     console.Type("1n4");
     EXPECT_EQ(RunParvane({}), ExitDone);
-    EXPECT_EQ(testing::ReadBytes("out.asp"),
-              "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n"
-              "TRANSMIT \"A1^M\"\r\nWAITFOR \"FOS >\"\r\n");
+    EXPECT_EQ(ReadBytes("out.asp"), modem_script::Header + modem_script::BidLines({"A1"}));
 }
 
 struct InputEndCase {
@@ -194,24 +182,19 @@ struct InputEndCase {
 
 void PrintTo(const InputEndCase& c, std::ostream* os) { *os << c.name; }
 
-class MenuInputEndTest : public ::testing::TestWithParam<InputEndCase> {};
+class MenuInputEndTest : public ConsoleInWorkDirWithParam<InputEndCase> {};
 
 // Input that ends where a key is awaited ends the menus at once, with the
 // status of the run whose screen it ended on, and stores nothing.
 TEST_P(MenuInputEndTest, EndsWhereItWasWithTheStatusReached) {
     const InputEndCase& c = GetParam();
-    WorkDir dir;
-    ScriptedConsole console;
-    const std::string settings =
-        "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
-        "CompileYN=FALSE\r\nCompileFile=none\r\n";
-    WriteBytes("VORN.INI", settings);
+    WriteBytes("VORN.INI", Configured);
     if (c.bids) WriteBytes("in.txt", c.bids);
     console.Type(c.keys);
     console.EndInput();
     EXPECT_EQ(RunParvane({}), c.status);
     EXPECT_TRUE(console.Screen().ends_with(c.screenEnd)) << console.Screen();
-    EXPECT_EQ(testing::ReadBytes("VORN.INI"), settings);
+    EXPECT_EQ(ReadBytes("VORN.INI"), Configured);
 }
 
 INSTANTIATE_TEST_SUITE_P(

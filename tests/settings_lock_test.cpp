@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "parvane/settings/profile.h"
+#include "common/settings_file.h"
 #include "platform/dos.h"
 #include "support/scripted_console.h"
 #include "support/workdir.h"
@@ -22,18 +23,14 @@
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::StoreShowingFailure;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
+using settings_file::Written;
 
 const char* const Ini = "VORN.INI";
 
-const std::string Before = "[Compile]\r\n\rCompileYN=TRUE\r\n\rCompileFile=C.EXE\r\n\r";
+const std::string Before = Written({"[Compile]", "CompileYN=TRUE", "CompileFile=C.EXE"});
 const std::string Replacement =
-    "[Compile]\r\n\rCompileYN=TRUE\r\n\rCompileFile=OTHER.EXE\r\n\r[Extra]\r\n\rk=v\r\n\r";
+    Written({"[Compile]", "CompileYN=TRUE", "CompileFile=OTHER.EXE", "[Extra]", "k=v"});
 
 // True once a process waits for the flock of the file with inode number
 // inode, as /proc/locks shows waiters ("->").
@@ -112,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
     Holders, LockRecheckTest,
     ::testing::Values(
         LockCase{"LeftAsItWas", Meanwhile::Nothing,
-                 "[Compile]\r\n\rCompileYN=FALSE\r\n\rCompileFile=C.EXE\r\n\r"},
+                 Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C.EXE"})},
         LockCase{"ReplacedByANewFile", Meanwhile::Replaced,
-                 "[Compile]\r\n\rCompileYN=FALSE\r\n\rCompileFile=OTHER.EXE\r\n\r[Extra]\r\n\rk="
-                 "v\r\n\r"},
-        LockCase{"Removed", Meanwhile::Removed, "[Compile]\r\n\rCompileYN=FALSE\r\n\r"}),
+                 Written({"[Compile]", "CompileYN=FALSE", "CompileFile=OTHER.EXE", "[Extra]",
+                          "k=v"})},
+        LockCase{"Removed", Meanwhile::Removed, Written({"[Compile]", "CompileYN=FALSE"})}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/settings_file.h"
 #include "parvane/settings/profile.h"
 #include "support/workdir.h"
 
 namespace parvane {
 namespace {
 
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
 
 struct ReadCase {
     const char* name;
@@ -38,17 +38,16 @@ TEST_P(GetProfileTest, FindsTheValueOrGivesTheDefault) {
         ASSERT_EQ(destination[i], '#') << "written past the destination at " << i;
 }
 
-const std::string Written =
-    "[FilePaths]\r\n\rInputFile=C:\\DATA\\JUNE.TXT\r\n\rOutputFile=C:\\DATA\\JUNE.ASP\r\n\r"
-    "[Compile]\r\n\rCompileYN=TRUE\r\n\rCompileFile=C:\\ASP\\ASPCOMP.EXE\r\n\r";
+const std::string Full = settings_file::Settings("C:\\DATA\\JUNE.TXT", "C:\\DATA\\JUNE.ASP",
+                                                   "TRUE", "C:\\ASP\\ASPCOMP.EXE");
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GetProfileTest,
     ::testing::Values(
-        ReadCase{"FirstKey", Written, "FilePaths", "InputFile", "C:\\DATA\\JUNE.TXT"},
-        ReadCase{"SecondSection", Written, "Compile", "CompileFile", "C:\\ASP\\ASPCOMP.EXE"},
-        ReadCase{"KeyOfAnotherSection", Written, "FilePaths", "CompileYN", "<default>"},
-        ReadCase{"MissingSection", Written, "Other", "InputFile", "<default>"},
+        ReadCase{"FirstKey", Full, "FilePaths", "InputFile", "C:\\DATA\\JUNE.TXT"},
+        ReadCase{"SecondSection", Full, "Compile", "CompileFile", "C:\\ASP\\ASPCOMP.EXE"},
+        ReadCase{"KeyOfAnotherSection", Full, "FilePaths", "CompileYN", "<default>"},
+        ReadCase{"MissingSection", Full, "Other", "InputFile", "<default>"},
         ReadCase{"EmptyFile", "", "FilePaths", "InputFile", "<default>"},
         ReadCase{"EmptyValue", "[S]\r\nk=\r\n", "S", "k", ""},
         ReadCase{"NameAloneIsNoKeyLine", "[S]\r\nk\r\n", "S", "k", "<default>"},

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -16,34 +15,23 @@
 #include <vector>
 
 #include "parvane/settings/profile.h"
+#include "common/settings_file.h"
+#include "support/console_fixture.h"
 #include "support/dos_limits.h"
-#include "support/scripted_console.h"
-#include "support/workdir.h"
 
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::ScriptedConsole;
-using testing::StoreShowingFailure;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
+using settings_file::Settings;
+using settings_file::Written;
 
 const char* const Ini = "VORN.INI";
 const char* const Temp = "~parvane.tmp";
 
-// Lines as the writer ends them: CR LF CR.
-std::string Written(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\r\n\r";
-    return bytes;
-}
-
 // The file the configuration menu leaves when all four settings are set.
-const std::string Full = Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
-                                  "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
-                                  "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"});
+const std::string Full =
+    Settings("C:\\DATA\\JUNE.TXT", "C:\\DATA\\JUNE.ASP", "TRUE", "C:\\ASP\\ASPCOMP.EXE");
 
 // What the reader gives back of a stored value: key lines are examined in
 // their first SearchSize - 1 characters only.
@@ -88,11 +76,10 @@ struct WriteCase {
 
 void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
-class WriteProfileTest : public ::testing::TestWithParam<WriteCase> {};
+// The console has no keys: any message screen fails the test.
+class WriteProfileTest : public ConsoleInWorkDirWithParam<WriteCase> {};
 
 TEST_P(WriteProfileTest, StoresTheValueAndKeepsEveryOtherLine) {
-    WorkDir dir;
-    ScriptedConsole console;  // no keys: any message screen fails the test
     const WriteCase& c = GetParam();
     if (c.before) WriteBytes(Ini, *c.before);
     if (c.withoutTempFile) BlockTempFile();
@@ -519,12 +506,10 @@ struct FailedStoreCase {
 
 void PrintTo(const FailedStoreCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedStoreTest : public ::testing::TestWithParam<FailedStoreCase> {};
+class FailedStoreTest : public ConsoleInWorkDirWithParam<FailedStoreCase> {};
 
 TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
     SKIP_ON_DOS("no file size limit");
-    WorkDir dir;
-    ScriptedConsole console;
     console.Type("x");
     const FailedStoreCase& c = GetParam();
     if (c.before) WriteBytes(Ini, *c.before);

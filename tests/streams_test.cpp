@@ -11,9 +11,7 @@
 namespace parvane {
 namespace {
 
-using testing::ReadBytes;
-using testing::WorkDir;
-using testing::WriteBytes;
+using namespace parvane::testing;
 
 const std::string OutOfFile = OutOfFileText;
 

@@ -10,34 +10,17 @@
 #include "parvane/parvane.h"
 #include "parvane/streams/streams.h"
 #include "parvane/translator/translate.h"
+#include "common/modem_script.h"
+#include "support/console_fixture.h"
 #include "support/dos_limits.h"
-#include "support/scripted_console.h"
-#include "support/workdir.h"
 
 namespace parvane {
 namespace {
 
-using testing::Exists;
-using testing::OnDos;
-using testing::ReadBytes;
-using testing::ResetSettings;
-using testing::ScriptedConsole;
-using testing::WorkDir;
-using testing::WriteBytes;
-
-const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
-const std::string Footer =
-    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
-    "TRANSMIT \"C\"\r\nENDPROC\r\n";
-
-std::string BidLines(const std::vector<std::string>& bids) {
-    std::string lines;
-    for (const std::string& bid : bids)
-        lines += "TRANSMIT \"" + bid + "^M\"\r\nWAITFOR \"FOS >\"\r\n";
-    return lines;
-}
-
-std::string Script(const std::vector<std::string>& bids) { return Header + BidLines(bids) + Footer; }
+using namespace parvane::testing;
+using modem_script::BidLines;
+using modem_script::Header;
+using modem_script::Script;
 
 // The titles of the screens shown, in order.
 std::vector<std::string> Titles(const std::string& screen) {
@@ -50,11 +33,9 @@ std::vector<std::string> Titles(const std::string& screen) {
     return titles;
 }
 
-class TranslateTest : public ::testing::Test {
+class TranslateTest : public ConsoleInWorkDir {
 protected:
     void SetUp() override { ResetSettings("bids.txt", "out.asp", "no-such-compiler", 0); }
-    WorkDir dir;
-    ScriptedConsole console;
 };
 
 struct ScriptCase {

@@ -12,23 +12,14 @@
 #include <tuple>
 #include <vector>
 
+#include "common/modem_script.h"
+#include "e2e/support/messages.h"
 #include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
 namespace {
 
-const std::string FileErrorScreen =
-    "-[File Error]-\r\nCheck File Names And Access Levels Before Trying Again.\r\n"
-    "Press any key to continue... ";
-
-const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
-const std::string Footer =
-    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
-    "TRANSMIT \"C\"\r\nENDPROC\r\n";
-const std::string ScriptOfA1B2 = Header +
-                                 "TRANSMIT \"A1^M\"\r\nWAITFOR \"FOS >\"\r\n"
-                                 "TRANSMIT \"B2^M\"\r\nWAITFOR \"FOS >\"\r\n" +
-                                 Footer;
+const std::string ScriptOfA1B2 = modem_script::Script({"A1", "B2"});
 
 // Every file under dir with its bytes, and every directory and other entry
 // by its kind, so that any change shows.
@@ -46,16 +37,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     return entries;
 }
 
-class BatchTest : public ProgramDirTest {
-protected:
-    // A stand-in compiler that leaves args.txt and compiled.asp behind.
-    void InstallRecorder() {
-        fs::copy(fs::path(Fixtures) / "e2e" / "recorder.sh", dir / "recorder.sh");
-    }
-    bool CompilerRan() const {
-        return fs::exists(dir / "args.txt") || fs::exists(dir / "compiled.asp");
-    }
-};
+class BatchTest : public ProgramDirTest {};
 
 // ------------------------------------------------- compiler that can't start
 

@@ -14,13 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/modem_script.h"
+#include "e2e/support/messages.h"
 #include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
@@ -31,14 +32,6 @@ using namespace std::chrono_literals;
 // The user id of "nobody", as which the program runs where the test is root.
 constexpr int Nobody = 65534;
 
-const char* const ScreenEnd = "Press any key to continue... ";
-const std::string FileErrorScreen =
-    "-[File Error]-\r\nCheck File Names And Access Levels Before Trying Again.\r\n" +
-    std::string(ScreenEnd);
-const std::string SettingsNotStored =
-    "-[File Error]-\r\nCannot store the setting in VORN.INI. Check the file's name and "
-    "access rights.\r\n" +
-    std::string(ScreenEnd);
 const std::string NoTemporaryFile =
     "-[Internal Error]-\r\nCannot create temporary file!\r\n" + std::string(ScreenEnd);
 
@@ -54,22 +47,6 @@ std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t found = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
     return found;
-}
-
-// CPU time a running process has used so far, in milliseconds; -1 when it
-// can't be read.
-long CpuMs(pid_t pid) {
-    std::string text = Read("/proc/" + std::to_string(pid) + "/stat");
-    auto name_end = text.rfind(')');
-    if (name_end == std::string::npos) return -1;
-    // Behind the name: the state (field 3) ... utime (14) and stime (15).
-    std::istringstream fields(text.substr(name_end + 1));
-    std::string skipped;
-    for (int field = 3; field < 14; ++field) fields >> skipped;
-    long user = -1, system = -1;
-    fields >> user >> system;
-    if (!fields) return -1;
-    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 // Root passes every permission check, so a file or a directory made
@@ -89,29 +66,12 @@ std::string CannotRunUnprivileged() {
 
 class FaultTest : public ProgramDirTest {
 protected:
-    // A stand-in compiler that leaves args.txt and compiled.asp behind.
-    void InstallRecorder() {
-        fs::copy(fs::path(Fixtures) / "e2e" / "recorder.sh", dir / "recorder.sh");
-    }
-    bool CompilerRan() const {
-        return fs::exists(dir / "args.txt") || fs::exists(dir / "compiled.asp");
-    }
-
     // From the main menu to the file-name prompt of the output path.
     static void OpenOutputPrompt(PtySession& session) {
         ASSERT_TRUE(session.WaitFor("Choice: "));
         session.Send("2");
         ASSERT_TRUE(session.WaitFor("-[Configuration]-"));
         session.Send("2");
-    }
-
-    // From a message screen over the configuration menu to the program's end.
-    static void LeaveConfigurationAndExit(PtySession& session) {
-        session.Send("5");  // ends the message screen and leaves the configuration menu
-        ASSERT_TRUE(session.TakeUntil("-[Menu]-"));
-        session.Send("4");
-        ASSERT_TRUE(session.WaitExit());
-        EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
     }
 
     // Starts the program as an unprivileged user (see CannotRunUnprivileged).
@@ -217,7 +177,7 @@ TEST_F(FaultTest, ReadOnlySettingsFileIsReportedAndKeepsItsBytes) {
     ASSERT_TRUE(session.WaitFor("File Name: out.asp"));
     session.Send("x\r");
     ASSERT_TRUE(session.WaitFor(SettingsNotStored)) << session.Output();
-    ASSERT_NO_FATAL_FAILURE(LeaveConfigurationAndExit(session));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
     EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
@@ -234,7 +194,7 @@ TEST_F(FaultTest, SettingsFileThatIsADirectoryIsReportedAndLeftAlone) {
     ASSERT_TRUE(session.WaitFor("File Name: "));
     session.Send("out.asp\r");
     ASSERT_TRUE(session.WaitFor(SettingsNotStored)) << session.Output();
-    ASSERT_NO_FATAL_FAILURE(LeaveConfigurationAndExit(session));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_TRUE(fs::is_directory(dir / "VORN.INI"));
     EXPECT_EQ(Read(dir / "VORN.INI" / "inside.txt"), "keep me\n");
 }
@@ -289,7 +249,7 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
     ASSERT_TRUE(session.TakeUntil("File Name: out.bsp"));
     session.Send("x\r");
     ASSERT_TRUE(session.TakeUntil(NoTemporaryFile)) << session.Output();
-    ASSERT_NO_FATAL_FAILURE(LeaveConfigurationAndExit(session));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
     if (c.block == TempBlock::NameTakenByADirectory)
@@ -356,7 +316,7 @@ TEST_P(FaultSignalTest, TerminalIsRestoredAndTheStatusShowsTheSignal) {
     EXPECT_EQ(Read(dir / "bids.txt"), bids);
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
     if (script >= 0) {
-        const std::string header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
+        const std::string& header = modem_script::Header;
         std::string start(header.size(), '\0');
         ASSERT_EQ(read(script, start.data(), start.size()), static_cast<ssize_t>(start.size()));
         EXPECT_EQ(start, header);
@@ -512,14 +472,11 @@ const Step Session[] = {
 };
 
 TEST_F(FaultTest, KeysTypedFarAheadGiveWhatSlowTypingGives) {
-    const std::string script =
-        "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1^M\"\r\n"
-        "WAITFOR \"FOS >\"\r\nTRANSMIT \"B2^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"X^M\"\r\n"
-        "WAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"C\"\r\n"
-        "ENDPROC\r\n";
+    const std::string script = modem_script::Script({"A1", "B2"});
+    // The compiler was set before the flag.
     const std::string settings =
-        "[FilePaths]\r\n\rInputFile=bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
-        "CompileFile=comp.sh\r\n\rCompileYN=FALSE\r\n\r";
+        settings_file::Written({"[FilePaths]", "InputFile=bids.txt", "OutputFile=out.asp",
+                                "[Compile]", "CompileFile=comp.sh", "CompileYN=FALSE"});
     std::string all_keys;
     for (const Step& step : Session) all_keys += step.keys;
 

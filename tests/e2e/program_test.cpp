@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/modem_script.h"
 #include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
@@ -12,7 +13,19 @@ namespace {
 
 const std::string Examples = fs::path(Fixtures).parent_path().parent_path() / "examples";
 
-class ProgramTest : public ProgramDirTest {};
+class ProgramTest : public ProgramDirTest {
+protected:
+    // After the key that starts a translation at the main menu: the run's
+    // end, the menu again, and 4 to leave.
+    static void FinishRunAndExit(PtySession& session) {
+        // The redrawn menu's prompt: a key that came before the run's last
+        // keyboard test would open the pause prompt instead.
+        ASSERT_TRUE(session.TakeUntil("-[Finished!]-"));
+        ASSERT_TRUE(session.WaitFor("Choice: "));
+        session.Send("4");
+        ASSERT_TRUE(session.WaitExit());
+    }
+};
 
 TEST_F(ProgramTest, NewUserReadsAboutAndLeavesWithTheShellAsItWas) {
     fs::copy(Examples, dir, fs::copy_options::recursive);
@@ -40,12 +53,7 @@ TEST_F(ProgramTest, SampleTranslatesFromTheMenu) {
     ASSERT_TRUE(Start(session));
     ASSERT_TRUE(session.WaitFor("Choice: "));
     session.Send("\r");
-    // The redrawn menu's prompt: a key that came before the run's last
-    // keyboard test would open the pause prompt instead.
-    ASSERT_TRUE(session.TakeUntil("-[Finished!]-"));
-    ASSERT_TRUE(session.WaitFor("Choice: "));
-    session.Send("4");
-    ASSERT_TRUE(session.WaitExit());
+    ASSERT_NO_FATAL_FAILURE(FinishRunAndExit(session));
     EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
     std::string script = Read(dir / "BIDS.ASP");
     EXPECT_EQ(script.rfind("PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1 1250 JUNE^M\"\r\n", 0), 0u);
@@ -64,9 +72,7 @@ TEST_F(ProgramTest, KeysTypedTogetherAbortAfterTheFirstBidLine) {
     ASSERT_TRUE(session.WaitFor("Choice: "));
     session.Send("4");
     ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(Read(dir / "out.asp"),
-              "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1^M\"\r\n"
-              "WAITFOR \"FOS >\"\r\n");
+    EXPECT_EQ(Read(dir / "out.asp"), modem_script::Header + modem_script::BidLines({"A1"}));
 }
 
 struct StatusCase {
@@ -113,16 +119,14 @@ TEST_F(ProgramTest, BatchAbortAtThePromptEndsWithItsOwnStatus) {
         ASSERT_TRUE(session.WaitExit());
         EXPECT_EQ(DescribeStatus(session.Status()), "exit 3") << keys;
         EXPECT_NE(session.Output().find("-[Processed Paused]-"), std::string::npos);
-        EXPECT_EQ(Read(dir / "out.asp"),
-                  "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1^M\"\r\n"
-                  "WAITFOR \"FOS >\"\r\n")
+        EXPECT_EQ(Read(dir / "out.asp"), modem_script::Header + modem_script::BidLines({"A1"}))
             << keys;
     }
 }
 
 TEST_F(ProgramTest, CompilerRunsInPlaceWithTheScriptPathAndItsStatusIsTheRuns) {
     Write(dir / "bids.txt", "A1\r\n");
-    fs::copy(fs::path(Fixtures) / "e2e" / "recorder.sh", dir / "recorder.sh");
+    InstallRecorder();
     Configure("bids.txt", "out.asp", "TRUE", ".\\recorder.sh");
     PtySession session;
     ASSERT_TRUE(Start(session, {"batch"}));
@@ -152,24 +156,18 @@ TEST_F(ProgramTest, ConfiguredFromAnEmptyDirectoryEveryChoiceLastsARestart) {
         session.Send("2" "1" "bids.txt\r" "2" "out.asp\r" "4" "comp.sh\r" "3y" "3Y" "5");
         ASSERT_TRUE(session.WaitFor("-[Menu]-\r\n1. Translate Bidsheet"));
         session.Send("1");
-        ASSERT_TRUE(session.TakeUntil("-[Finished!]-"));
-        ASSERT_TRUE(session.WaitFor("Choice: "));
-        session.Send("4");
-        ASSERT_TRUE(session.WaitExit());
+        ASSERT_NO_FATAL_FAILURE(FinishRunAndExit(session));
         EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
     }
     EXPECT_EQ(Read(dir / "VORN.INI"),
-              "[FilePaths]\r\n\rInputFile=bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
-              "CompileFile=comp.sh\r\n\rCompileYN=FALSE\r\n\r");
+              settings_file::Written({"[FilePaths]", "InputFile=bids.txt", "OutputFile=out.asp",
+                                      "[Compile]", "CompileFile=comp.sh", "CompileYN=FALSE"}));
     fs::remove(dir / "out.asp");
     PtySession again;
     ASSERT_TRUE(Start(again));
     ASSERT_TRUE(again.WaitFor("1. Translate Bidsheet\r\n2. Configure"));
     again.Send("1");
-    ASSERT_TRUE(again.TakeUntil("-[Finished!]-"));
-    ASSERT_TRUE(again.WaitFor("Choice: "));
-    again.Send("4");
-    ASSERT_TRUE(again.WaitExit());
+    ASSERT_NO_FATAL_FAILURE(FinishRunAndExit(again));
     EXPECT_TRUE(Read(dir / "out.asp").starts_with("PROC MAIN\r\n"));
     EXPECT_EQ(again.ModesChanged(), "");
 }

@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/messages.h"
 #include "e2e/support/program_dir.h"
 
 namespace parvane::e2e {
@@ -30,14 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long Page = 4096;
 
-const char* const ScreenEnd = "Press any key to continue... ";
 const std::string NotWritten =
     "-[File Error]-\r\nCannot write the setting to VORN.INI. The disk may be full; the file "
     "is as it was.\r\n" +
-    std::string(ScreenEnd);
-const std::string NotStored =
-    "-[File Error]-\r\nCannot store the setting in VORN.INI. Check the file's name and access "
-    "rights.\r\n" +
     std::string(ScreenEnd);
 
 // Lines of a section behind the program's own, so that every rewrite has
@@ -77,14 +72,6 @@ void OpenConfiguration(PtySession& session) {
 void BackAtConfiguration(PtySession& session) {
     ASSERT_TRUE(session.TakeUntil("-[Configuration]-")) << session.Output();
     ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
-}
-
-void ExitFromConfiguration(PtySession& session) {
-    session.Send("5");
-    ASSERT_TRUE(session.TakeUntil("-[Menu]-")) << session.Output();
-    session.Send("4");
-    ASSERT_TRUE(session.WaitExit());
-    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
 }
 
 // At the configuration menu: the output path prompt, the stored value erased
@@ -455,7 +442,7 @@ TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
     struct stat info {};
     ASSERT_EQ(stat(real.c_str(), &info), 0);
     if (c.kind == Kind::DanglingLink || c.kind == Kind::NewFile) {
-        EXPECT_EQ(Read(real), "[FilePaths]\r\n\rOutputFile=out.aspx\r\n\r");
+        EXPECT_EQ(Read(real), settings_file::Written({"[FilePaths]", "OutputFile=out.aspx"}));
         EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
     } else {
         EXPECT_EQ(Read(real), after);
@@ -499,20 +486,6 @@ void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
 class SettingsSpecialFileTest : public SettingsStoreTest,
                                 public ::testing::WithParamInterface<SpecialCase> {};
 
-// CPU time a process has used so far, in milliseconds; -1 when unknown.
-long CpuMs(pid_t pid) {
-    std::string text = Read("/proc/" + std::to_string(pid) + "/stat");
-    auto name_end = text.rfind(')');
-    if (name_end == std::string::npos) return -1;
-    std::istringstream fields(text.substr(name_end + 1));
-    std::string skipped;
-    for (int field = 3; field < 14; ++field) fields >> skipped;
-    long user = -1, system = -1;
-    fields >> user >> system;
-    if (!fields) return -1;
-    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
-}
-
 // A settings file that is no regular file, or a link that leads to none:
 // start-up gives the defaults at
 // once, without reading from it or waiting, and a store is refused; the
@@ -542,7 +515,7 @@ TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
     ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
     ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "", "out.asp"));
     session.Send("\r");
-    ASSERT_TRUE(session.TakeUntil(NotStored, 2000ms)) << session.Output();
+    ASSERT_TRUE(session.TakeUntil(SettingsNotStored, 2000ms)) << session.Output();
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
 
     switch (c.special) {

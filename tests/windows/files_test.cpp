@@ -33,7 +33,7 @@ using namespace parvane::windows_testing;
 
 TEST(SameFile, EverySpellingOfTheOpenFileIsIt) {
     Scratch scratch;
-    fs::create_directory(Utf8Path(scratch.Name("sub")));
+    MakeDirectory(scratch.Name("sub"));
     WriteBytes(scratch.Name("BIDS.TXT"), "A1\r\n");
     WriteBytes(scratch.Name("OTHER.TXT"), "A1\r\n");
     dos::FILE* stream = dos::fopen(scratch.Name("BIDS.TXT").c_str(), "r");
@@ -103,7 +103,7 @@ TEST(DeviceName, ReservedNamesInAnyCaseAndWithAnyExtension) {
 
 TEST(SameFileName, TwoNamesOfOneFileAreOne) {
     Scratch scratch;
-    fs::create_directory(Utf8Path(scratch.Name("sub")));
+    MakeDirectory(scratch.Name("sub"));
     WriteBytes(scratch.Name("VORN.INI"), "[FilePaths]\r\n");
     WriteBytes(scratch.Name("OTHER.INI"), "[FilePaths]\r\n");
     std::string dir = scratch.Dir();

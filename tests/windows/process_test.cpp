@@ -17,7 +17,7 @@ using namespace parvane::windows_testing;
 
 TEST(Execl, AProgramThatCannotStartComesBackWithTheReason) {
     Scratch scratch;
-    fs::create_directory(Utf8Path(scratch.Name("sub dir")));
+    MakeDirectory(scratch.Name("sub dir"));
     WriteBytes(scratch.Name("sub dir\\not a program.exe"), "plain text\r\n");
     WriteBytes(scratch.Name("sub dir\\comp.bat"), "@exit /b 0\r\n");
     wchar_t previous[MAX_PATH];

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/modem_script.h"
 #include "platform/windows/win32.h"
 #include "support/scratch.h"
 #include "support/spawn.h"
@@ -19,6 +20,9 @@
 namespace {
 
 using namespace parvane::windows_testing;
+using modem_script::BidLines;
+using modem_script::Header;
+using modem_script::Script;
 
 enum class Keys { Pipe, File, Nul };
 
@@ -94,20 +98,8 @@ Outcome Start(const std::string& dir, const std::string& arguments, const std::s
 }
 
 const std::string OutOfFile = "  [File Error: The Requested Segment Extends Out Of File!]  ";
-const std::string Header = "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\n";
-const std::string Footer =
-    "TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
-    "TRANSMIT \"C\"\r\nENDPROC\r\n";
 
-// The script for these bid lines, line by line as the format lays it out.
-std::string BidLines(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const std::string& line : lines) body += "TRANSMIT \"" + line + "^M\"\r\nWAITFOR \"FOS >\"\r\n";
-    return body;
-}
-
-std::string Script(const std::vector<std::string>& lines) { return Header + BidLines(lines) + Footer; }
-
+// VORN.INI as a user edits it by hand: CR LF ends.
 std::string Settings(const std::string& input, const std::string& output, const std::string& compile,
                      const std::string& compiler) {
     return "[FilePaths]\r\nInputFile=" + input + "\r\nOutputFile=" + output + "\r\n[Compile]\r\nCompileYN=" +
@@ -175,7 +167,7 @@ TEST_F(ProgramTest, KeysPipedAheadPauseTheRunAtItsFirstLine) {
 }
 
 TEST_F(ProgramTest, TheBidSheetUnderAnotherSpellingIsNeverOverwritten) {
-    fs::create_directory(Utf8Path(In("sub")));
+    MakeDirectory(In("sub"));
     WriteBytes(In("BIDS.TXT"), NastySheet);
     std::string absolute = scratch.Dir() + "\\bids.TXT";
     for (const std::string& output : {std::string(".\\BIDS.TXT"), std::string("bids.txt"),
@@ -189,8 +181,8 @@ TEST_F(ProgramTest, TheBidSheetUnderAnotherSpellingIsNeverOverwritten) {
 }
 
 TEST_F(ProgramTest, CompilerWithSpacesInBothPathsGetsTheScriptAndGivesItsStatus) {
-    fs::create_directory(Utf8Path(In("my tools")));
-    fs::create_directory(Utf8Path(In("out dir")));
+    MakeDirectory(In("my tools"));
+    MakeDirectory(In("out dir"));
     ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In("my tools\\comp iler.exe")).c_str(), FALSE));
     WriteBytes(In("bids.txt"), "A1\r\n");
     WriteBytes(In("VORN.INI"), Settings("bids.txt", "out dir\\my script.asp", "TRUE", "my tools\\comp iler.exe"));
@@ -212,7 +204,7 @@ TEST_F(ProgramTest, CompilerWithSpacesInBothPathsGetsTheScriptAndGivesItsStatus)
 
 TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
     WriteBytes(In("bids.txt"), "A1\r\n");
-    fs::create_directory(Utf8Path(In("tools")));
+    MakeDirectory(In("tools"));
     for (const char* compiler : {"no such\\compiler.exe", "bids.txt", "tools", "cmd.exe"}) {
         // cmd.exe exists on the search path, which is never searched.
         WriteBytes(In("VORN.INI"), Settings("bids.txt", "out.asp", "TRUE", compiler));
@@ -266,8 +258,8 @@ TEST_F(ProgramTest, BatchFailuresAreToldOnStandardError) {
 // them run as a command, or the compiler is not started at all.
 TEST_F(ProgramTest, ABatchCompilerGetsTheScriptPathWholeOrDoesNotRun) {
     const std::string batch = "@\"%~dp0fake.exe\" \"%~1\"\r\n";
-    fs::create_directory(Utf8Path(In("to & fro")));
-    fs::create_directory(Utf8Path(In("out dir")));
+    MakeDirectory(In("to & fro"));
+    MakeDirectory(In("out dir"));
     for (const char* dir : {"", "to & fro\\"}) {
         ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In(std::string(dir) + "fake.exe")).c_str(), FALSE));
     }
@@ -390,7 +382,7 @@ TEST_F(ProgramTest, UsageNamesTheReadmeOfTheFolderAndVersionTheLicence) {
 }
 
 TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
-    fs::create_directory(Utf8Path(In("data")));
+    MakeDirectory(In("data"));
     WriteBytes(In("data\\bids.txt"), "A1\r\nB2\r\n");
     WriteBytes(In("comp.exe"), "");
     Outcome run = Start(scratch.Dir(), "",
@@ -416,7 +408,7 @@ std::vector<std::string> Names(const std::string& dir) {
 // from TRUE to FALSE rewrites it again. The bytes are what the store writes
 // on every system.
 TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) {
-    fs::create_directory(Utf8Path(In("data")));
+    MakeDirectory(In("data"));
     WriteBytes(In("data\\bids.txt"), "A1\r\n");
     WriteBytes(In("VORN.INI"),
                "[FilePaths]\r\nInputFile=a.txt\r\nOutputFile=out.asp\r\n[Compile]\r\nCompileYN=TRUE\r\n"
@@ -435,7 +427,7 @@ TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) 
 // their rewrites overlap: the lock makes them take turns, so neither value
 // is lost.
 TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
-    fs::create_directory(Utf8Path(In("bids")));
+    MakeDirectory(In("bids"));
     for (const char* sheet : {"in.txt", "ini.txt", "inii.txt", "iniii.txt"}) WriteBytes(In("bids\\") + sheet, "A1\r\n");
     std::string notes = "[Notes]\r\n\r";
     for (int i = 0; i < 20000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";

@@ -84,7 +84,7 @@ TEST_F(SysFileTest, OpenFlagsCreateTruncateAndRefuseAsAsked) {
 }
 
 TEST_F(SysFileTest, DirectoriesAreRefused) {
-    fs::create_directory(Utf8Path(Name("sub")));
+    MakeDirectory(Name("sub"));
     for (unsigned flags : {unsigned{sys::OpenRead}, unsigned{sys::OpenWrite},
                            unsigned{sys::OpenWrite | sys::OpenCreate | sys::OpenTruncate}}) {
         errno = 0;
@@ -118,7 +118,7 @@ TEST_F(SysFileTest, SeekAndSizeWorkOnByteOffsets) {
 }
 
 TEST_F(SysFileTest, NamesReachTheFileSystemAsStored) {
-    fs::create_directory(Utf8Path(Name("d\xc3\xafr")));
+    MakeDirectory(Name("d\xc3\xafr"));
     const char* spellings[] = {"d\xc3\xafr\\b\xc3\xaf" "ds \xe2\x82\xac.txt", "d\xc3\xafr/b\xc3\xaf" "ds \xe2\x82\xac.txt"};
     for (const char* spelling : spellings) {
         std::string name = Name(spelling);

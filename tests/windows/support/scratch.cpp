@@ -52,4 +52,6 @@ void WriteBytes(const std::string& name, const std::string& bytes) {
 
 bool Exists(const std::string& name) { return fs::exists(Utf8Path(name)); }
 
+void MakeDirectory(const std::string& name) { fs::create_directory(Utf8Path(name)); }
+
 }  // namespace parvane::windows_testing

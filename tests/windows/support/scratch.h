@@ -30,5 +30,7 @@ private:
 std::string ReadBytes(const std::string& name);
 void WriteBytes(const std::string& name, const std::string& bytes);
 bool Exists(const std::string& name);
+// Makes the directory name; one already there is no failure.
+void MakeDirectory(const std::string& name);
 
 }  // namespace parvane::windows_testing
