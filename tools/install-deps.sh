@@ -149,6 +149,7 @@ else
     echo "Building the DJGPP toolchain from $PARVANE_DJGPP_SOURCES into $djgpp_prefix"
     $as_root env PARVANE_DJGPP_SOURCES="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
         "$here/build-djgpp.sh"
+    $as_root rm -rf "$work.build"
 fi
 if [ ! -x "$work/bin/$djgpp_gxx" ]; then
     echo "$0: the toolchain has no bin/$djgpp_gxx" >&2

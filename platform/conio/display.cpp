@@ -40,13 +40,13 @@ constexpr std::uint16_t HighGlyphs[128] = {
 
 bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
+}  // namespace
+
 std::uint16_t GlyphOf(unsigned char byte) {
     if (byte < 0x20) return LowGlyphs[byte];
     if (byte == 0x7F) return Delete;
     return HighGlyphs[byte - 0x80];
 }
-
-}  // namespace
 
 void Display::SetShape(int columns, bool utf8) {
     columns_ = columns > 0 ? columns : 0;

@@ -16,6 +16,10 @@
 
 namespace dos {
 
+// The code page 437 glyph, as Unicode, of a byte that is no printable ASCII
+// (a control, DEL, or above 127); NUL shows as a space.
+std::uint16_t GlyphOf(unsigned char byte);
+
 class Display {
 public:
     using Sink = void (*)(const char* bytes, std::size_t length);

@@ -5,6 +5,7 @@
 // feed for each new screen.
 #include "platform/conio/system.h"
 
+#include "platform/conio/display.h"
 #include "platform/conio/keys.h"
 
 // pc.h before conio.h, which renames kbhit.
@@ -58,10 +59,15 @@ public:
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
     int Columns() override { return screen_ ? ::ScreenCols() : 0; }
+    // The DOS screen shows every byte as its glyph: the display's UTF-8 is
+    // turned back into those bytes here.
+    bool Utf8() override { return screen_; }
 
 private:
     void WriteRun(const char* text, std::size_t length);
     std::size_t Sequence(const char* text, std::size_t length);
+    std::size_t Glyph(const char* text, std::size_t length);
+    void PutGlyph(unsigned char byte);
 
     bool keyboard_;       // input is the keyboard, not a file of keys
     bool screen_;         // output is the screen, not a file
@@ -85,6 +91,10 @@ void DosConsole::Write(const char* text, std::size_t length) {
         } else if (text[i] == '\x1b' && screen_) {
             WriteRun(text + start, i - start);
             i += Sequence(text + i, length - i) - 1;
+            start = i + 1;
+        } else if (static_cast<unsigned char>(text[i]) >= 0x80 && screen_) {
+            WriteRun(text + start, i - start);
+            i += Glyph(text + i, length - i) - 1;
             start = i + 1;
         }
     }
@@ -118,6 +128,46 @@ std::size_t DosConsole::Sequence(const char* text, std::size_t length) {
         ::gotoxy(number > 0 ? number : 1, row);
     wrapped_ = false;
     return i + 1;
+}
+
+// The byte whose glyph a character of the display's UTF-8 is, put on the
+// screen; the count of bytes the character took.
+std::size_t DosConsole::Glyph(const char* text, std::size_t length) {
+    auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t size = lead >= 0xE0 ? 3 : 2;
+    if (size > length) return length;
+    unsigned long point = lead & (size == 3 ? 0x0F : 0x1F);
+    for (std::size_t i = 1; i < size; ++i) point = point << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+    unsigned char byte = '?';
+    for (int code = 0; code < 256; ++code) {
+        bool ascii = code >= 0x20 && code < 0x7F;
+        if (!ascii && GlyphOf(static_cast<unsigned char>(code)) == point) {
+            byte = static_cast<unsigned char>(code);
+            break;
+        }
+    }
+    PutGlyph(byte);
+    return size;
+}
+
+// Bytes above 127 pass through DOS like any glyph; DOS would act on a
+// control byte (bell, backspace, tab, line feed, return), so those go into
+// video memory at the cursor, which then moves on as DOS moves it.
+void DosConsole::PutGlyph(unsigned char byte) {
+    if (byte >= 0x80) {
+        WriteRun(reinterpret_cast<const char*>(&byte), 1);
+        return;
+    }
+    int column = ::wherex();
+    int row = ::wherey();
+    ::ScreenPutChar(byte, ::ScreenAttrib, column - 1, row - 1);
+    if (column < ::ScreenCols()) {
+        ::gotoxy(column + 1, row);
+        wrapped_ = false;
+    } else {
+        WriteOut("\r\n", 2);  // to the next row, scrolling at the bottom
+        wrapped_ = true;
+    }
 }
 
 void DosConsole::Clear() {

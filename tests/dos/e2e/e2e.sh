@@ -8,7 +8,8 @@
 #                            runs the sample there as its README says
 # Each case is a folder of DIR/dos (C:\ in DOSBox) and the same folder in
 # DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs),
-# PARVANE_HOST (the POSIX program) and DOSBOX_RUN (cmake/dosbox-run.sh).
+# PARVANE_HOST (the POSIX program), DOSBOX_RUN (cmake/dosbox-run.sh) and,
+# for the folder, NM (the cross nm).
 set -euo pipefail
 
 fail() {
@@ -22,6 +23,10 @@ failed=0
 # 70 letters: behind "File Name: " the last one wraps to the next row.
 long_name=$(printf 'LONGNAME%.0s' 1 2 3 4 5 6 7 8 9)
 long_name=${long_name:0:70}
+
+# Bytes DOS would act on, and others beyond ASCII: the first in the last
+# column of the prompt's row.
+glyph_name=${long_name:0:68}$'\x01Z\x07\x08\x09\x8e\xe1\x7fY'
 
 settings() {  # settings INPUT OUTPUT YN COMPILER: a VORN.INI as the program writes it
     printf '[FilePaths]\r\n\rInputFile=%s\r\n\rOutputFile=%s\r\n\r[Compile]\r\n\rCompileYN=%s\r\n\rCompileFile=%s\r\n\r' \
@@ -67,6 +72,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     SAME4) output='vorn.ini' ;;
     SAME5) output='BIDS.TX' ;;
     VIDEO) input=$long_name ;;
+    GLYPHS) input=$glyph_name ;;
     esac
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
     # A store killed while the old settings stood aside.
@@ -78,23 +84,26 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     case $1 in
     RESUMED) printf 'xy' ;;
     ABORT) printf 'n' ;;
-    SETKEYS) printf '23qy1\b\b\b\b\b\b\b\bOTHER.TXT\r2\b\b\b\b\b\b\b\bNEW.ASP\r5' ;;
+    # The flag and the input file change length (a new file), the output
+    # file keeps it (written in place).
+    SETKEYS) printf '23qy1\b\b\b\b\b\b\b\bOTHER.TXT\r2\b\b\b\b\b\b\b\bNEWS.ASP\r5' ;;
     SCREENS) printf '3x2534' ;;
     VIDEO) printf '21ABC\b\b\b\b\bXY' ;;
+    GLYPHS) printf '21' ;;
     esac > KEYS.TXT
 }
 
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO KBD CTRLC)
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC)
 
 # The DOS command lines of a case, run in its folder: a batch run unless
 # the case says otherwise.
 dos_command() {
     case $1 in
     SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
-    VIDEO) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
+    VIDEO | GLYPHS) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
     KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
     CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
     SCRIPT2) echo '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # no keys from a device
@@ -120,7 +129,7 @@ run() {
             > "$dir/dos/$name/RUN.BAT"
         echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
         # What the program left on the screen, read back at once.
-        if [[ $name == VIDEO || $name == KBD ]]; then
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD ]]; then
             printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
@@ -135,7 +144,8 @@ run() {
     for name in "${cases[@]}"; do
         [[ $name != CTRLC ]] || continue
         local argument=go
-        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != KBD ]] || argument=!
+        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD ]] ||
+            argument=!
         (cd "$dir/posix/$name" && set +e
             "$PARVANE_HOST" "$argument" < KEYS.TXT > LOG.TXT 2> /dev/null
             echo $? > STATUS.TXT)
@@ -242,7 +252,7 @@ check_settings() {
     expect_status SETKEYS 0
     same_bytes SETKEYS "$dir/dos/SETKEYS/VORN.INI" "$dir/posix/SETKEYS/VORN.INI"
     grep -q 'InputFile=OTHER.TXT' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the input file was not stored"
-    grep -q 'OutputFile=NEW.ASP' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the output file was not stored"
+    grep -q 'OutputFile=NEWS.ASP' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the output file was not stored"
     grep -q 'CompileYN=TRUE' "$dir/dos/SETKEYS/VORN.INI" || fail "SETKEYS: the compile flag was not stored"
     local left
     left=$(cd "$dir/dos/SETKEYS" && ls | grep -i -v -x -E 'BIDS.TXT|OTHER.TXT|VORN.INI|KEYS.TXT|LOG.TXT|RUN.BAT' || true)
@@ -296,6 +306,18 @@ check_ctrlc() {
     [[ $got == 130 ]] || fail "CTRLC: DOS status ${got:-missing}, expected 130"
 }
 
+check_glyphs() {
+    # A stored name's bytes show as the DOS screen's own glyphs, the
+    # controls too, one column each: the first of them fills the row and Z
+    # begins the next.
+    expect_status GLYPHS 0
+    [[ $(dump_status GLYPHS) == 0 ]] || fail "GLYPHS: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' '-[Input File]-' "File Name: ${glyph_name:0:69}" "${glyph_name:69}")
+    [[ "$(screen_rows GLYPHS)" == "$expected" ]] ||
+        { fail "GLYPHS: the screen shows"; screen_rows GLYPHS | cat -A >&2; }
+}
+
 check_keyboard() {
     # Keys typed into the BIOS: About, any key, Exit. The screen then shows
     # the last screen the POSIX build writes for the same keys.
@@ -321,6 +343,7 @@ folder() {
     for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT LICENSE.TXT BIDS.TXT VORN.INI; do
         [[ -f "$dir/$name" ]] || fail "folder: no $name"
     done
+    "$NM" "$dir/PARVANE.EXE" 2>&1 | grep -q 'no symbols' || fail "folder: PARVANE.EXE is not stripped"
     [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
     grep -q -v $'\r$' "$dir/README.TXT" && fail "folder: a line of README.TXT ends without CR"
     printf 'HDPMI32 -r\r\nPARVANE GO\r\n' > "$dir/../LIST.TXT"
