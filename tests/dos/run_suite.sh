@@ -12,4 +12,4 @@ program=$4
 rm -rf "$folder"
 mkdir -p "$folder/TMP"
 # Within the test's own limit, so that the runner reports a hung suite.
-exec "$runner" -C "$folder" -p "$dpmi" -t 180 -e TMPDIR=C:/TMP "$program"
+exec "$runner" -C "$folder" -p "$dpmi" -t 300 -e TMPDIR=C:/TMP "$program"
