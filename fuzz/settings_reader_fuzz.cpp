@@ -58,8 +58,7 @@ void ReadOne(const Query& q, int size, const std::string& text) {
     fuzz::Check(length < static_cast<std::size_t>(size), "the destination is terminated",
                 [&] { return where; });
     for (std::size_t i = static_cast<std::size_t>(size); i < buffer.size(); ++i) {
-        fuzz::Check(buffer[i] == Canary, "written behind the destination",
-                    [&] { return where; });
+        fuzz::Check(buffer[i] == Canary, "written behind the destination", [&] { return where; });
     }
     std::string value(destination, length);
     std::string cut_default = std::string(Default).substr(0, static_cast<std::size_t>(size) - 1);

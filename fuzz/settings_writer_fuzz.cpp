@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 [&] { return fuzz::Shown(console.Screen()) + "\n" + what; });
 
     const bool storable = Storable(section, key, value);
-    fuzz::Check(failure == (storable ? parvane::StoreFailure::None
-                                     : parvane::StoreFailure::NotStorable),
-                "the writer reports what it did", [&] { return what; });
+    fuzz::Check(
+        failure == (storable ? parvane::StoreFailure::None : parvane::StoreFailure::NotStorable),
+        "the writer reports what it did", [&] { return what; });
     if (!storable) {
         bool temp_kept = std::find(entries.begin(), entries.end(), TempName) != entries.end();
         fuzz::Check(written == exists && (!exists || after == before) && temp_kept == stale &&
@@ -155,8 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      std::find(old_lines.begin(), old_lines.end(), line) != old_lines.end();
     bool one_change = unchanged || OneChange(old_lines, new_lines, {line}, key) ||
                       OneChange(old_lines, new_lines, {"[" + section + "]", line}, key);
-    fuzz::Check(one_change, "the other lines keep their text and order",
-                [&] { return what; });
+    fuzz::Check(one_change, "the other lines keep their text and order", [&] { return what; });
     fuzz::Check(Tail(after) == Tail(exists ? before : ""), "the bytes from a 0x1A on are kept",
                 [&] { return what; });
 

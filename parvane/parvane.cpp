@@ -24,14 +24,10 @@ bool FullyConfigured() {
 
 int ExitStatusOf(Translation result) {
     switch (result) {
-    case Translation::Finished:
-        return ExitDone;
-    case Translation::Aborted:
-        return ExitAborted;
-    case Translation::FileError:
-        return ExitFileError;
-    case Translation::CompilerNotStarted:
-        return ExitCompilerNotStarted;
+    case Translation::Finished: return ExitDone;
+    case Translation::Aborted: return ExitAborted;
+    case Translation::FileError: return ExitFileError;
+    case Translation::CompilerNotStarted: return ExitCompilerNotStarted;
     }
     return ExitFileError;
 }
@@ -137,12 +133,11 @@ const char* const Usage =
     "\n"
     "The keys, the screens and the settings file are described in " PARVANE_MANUAL ".\n";
 
-const char* const Version =
-    "parvane " PARVANE_VERSION "\n"
-    "Copyright (C) 2026 the Parvane authors\n"
-    "License MIT: <https://opensource.org/licenses/MIT>\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+const char* const Version = "parvane " PARVANE_VERSION "\n"
+                            "Copyright (C) 2026 the Parvane authors\n"
+                            "License MIT: <https://opensource.org/licenses/MIT>\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The first arguments that ask about the program instead of starting a run.
 bool AsksForHelp(const char* argument) {

@@ -29,23 +29,44 @@ TEST(BatchCommandLine, QuotesEveryArgumentCmdCouldReadAsItsOwn) {
         std::vector<const char*> arguments;
         std::string line;  // behind the prefix
     } cases[] = {
-        {"a plain name stays bare", "C:\\T\\COMP.BAT", {"OUT.ASP"}, "\"C:\\T\\COMP.BAT\" OUT.ASP\""},
+        {"a plain name stays bare",
+         "C:\\T\\COMP.BAT",
+         {"OUT.ASP"},
+         "\"C:\\T\\COMP.BAT\" OUT.ASP\""},
         {"no argument", "C:\\T\\COMP.BAT", {}, "\"C:\\T\\COMP.BAT\"\""},
-        {"the commands of the report", "C:\\T\\COMP.BAT", {"R&md PWNED&.ASP"},
+        {"the commands of the report",
+         "C:\\T\\COMP.BAT",
+         {"R&md PWNED&.ASP"},
          "\"C:\\T\\COMP.BAT\" \"R&md PWNED&.ASP\"\""},
-        {"& without a blank", "C:\\T\\COMP.BAT", {"R&md&X&.ASP"}, "\"C:\\T\\COMP.BAT\" \"R&md&X&.ASP\"\""},
+        {"& without a blank",
+         "C:\\T\\COMP.BAT",
+         {"R&md&X&.ASP"},
+         "\"C:\\T\\COMP.BAT\" \"R&md&X&.ASP\"\""},
         {"pipe and redirection", "C:\\T\\C.CMD", {"a|b<c>d"}, "\"C:\\T\\C.CMD\" \"a|b<c>d\"\""},
         {"caret, bang, brackets", "C:\\T\\C.BAT", {"c^d!e(f)"}, "\"C:\\T\\C.BAT\" \"c^d!e(f)\"\""},
-        {"cmd's other separators", "C:\\T\\C.BAT", {"a,b;c=d\te"}, "\"C:\\T\\C.BAT\" \"a,b;c=d\te\"\""},
+        {"cmd's other separators",
+         "C:\\T\\C.BAT",
+         {"a,b;c=d\te"},
+         "\"C:\\T\\C.BAT\" \"a,b;c=d\te\"\""},
         {"an empty argument", "C:\\T\\C.BAT", {""}, "\"C:\\T\\C.BAT\" \"\"\""},
-        {"characters that are text anyway", "C:\\T\\C.BAT", {"C:\\a-b_c/d.e+f#g$h@i?j*k"},
+        {"characters that are text anyway",
+         "C:\\T\\C.BAT",
+         {"C:\\a-b_c/d.e+f#g$h@i?j*k"},
          "\"C:\\T\\C.BAT\" C:\\a-b_c/d.e+f#g$h@i?j*k\""},
-        {"a trailing backslash is kept as it is", "C:\\T\\C.BAT", {"C:\\my dir\\"},
+        {"a trailing backslash is kept as it is",
+         "C:\\T\\C.BAT",
+         {"C:\\my dir\\"},
          "\"C:\\T\\C.BAT\" \"C:\\my dir\\\"\""},
-        {"UTF-8 passes bare", "C:\\T\\C.BAT", {"b\xc3\xaf" "d\xe2\x82\xac.asp"},
-         "\"C:\\T\\C.BAT\" b\xc3\xaf" "d\xe2\x82\xac.asp\""},
+        {"UTF-8 passes bare",
+         "C:\\T\\C.BAT",
+         {"b\xc3\xaf"
+          "d\xe2\x82\xac.asp"},
+         "\"C:\\T\\C.BAT\" b\xc3\xaf"
+         "d\xe2\x82\xac.asp\""},
         {"several arguments", "C:\\T\\C.BAT", {"a b", "c"}, "\"C:\\T\\C.BAT\" \"a b\" c\""},
-        {"the script's own path is always quoted", "C:\\to & fro\\C^O M!P.BAT", {"x"},
+        {"the script's own path is always quoted",
+         "C:\\to & fro\\C^O M!P.BAT",
+         {"x"},
          "\"C:\\to & fro\\C^O M!P.BAT\" x\""},
     };
     for (const Case& c : cases) {
@@ -82,9 +103,17 @@ TEST(IsBatchName, BatAndCmdInAnyCase) {
         const char* name;
         bool batch;
     } cases[] = {
-        {"COMP.BAT", true}, {"c:\\t\\comp.bat", true}, {"comp.Cmd", true}, {"x.cmd", true},
-        {"COMP.EXE", false}, {"COMP.BAT.EXE", false}, {"COMPBAT", false}, {".bat", true},
-        {"bat", false}, {"", false}, {"C:\\dir.bat\\comp.exe", false},
+        {"COMP.BAT", true},
+        {"c:\\t\\comp.bat", true},
+        {"comp.Cmd", true},
+        {"x.cmd", true},
+        {"COMP.EXE", false},
+        {"COMP.BAT.EXE", false},
+        {"COMPBAT", false},
+        {".bat", true},
+        {"bat", false},
+        {"", false},
+        {"C:\\dir.bat\\comp.exe", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsBatchName(c.name), c.batch) << c.name;
 }

@@ -842,6 +842,19 @@ TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenSoonAndTheDeviceIsAskedSeldom) 
     EXPECT_LT(seen_after, dos::KbhitTestsPerClockRead) << "a line per test: seen within that many lines";
 }
 
+// A key once seen stays seen, test after test, until it is read: kbhit
+// consumes nothing.
+TEST_F(ConsoleCalls, AKeySeenIsSeenByEveryTestUntilItIsRead) {
+    dos::clrscr();
+    for (int i = 0; i < 100; ++i) dos::kbhit();
+    device_.waiting = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * dos::KbhitLookMs + 5));
+    int tests = 0;
+    while (dos::kbhit() == 0 && tests <= dos::KbhitTestsPerClockRead) ++tests;
+    for (int i = 0; i < 3 * dos::KbhitTestsPerClockRead; ++i) ASSERT_EQ(dos::kbhit(), 1) << "test " << i;
+    EXPECT_EQ(dos::getch(), 'k');
+}
+
 // A screen lost during a run of tests (a resize) is drawn again within the
 // tests between two reads of the clock.
 TEST_F(ConsoleCalls, ALostScreenIsDrawnAgainDuringARunOfTests) {

@@ -58,9 +58,12 @@ TEST_F(MainMenuTest, EscEchoesFourAndOtherKeysAreDroppedSilently) {
 }
 
 TEST_F(MainMenuTest, AboutTakesOneKeyThatIsNoChoice) {
-    console.Type("3" "4" "4");
+    console.Type("3"
+                 "4"
+                 "4");
     RunParvane({});
-    std::string about = "\f-[About]-\n" + std::string(Credits) + "\nPress any key to continue... \n";
+    std::string about =
+        "\f-[About]-\n" + std::string(Credits) + "\nPress any key to continue... \n";
     EXPECT_EQ(console.Screen(), Menu + "3\n" + about + Menu + "4\n" + Farewell);
     EXPECT_EQ(console.KeysLeft(), 0u);
 }
@@ -82,11 +85,11 @@ TEST_F(MainMenuTest, SettingsErrorLeavesItsKeyForTheRedrawnMenu) {
 }
 
 TEST_F(MainMenuTest, EmptyCompilerPathIsNotConfiguredEvenWithoutCompiling) {
-    WriteBytes("VORN.INI",
-               "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
-               "CompileYN=FALSE\r\n");
+    WriteBytes("VORN.INI", "[FilePaths]\r\nInputFile=in.txt\r\nOutputFile=out.asp\r\n[Compile]\r\n"
+                           "CompileYN=FALSE\r\n");
     WriteBytes("in.txt", "A1\r\n");
-    console.Type("1" "4");
+    console.Type("1"
+                 "4");
     RunParvane({});
     EXPECT_NE(console.Screen().find("-[Settings Error]-"), std::string::npos);
     EXPECT_FALSE(Exists("out.asp"));
@@ -201,11 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
     WaitingPoints, MenuInputEndTest,
     ::testing::Values(
         InputEndCase{"MainMenu", "A1\r\n", "", ExitDone, Menu},
-        InputEndCase{"About", "A1\r\n", "3", ExitDone, "-[About]-\n" + std::string(Credits) +
-                                                            "\nPress any key to continue... "},
+        InputEndCase{"About", "A1\r\n", "3", ExitDone,
+                     "-[About]-\n" + std::string(Credits) + "\nPress any key to continue... "},
         InputEndCase{"FileNamePrompt", "A1\r\n", "22ab", ExitDone, "File Name: out.aspab"},
-        InputEndCase{"CompileFlagQuestion", "A1\r\n", "23",
-                     ExitDone, "Do you want to change it [Y/N]? "},
+        InputEndCase{"CompileFlagQuestion", "A1\r\n", "23", ExitDone,
+                     "Do you want to change it [Y/N]? "},
         InputEndCase{"FileError", nullptr, "1", ExitFileError,
                      "-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n"
                      "Press any key to continue... "},

@@ -107,13 +107,13 @@ TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, LockRecheckTest,
-    ::testing::Values(
-        LockCase{"LeftAsItWas", Meanwhile::Nothing,
-                 Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C.EXE"})},
-        LockCase{"ReplacedByANewFile", Meanwhile::Replaced,
-                 Written({"[Compile]", "CompileYN=FALSE", "CompileFile=OTHER.EXE", "[Extra]",
-                          "k=v"})},
-        LockCase{"Removed", Meanwhile::Removed, Written({"[Compile]", "CompileYN=FALSE"})}),
+    ::testing::Values(LockCase{"LeftAsItWas", Meanwhile::Nothing,
+                               Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C.EXE"})},
+                      LockCase{"ReplacedByANewFile", Meanwhile::Replaced,
+                               Written({"[Compile]", "CompileYN=FALSE", "CompileFile=OTHER.EXE",
+                                        "[Extra]", "k=v"})},
+                      LockCase{"Removed", Meanwhile::Removed,
+                               Written({"[Compile]", "CompileYN=FALSE"})}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

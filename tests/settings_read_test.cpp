@@ -38,8 +38,8 @@ TEST_P(GetProfileTest, FindsTheValueOrGivesTheDefault) {
         ASSERT_EQ(destination[i], '#') << "written past the destination at " << i;
 }
 
-const std::string Full = settings_file::Settings("C:\\DATA\\JUNE.TXT", "C:\\DATA\\JUNE.ASP",
-                                                   "TRUE", "C:\\ASP\\ASPCOMP.EXE");
+const std::string Full = settings_file::Settings("C:\\DATA\\JUNE.TXT", "C:\\DATA\\JUNE.ASP", "TRUE",
+                                                 "C:\\ASP\\ASPCOMP.EXE");
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GetProfileTest,
@@ -87,8 +87,7 @@ TEST(GetProfileTest, OverlongSectionNameIsNeverFound) {
     std::string name(98, 's');
     WriteBytes("VORN.INI", "[" + name + "]\r\nk=v\r\n");
     char destination[16];
-    GetPrivateProfileString(name.c_str(), "k", "none", destination, sizeof destination,
-                            "VORN.INI");
+    GetPrivateProfileString(name.c_str(), "k", "none", destination, sizeof destination, "VORN.INI");
     EXPECT_STREQ(destination, "none");
 }
 

@@ -54,8 +54,7 @@ void ShowStoreFailure(StoreFailure failure, const char* file) {
     const char* format = nullptr;
     switch (failure) {
     case StoreFailure::None:
-    case StoreFailure::NotStorable:
-        return;
+    case StoreFailure::NotStorable: return;
     case StoreFailure::NoTempFile:
         MessageBox("Cannot create temporary file!", "Internal Error");
         return;
@@ -66,9 +65,7 @@ void ShowStoreFailure(StoreFailure failure, const char* file) {
         format = "Cannot lock %s against other copies of the program. "
                  "The setting was not stored.";
         break;
-    case StoreFailure::CannotRead:
-        format = "Cannot read %s. The setting was not stored.";
-        break;
+    case StoreFailure::CannotRead: format = "Cannot read %s. The setting was not stored."; break;
     case StoreFailure::CannotWrite:
         format = "Cannot write the setting to %s. The disk may be full; "
                  "the file is as it was.";
@@ -92,21 +89,11 @@ void Configure() {
         if (choice == EOF) return;
         printf("%c\n", choice);
         switch (choice) {
-        case '1':
-            SetPath("Input File", InputFile, 1, "FilePaths", "InputFile");
-            break;
-        case '2':
-            SetPath("Output File", OutputFile, 0, "FilePaths", "OutputFile");
-            break;
-        case '3':
-            ChangeCompileFlag();
-            break;
-        case '4':
-            SetPath("Compiler Program", CompileFile, 1, "Compile", "CompileFile");
-            break;
-        default:
-            done = true;
-            break;
+        case '1': SetPath("Input File", InputFile, 1, "FilePaths", "InputFile"); break;
+        case '2': SetPath("Output File", OutputFile, 0, "FilePaths", "OutputFile"); break;
+        case '3': ChangeCompileFlag(); break;
+        case '4': SetPath("Compiler Program", CompileFile, 1, "Compile", "CompileFile"); break;
+        default: done = true; break;
         }
     }
 }

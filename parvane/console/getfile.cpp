@@ -16,8 +16,8 @@ char Entry[EntrySize + 1];
 int EntryLength;
 
 bool IsFileNameChar(int key) {
-    return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || key == ':' ||
-           key == '_' || key == '\\' || key == '/' || key == '!' || key == '.';
+    return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || key == ':' || key == '_' ||
+           key == '\\' || key == '/' || key == '!' || key == '.';
 }
 
 // Sets the entry to the stored value, cut to the entry's size.

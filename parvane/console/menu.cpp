@@ -68,12 +68,8 @@ int MainMenu() {
                 MessageBox(NotConfigured, "Settings Error");
             }
             break;
-        case '2':
-            Configure();
-            break;
-        case '3':
-            About();
-            break;
+        case '2': Configure(); break;
+        case '3': About(); break;
         default:
             printf("Bye!  Have a day filled with joy, sunshine, and happy thoughts!\n\n");
             return ExitDone;

@@ -54,9 +54,8 @@ bool IsKeyLine(const char* line, const char* key) {
            line[length] == '=';
 }
 
-void GetPrivateProfileString(const char* section, const char* key,
-                             const char* defaultText, char* destination,
-                             int size, const char* file) {
+void GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                             char* destination, int size, const char* file) {
     std::memset(destination, 0, static_cast<std::size_t>(size));
     // The file a store may be replacing this instant.
     FILE* stream = files::OpenReplaceable(file, "r");

@@ -7,15 +7,14 @@
 namespace parvane {
 
 // Fixed buffers of the settings store.
-constexpr int HeaderSize = 100;   // "[", a name of at most 97, "]", NUL
-constexpr int SearchSize = 190;   // key lines of at most 189 characters whole
+constexpr int HeaderSize = 100;  // "[", a name of at most 97, "]", NUL
+constexpr int SearchSize = 190;  // key lines of at most 189 characters whole
 
 // Copies the value of key in section of file into destination (size
 // characters, terminator included), or defaultText when the file, the
 // section or the key is missing. A value is cut to size - 1 characters.
-void GetPrivateProfileString(const char* section, const char* key,
-                             const char* defaultText, char* destination,
-                             int size, const char* file);
+void GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                             char* destination, int size, const char* file);
 
 // What kept WritePrivateProfileString from storing a value. Whatever
 // failed, the settings file keeps its old contents.
@@ -32,8 +31,8 @@ enum class StoreFailure {
 
 // Stores value under key in section of file, creating what is missing.
 // Shows nothing: the caller tells the user what failed.
-StoreFailure WritePrivateProfileString(const char* section, const char* key,
-                                       const char* value, const char* file);
+StoreFailure WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                       const char* file);
 
 // The temporary file into which a store writes the new contents of the
 // settings file that lies at real (its name behind any links): beside it,

@@ -54,19 +54,19 @@ struct Target {
 struct Scan {
     bool sectionFound = false;
     bool keyFound = false;
-    long keyStart = -1;       // first character of the key line
-    long keyEnd = -1;         // first character of the line behind it
-    long keyBytes = -1;       // the key line's own bytes; -1 without a line feed
-    long sectionEnd = -1;     // the "[" line that ends the section, or -1
-    long dataEnd = 0;         // where reading stops: the 0x1A byte or the end
+    long keyStart = -1;         // first character of the key line
+    long keyEnd = -1;           // first character of the line behind it
+    long keyBytes = -1;         // the key line's own bytes; -1 without a line feed
+    long sectionEnd = -1;       // the "[" line that ends the section, or -1
+    long dataEnd = 0;           // where reading stops: the 0x1A byte or the end
     bool openLastLine = false;  // the last line has no line feed
 };
 
 // Where the new lines go and what they are.
 struct Plan {
-    bool inPlace = false;    // the key line is overwritten where it stands
-    long writeAt = 0;        // where the new lines start
-    long saveFrom = 0;       // the lines from here on follow them
+    bool inPlace = false;      // the key line is overwritten where it stands
+    long writeAt = 0;          // where the new lines start
+    long saveFrom = 0;         // the lines from here on follow them
     bool endOpenLine = false;  // end the last line first
     bool withHeader = false;   // write the section header first
 };
@@ -137,8 +137,8 @@ void ScanFile(FILE* stream, const char* header, const char* key, Scan* scan) {
 }
 
 // Writes the new lines of plan at the stream's position, in text mode.
-bool WriteNewLines(FILE* stream, const Plan& plan, const char* section,
-                   const char* key, const char* value) {
+bool WriteNewLines(FILE* stream, const Plan& plan, const char* section, const char* key,
+                   const char* value) {
     bool ok = true;
     if (plan.endOpenLine) ok = fputs("\n\r", stream) != EOF && ok;
     if (plan.withHeader) ok = fprintf(stream, "[%s]\n\r", section) >= 0 && ok;
@@ -225,8 +225,8 @@ bool CopyLines(FILE* from, long at, bool openLast, FILE* to) {
 
 // Writes the whole new file to out from the settings file in: the bytes in
 // front of the new lines, the new lines, the lines behind them, the tail.
-bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan,
-                  const char* section, const char* key, const char* value) {
+bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan, const char* section,
+                  const char* key, const char* value) {
     bool linesBehind = plan.saveFrom < scan.dataEnd;
     if (!CopyBytes(in, 0, plan.writeAt, out)) return false;
     setmode(out, dos::O_TEXT);
@@ -238,8 +238,8 @@ bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan,
 // Overwrites the key line where it stands: its new bytes cover exactly the
 // old ones.
 StoreFailure WriteInPlace(FILE* stream, long at, const char* key, const char* value) {
-    bool ok = fseek(stream, at, SEEK_SET) == 0 &&
-              fprintf(stream, "%s=%s\n\r", key, value) >= 0 && files::FlushToDisk(stream);
+    bool ok = fseek(stream, at, SEEK_SET) == 0 && fprintf(stream, "%s=%s\n\r", key, value) >= 0 &&
+              files::FlushToDisk(stream);
     return ok ? StoreFailure::None : StoreFailure::CannotWrite;
 }
 
@@ -247,15 +247,14 @@ StoreFailure WriteInPlace(FILE* stream, long at, const char* key, const char* va
 // through a link, never over a file that stands there), and puts it in the
 // settings file's place. Whatever fails, the settings file keeps its old
 // bytes and the temporary file is removed.
-StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan,
-                     const Scan& scan, const char* section, const char* key,
-                     const char* value) {
+StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan, const Scan& scan,
+                     const char* section, const char* key, const char* value) {
     FILE* out = fopen(temp, "w+bx");
     if (!out) return StoreFailure::NoTempFile;
     bool written = WriteNewFile(target.stream, out, plan, scan, section, key, value) &&
                    files::CopyFileMode(out, target.stream) && files::FlushToDisk(out);
     written = fclose(out) == 0 && written;
-    StoreFailure failure = !written ? StoreFailure::CannotWrite
+    StoreFailure failure = !written                             ? StoreFailure::CannotWrite
                            : !files::Replace(temp, target.real) ? StoreFailure::CannotReplace
                                                                 : StoreFailure::None;
     if (failure != StoreFailure::None) unlink(temp);
@@ -263,8 +262,8 @@ StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan,
 }
 
 // Stores key=value in section of the locked settings file.
-StoreFailure Store(const Target& target, const char* header, const char* section,
-                   const char* key, const char* value) {
+StoreFailure Store(const Target& target, const char* header, const char* section, const char* key,
+                   const char* value) {
     Scan scan;
     ScanFile(target.stream, header, key, &scan);
     if (ferror(target.stream)) return StoreFailure::CannotRead;
@@ -274,8 +273,8 @@ StoreFailure Store(const Target& target, const char* header, const char* section
     // through (a link may lead to another file); anything else stays, and
     // then no temporary file can be made.
     char temp[files::PathLimit];
-    bool tempFree = TemporaryFileName(target.real, temp, sizeof temp) &&
-                    files::RemoveLeftover(temp);
+    bool tempFree =
+        TemporaryFileName(target.real, temp, sizeof temp) && files::RemoveLeftover(temp);
     Plan plan = MakePlan(scan, key, value);
     if (plan.inPlace) return WriteInPlace(target.stream, scan.keyStart, key, value);
     if (!tempFree) return StoreFailure::NoTempFile;
@@ -330,8 +329,7 @@ StoreFailure OpenLocked(const char* file, Target* target) {
 bool CanStore(const char* section, const char* key, const char* value) {
     if (key[0] == '\0' || key[0] == '[') return false;
     return std::strpbrk(section, "\r\n\x1a") == nullptr &&
-           std::strpbrk(key, "\r\n\x1a") == nullptr &&
-           std::strpbrk(value, "\r\n\x1a") == nullptr;
+           std::strpbrk(key, "\r\n\x1a") == nullptr && std::strpbrk(value, "\r\n\x1a") == nullptr;
 }
 
 }  // namespace
@@ -348,8 +346,8 @@ bool TemporaryFileName(const char* real, char* temp, std::size_t size) {
     return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
-StoreFailure WritePrivateProfileString(const char* section, const char* key,
-                                       const char* value, const char* file) {
+StoreFailure WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                       const char* file) {
     char header[HeaderSize];
     // The reader couldn't find such a section, key or value either.
     if (!BuildHeader(header, section) || !CanStore(section, key, value))

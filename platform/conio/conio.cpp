@@ -127,7 +127,12 @@ int detail::KbhitSlowly() {
         Redraw();
         LookNextTime();
     }
-    if (TimeToLook() && Device().KeyWaiting()) return 1;
+    if (TimeToLook() && Device().KeyWaiting()) {
+        // The key stays until it is read: the next test asks again and sees
+        // it too.
+        g_look_now = true;
+        return 1;
+    }
     QuietTests = KbhitTestsPerClockRead - 1;
     return 0;
 }

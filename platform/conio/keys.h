@@ -15,11 +15,13 @@ constexpr int Enter = 13;
 constexpr int Esc = 27;
 
 // DOS scan codes of the cursor and function keys.
+// clang-format off
 enum Scan {
     F1 = 59, F2, F3, F4, F5, F6, F7, F8, F9, F10,
     Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
     PgDn = 81, Ins = 82, Del = 83, F11 = 133, F12 = 134,
 };
+// clang-format on
 
 // The code a byte of keys stands for: a line feed is Enter (the line end of
 // piped keys, or Enter typed before the terminal was raw), 127 is Backspace,

@@ -63,8 +63,9 @@ bool CopyFileMode(FILE* made, FILE* model);
 // characters, terminated); false when the links loop or a name doesn't fit.
 bool ResolveLinks(const char* path, char* real, std::size_t size);
 
-// Removes what a writer that was killed left at path: a file, or a symbolic
-// link (removed, never followed). True when nothing stands at path now;
+// Removes what a writer that was killed left at path: a file (also one it
+// had made read-only), or a symbolic link (removed, never followed, nothing
+// changed of what it leads to). True when nothing stands at path now;
 // false when something else does (a directory, FIFO or device) or it could
 // not be removed.
 bool RemoveLeftover(const char* path);

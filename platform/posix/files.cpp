@@ -99,9 +99,7 @@ bool Lock(FILE* stream) {
     return true;
 }
 
-bool FlushToDisk(FILE* stream) {
-    return fflush(stream) == 0 && ::fsync(Descriptor(stream)) == 0;
-}
+bool FlushToDisk(FILE* stream) { return fflush(stream) == 0 && ::fsync(Descriptor(stream)) == 0; }
 
 bool CopyFileMode(FILE* made, FILE* model) {
     int fd = Descriptor(made);

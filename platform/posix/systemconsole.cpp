@@ -8,7 +8,8 @@
 // that would end the program, Ctrl-Z (raw mode comes back on resume) and
 // running another program in place of this one. After a stop and after a
 // resize the console draws the screen again. The signal handlers use
-// async-signal-safe calls only.
+// async-signal-safe calls only. The clock that spaces kbhit's questions is
+// here too.
 #include "platform/conio/system.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/terminal.h"
@@ -167,8 +168,8 @@ extern "C" void OnStop(int) {
 // The signals whose default action ends the process; SIGXFSZ is ignored
 // instead, so that a file grown past its limit is a failed write.
 int FatalSignals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGIO
     SIGIO,
 #endif
@@ -236,7 +237,8 @@ void SetUp() {
     }
     OpenWakePipe();
     for (int signal_number : FatalSignals) CatchFatal(signal_number);
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) CatchFatal(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        CatchFatal(signal_number);
     signal(SIGXFSZ, SIG_IGN);
     if (!Ignored(SIGTSTP)) SetHandler(SIGTSTP, OnStop);
     SetHandler(SIGCONT, OnContinue);

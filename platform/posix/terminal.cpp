@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,14 +50,24 @@ bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 // "ESC [ n ~" keys (VT220, xterm, rxvt, Linux console).
 int TildeKey(int number) {
     switch (number) {
-    case 1: case 7: return Home;
+    case 1:
+    case 7: return Home;
     case 2: return Ins;
     case 3: return Del;
-    case 4: case 8: return End;
+    case 4:
+    case 8: return End;
     case 5: return PgUp;
     case 6: return PgDn;
-    case 11: case 12: case 13: case 14: case 15: return F1 + (number - 11);
-    case 17: case 18: case 19: case 20: case 21: return F6 + (number - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return F1 + (number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return F6 + (number - 17);
     case 23: return F11;
     case 24: return F12;
     default: return 0;
@@ -179,7 +188,8 @@ Keys KeyDecoder::Feed(unsigned char byte) {
         begun_ = true;
         if (IsDigit(byte)) {
             if (params_ == 0) params_ = 1;
-            if (params_ == 1 && first_param_ <= MaxParam) first_param_ = first_param_ * 10 + (byte - '0');
+            if (params_ == 1 && first_param_ <= MaxParam)
+                first_param_ = first_param_ * 10 + (byte - '0');
             return {};
         }
         if (byte == ';' || byte == ':') {
@@ -413,6 +423,5 @@ bool TerminalConsole::ScreenLost() {
     g_screen_lost = 0;
     return true;
 }
-
 
 }  // namespace dos::terminal

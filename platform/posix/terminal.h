@@ -43,10 +43,10 @@ private:
     void StartSequence(State state);
 
     State state_ = State::Ground;
-    int first_param_ = 0;   // the key number in "ESC [ n ~"
-    int params_ = 0;        // parameters begun so far
-    bool odd_ = false;      // private marker or intermediate byte seen
-    bool begun_ = false;    // a byte came after "ESC [" or "ESC O"
+    int first_param_ = 0;  // the key number in "ESC [ n ~"
+    int params_ = 0;       // parameters begun so far
+    bool odd_ = false;     // private marker or intermediate byte seen
+    bool begun_ = false;   // a byte came after "ESC [" or "ESC O"
 };
 
 // How long the rest of an escape sequence may take to arrive.

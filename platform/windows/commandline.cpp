@@ -97,7 +97,9 @@ bool CommandLine(const char* const* arguments, std::string& line) {
     return true;
 }
 
-bool IsBatchName(const char* name) { return EndsWithNoCase(name, ".bat") || EndsWithNoCase(name, ".cmd"); }
+bool IsBatchName(const char* name) {
+    return EndsWithNoCase(name, ".bat") || EndsWithNoCase(name, ".cmd");
+}
 
 bool BatchCommandLine(const char* script, const char* const* arguments, std::string& line) {
     line.clear();

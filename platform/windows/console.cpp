@@ -34,7 +34,8 @@ int ScanCode(unsigned virtual_key) {
     case VK_F11: return F11;
     case VK_F12: return F12;
     default:
-        if (virtual_key >= VK_F1 && virtual_key <= VK_F10) return F1 + static_cast<int>(virtual_key - VK_F1);
+        if (virtual_key >= VK_F1 && virtual_key <= VK_F10)
+            return F1 + static_cast<int>(virtual_key - VK_F1);
         return 0;
     }
 }
@@ -69,7 +70,8 @@ std::size_t KeyTranslator::Translate(const KeyEvent& event, int* codes, std::siz
         return 0;
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
         if (high_surrogate_ == 0) return 0;
-        unsigned long point = 0x10000 + ((static_cast<unsigned long>(high_surrogate_) - 0xD800) << 10) +
+        unsigned long point = 0x10000 +
+                              ((static_cast<unsigned long>(high_surrogate_) - 0xD800) << 10) +
                               (static_cast<unsigned long>(c) - 0xDC00);
         high_surrogate_ = 0;
         n = Utf8(point, one);
@@ -103,8 +105,9 @@ void WindowsConsole::StartReader() {
 // Keys piped ahead are in the pipe already at the first look: the thread is
 // given the moment it needs to read them, once.
 void WindowsConsole::TakeFromReader(bool wait) {
-    PipeReader::Wait how = wait ? PipeReader::Wait::Yes
-                                : reader_first_look_ ? PipeReader::Wait::Briefly : PipeReader::Wait::No;
+    PipeReader::Wait how = wait                 ? PipeReader::Wait::Yes
+                           : reader_first_look_ ? PipeReader::Wait::Briefly
+                                                : PipeReader::Wait::No;
     reader_first_look_ = false;
     unsigned char bytes[QueueSize];
     std::size_t n = reader_->Take(bytes, queue_.Room(), how);
@@ -194,15 +197,11 @@ bool WindowsConsole::Poll() {
         }
         break;
     }
-    case Input::Reader:
-        TakeFromReader(false);
-        break;
+    case Input::Reader: TakeFromReader(false); break;
     case Input::Stream:
         TakeBytes(ReadSize);  // a file never blocks
         break;
-    case Input::None:
-        ended_ = true;
-        break;
+    case Input::None: ended_ = true; break;
     }
     return !queue_.Empty();
 }
@@ -212,19 +211,17 @@ bool WindowsConsole::Await() {
         switch (kind_) {
         case Input::Console:
             // Signalled while input events are waiting.
-            if (WaitForSingleObject(in_, INFINITE) == WAIT_FAILED) ended_ = true;
-            else Poll();
+            if (WaitForSingleObject(in_, INFINITE) == WAIT_FAILED)
+                ended_ = true;
+            else
+                Poll();
             break;
         case Input::Pipe:
         case Input::Stream:
             TakeBytes(ReadSize);  // blocks until bytes come or the input ends
             break;
-        case Input::Reader:
-            TakeFromReader(true);
-            break;
-        case Input::None:
-            ended_ = true;
-            break;
+        case Input::Reader: TakeFromReader(true); break;
+        case Input::None: ended_ = true; break;
         }
     }
     return !queue_.Empty();
@@ -260,7 +257,8 @@ void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
     while (length > 0) {
         DWORD want = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
         DWORD done = 0;
-        if (!WriteFile(out_, bytes, want, &done, nullptr) || done == 0) return;  // the screen is gone
+        if (!WriteFile(out_, bytes, want, &done, nullptr) || done == 0)
+            return;  // the screen is gone
         bytes += done;
         length -= done;
     }
@@ -307,7 +305,8 @@ void WindowsConsole::MoveCursor(const char* sequence, std::size_t length) {
         went_up_ = true;
     } else if (final_byte == 'G') {
         int column = 0;
-        for (std::size_t i = 2; i + 1 < length && column < 10000; ++i) column = column * 10 + (sequence[i] - '0');
+        for (std::size_t i = 2; i + 1 < length && column < 10000; ++i)
+            column = column * 10 + (sequence[i] - '0');
         if (column < 1) column = 1;
         if (column > info.dwSize.X) column = info.dwSize.X;
         if (!went_up_ && at.X == 0 && column > 1 && at.Y > 0) --at.Y;
@@ -365,6 +364,5 @@ void WindowsConsole::Sleep(unsigned milliseconds) {
     unsigned long long now = GetTickCount64();
     if (now < until) ::Sleep(static_cast<DWORD>(until - now));
 }
-
 
 }  // namespace dos::windows

@@ -16,8 +16,8 @@ namespace dos::windows {
 struct KeyEvent {
     bool down = true;
     unsigned repeat = 1;
-    unsigned virtual_key = 0;  // VK_ code
-    wchar_t character = 0;     // the UTF-16 unit the key types; 0 for none
+    unsigned virtual_key = 0;     // VK_ code
+    wchar_t character = 0;        // the UTF-16 unit the key types; 0 for none
     unsigned long modifiers = 0;  // the console's control key state
 };
 

@@ -39,8 +39,8 @@ bool IdentifyName(const wchar_t* name, BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace
@@ -191,6 +191,61 @@ bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
     return true;
 }
 
+// Gives the file a handle has open the attributes, its times as they are.
+bool SetAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// The final path of the file a handle has open, as a name the user could
+// have typed (see WithoutPrefix); false when the system gives none.
+bool FinalPath(HANDLE file, std::wstring& out) {
+    // Asked with no room, the call gives the size the name needs.
+    constexpr DWORD FinalFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    std::wstring finalName(GetFinalPathNameByHandleW(file, nullptr, 0, FinalFlags), L'\0');
+    DWORD length = finalName.empty() ? 0
+                                     : GetFinalPathNameByHandleW(
+                                           file, finalName.data(),
+                                           static_cast<DWORD>(finalName.size()), FinalFlags);
+    if (length == 0 || length >= finalName.size()) return false;
+    out = WithoutPrefix(finalName.data());
+    return true;
+}
+
+// True when a file's final path is only the full path of the name it was
+// opened by: no link on the way, also where the system shows a link as the
+// file it leads to (as wine shows a Unix link).
+bool IsOwnPath(const wchar_t* name, const std::wstring& final) {
+    std::wstring full;
+    return win32::FullPathName(name, full) &&
+           CompareStringOrdinal(full.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Readies a leftover that is no directory for its delete, by a handle to
+// what the name leads to. A store killed after it gave its file the
+// settings file's attributes may have left it read-only, which no delete
+// overcomes: a plain file loses that attribute. A link is never changed,
+// nor what it leads to. False when the name is a link that the system shows
+// as the file it leads to (wine shows a Unix link so): its delete would
+// delete that file.
+bool ReadyForDelete(const wchar_t* name) {
+    HANDLE file = CreateFileW(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;  // the delete tells what is wrong
+    constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::wstring final;
+    bool known = Identify(file, info) && FinalPath(file, final);
+    bool own = !known || IsOwnPath(name, final);
+    if (known && own && (info.dwFileAttributes & NotPlain) == 0 &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        SetAttributes(file, info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    CloseHandle(file);
+    return own;
+}
+
 }  // namespace
 
 bool Lock(FILE* stream) {
@@ -224,11 +279,9 @@ bool CopyFileMode(FILE* made, FILE* model) {
         win32::SetErrnoFromLastError();
         return false;
     }
-    DWORD wanted = (to.dwFileAttributes & ~KeptAttributes) | (from.dwFileAttributes & KeptAttributes);
-    if (wanted == to.dwFileAttributes) return true;
-    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
-    basic.FileAttributes = wanted ? wanted : FILE_ATTRIBUTE_NORMAL;
-    if (SetFileInformationByHandle(StreamHandle(made), FileBasicInfo, &basic, sizeof basic)) return true;
+    DWORD wanted =
+        (to.dwFileAttributes & ~KeptAttributes) | (from.dwFileAttributes & KeptAttributes);
+    if (wanted == to.dwFileAttributes || SetAttributes(StreamHandle(made), wanted)) return true;
     win32::SetErrnoFromLastError();
     return false;
 }
@@ -243,20 +296,11 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     if (win32::IsDeviceName(path) || !win32::Widen(path, name)) return CopyName(path, real, size);
     HANDLE file = Look(name.c_str());
     if (file == INVALID_HANDLE_VALUE) return CopyName(path, real, size);
-    // Asked with no room, the call gives the size the name needs.
-    constexpr DWORD FinalFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    std::wstring finalName(GetFinalPathNameByHandleW(file, nullptr, 0, FinalFlags), L'\0');
-    DWORD length = finalName.empty() ? 0
-                   : GetFinalPathNameByHandleW(file, finalName.data(),
-                                               static_cast<DWORD>(finalName.size()), FinalFlags);
+    std::wstring final;
+    bool found = FinalPath(file, final);
     CloseHandle(file);
-    if (length == 0 || length >= finalName.size()) return CopyName(path, real, size);
-    const wchar_t* final = WithoutPrefix(finalName.data());
-    std::wstring full;
-    if (win32::FullPathName(name.c_str(), full) &&
-        CompareStringOrdinal(full.c_str(), -1, final, -1, TRUE) == CSTR_EQUAL)
-        return CopyName(path, real, size);
-    std::string narrow = win32::Narrow(final, std::wcslen(final));
+    if (!found || IsOwnPath(name.c_str(), final)) return CopyName(path, real, size);
+    std::string narrow = win32::Narrow(final.c_str(), final.size());
     if (narrow.empty()) return CopyName(path, real, size);
     return CopyName(narrow.c_str(), real, size);
 }
@@ -271,12 +315,14 @@ bool RemoveLeftover(const char* path) {
         return win32::SetErrno(error), false;
     }
     bool removed = false;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (!ReadyForDelete(name.c_str())) return win32::SetErrno(ERROR_ALREADY_EXISTS), false;
         removed = DeleteFileW(name.c_str()) != 0;
-    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         removed = RemoveDirectoryW(name.c_str()) != 0;  // the link itself, not what it leads to
-    else
+    } else {
         return win32::SetErrno(ERROR_ALREADY_EXISTS), false;
+    }
     if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
     return win32::SetErrnoFromLastError(), false;
 }
@@ -292,11 +338,13 @@ bool Replace(const char* from, const char* to) {
         if (!NoSuchRename(error)) return win32::SetErrno(error), false;
         g_noPosixRename = true;
     }
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     DWORD error = GetLastError();
     // Anything but "in use" is a real refusal.
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return win32::SetErrno(error), false;
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return win32::SetErrno(error), false;
     if (ReplaceAside(source.c_str(), target.c_str())) return true;
     win32::SetErrnoFromLastError();
     return false;

@@ -30,7 +30,8 @@ DWORD Disposition(unsigned flags) {
 }
 
 HANDLE OpenName(const wchar_t* name, DWORD access, DWORD disposition) {
-    return CreateFileW(name, access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(name, access, ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 bool IsDirectory(const wchar_t* name) {
@@ -66,8 +67,10 @@ Handle Open(const char* path, unsigned flags) {
     DWORD error = GetLastError();
     // A directory is refused with "access denied" by the system.
     if (error == ERROR_ACCESS_DENIED && IsDirectory(name.c_str())) {
-        if ((flags & OpenCreate) && (flags & OpenExclusive)) errno = EEXIST;
-        else errno = EISDIR;
+        if ((flags & OpenCreate) && (flags & OpenExclusive))
+            errno = EEXIST;
+        else
+            errno = EISDIR;
         return NoHandle;
     }
     win32::SetErrno(error);

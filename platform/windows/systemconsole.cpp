@@ -1,6 +1,7 @@
 // The process's console on Windows: single keys without echo while the
 // program runs, and the console's modes given back on every way out: normal
 // exit, Ctrl-C, Ctrl-Break, closing the window, and running another program.
+// The clock that spaces kbhit's questions is here too.
 #include "platform/conio/system.h"
 #include "platform/windows/console.h"
 
@@ -50,14 +51,17 @@ BOOL WINAPI OnControl(DWORD event) {
 void SetUp() {
     g_in = GetStdHandle(STD_INPUT_HANDLE);
     g_out = GetStdHandle(STD_OUTPUT_HANDLE);
-    g_in_console = g_in != INVALID_HANDLE_VALUE && g_in != nullptr && GetConsoleMode(g_in, &g_saved_in);
-    g_out_console = g_out != INVALID_HANDLE_VALUE && g_out != nullptr && GetConsoleMode(g_out, &g_saved_out);
+    g_in_console =
+        g_in != INVALID_HANDLE_VALUE && g_in != nullptr && GetConsoleMode(g_in, &g_saved_in);
+    g_out_console =
+        g_out != INVALID_HANDLE_VALUE && g_out != nullptr && GetConsoleMode(g_out, &g_saved_out);
     // Single keys without echo; Ctrl-C stays a signal; cursor keys as key
     // events rather than escape sequences; a change of the buffer's size
     // as an event, so the screen is drawn again in its new width.
-    g_raw_in = (g_saved_in & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                 ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
-               ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+    g_raw_in =
+        (g_saved_in & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                          ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+        ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
     g_raw_out = g_saved_out | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
     SetConsoleCtrlHandler(OnControl, TRUE);
     std::atexit(AtExit);

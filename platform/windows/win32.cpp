@@ -75,53 +75,29 @@ int SetErrno(unsigned long error) {
     case ERROR_BAD_NET_NAME:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-        errno = ENOENT;
-        break;
+    case ERROR_DIRECTORY: errno = ENOENT; break;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
-    case ERROR_CANNOT_MAKE:
-        errno = EACCES;
-        break;
+    case ERROR_CANNOT_MAKE: errno = EACCES; break;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        errno = EEXIST;
-        break;
+    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW:
-        errno = ENAMETOOLONG;
-        break;
+    case ERROR_BUFFER_OVERFLOW: errno = ENAMETOOLONG; break;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        errno = ENOSPC;
-        break;
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        errno = ENOMEM;
-        break;
-    case ERROR_INVALID_HANDLE:
-        errno = EBADF;
-        break;
+    case ERROR_OUTOFMEMORY: errno = ENOMEM; break;
+    case ERROR_INVALID_HANDLE: errno = EBADF; break;
     case ERROR_BAD_EXE_FORMAT:
-    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
-        errno = ENOEXEC;
-        break;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        errno = EMFILE;
-        break;
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH: errno = ENOEXEC; break;
+    case ERROR_TOO_MANY_OPEN_FILES: errno = EMFILE; break;
     case ERROR_NEGATIVE_SEEK:
-    case ERROR_INVALID_PARAMETER:
-        errno = EINVAL;
-        break;
+    case ERROR_INVALID_PARAMETER: errno = EINVAL; break;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-        errno = EPIPE;
-        break;
-    default:
-        errno = EIO;
-        break;
+    case ERROR_NO_DATA: errno = EPIPE; break;
+    default: errno = EIO; break;
     }
     return -1;
 }

@@ -70,15 +70,12 @@ TEST_P(UnstartableCompilerTest, FileErrorFollowsCompilingAndTheScriptIsComplete)
     const auto& [c, from_menu] = GetParam();
     Write(dir / "bids.txt", "A1\r\nB2\r\n");
     switch (c.kind) {
-    case Unstartable::Missing:
-        break;
+    case Unstartable::Missing: break;
     case Unstartable::NotExecutable:
         Write(dir / "comp.sh", "#!/bin/sh\nexit 0\n");
         fs::permissions(dir / "comp.sh", fs::perms::owner_read | fs::perms::owner_write);
         break;
-    case Unstartable::Directory:
-        fs::create_directory(dir / "compilers");
-        break;
+    case Unstartable::Directory: fs::create_directory(dir / "compilers"); break;
     case Unstartable::ScriptWithoutInterpreterLine:
         Write(dir / "comp.sh", "touch compiled.asp\n");
         fs::permissions(dir / "comp.sh", fs::perms::owner_all);
@@ -87,7 +84,8 @@ TEST_P(UnstartableCompilerTest, FileErrorFollowsCompilingAndTheScriptIsComplete)
     Configure("bids.txt", "out.asp", "TRUE", c.compiler);
 
     PtySession session;
-    ASSERT_TRUE(Start(session, from_menu ? std::vector<std::string>{} : std::vector<std::string>{"run"}));
+    ASSERT_TRUE(
+        Start(session, from_menu ? std::vector<std::string>{} : std::vector<std::string>{"run"}));
     if (from_menu) {
         ASSERT_TRUE(session.WaitFor("Choice: "));
         session.Send("1");
@@ -112,13 +110,12 @@ TEST_P(UnstartableCompilerTest, FileErrorFollowsCompilingAndTheScriptIsComplete)
     EXPECT_FALSE(fs::exists(dir / "compiled.asp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Compilers, UnstartableCompilerTest,
-    ::testing::Combine(::testing::ValuesIn(CompilerCases), ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "FromTheMenu" : "InABatchRun");
-    });
+INSTANTIATE_TEST_SUITE_P(Compilers, UnstartableCompilerTest,
+                         ::testing::Combine(::testing::ValuesIn(CompilerCases), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "FromTheMenu" : "InABatchRun");
+                         });
 
 // Standard input ends at the message screen: the batch run still ends with
 // the compiler's own status.
@@ -210,17 +207,17 @@ TEST_P(KeptFileTest, ScriptPathNamingItIsAFileError) {
     EXPECT_EQ(Snapshot(dir), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScriptPaths, KeptFileTest,
-    ::testing::Values(KeptCase{"SettingsFile", "VORN.INI"},
-                      KeptCase{"SettingsFileFromHere", "./VORN.INI"},
-                      KeptCase{"SettingsFileWithBackslash", ".\\VORN.INI"},
-                      KeptCase{"SettingsFileThroughParent", "sub/../VORN.INI"},
-                      KeptCase{"SettingsFileThroughLink", "settings.lnk"},
-                      KeptCase{"Compiler", "recorder.sh"},
-                      KeptCase{"CompilerWithBackslashes", "sub\\..\\recorder.sh"},
-                      KeptCase{"CompilerThroughHardLink", "hard.sh"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ScriptPaths, KeptFileTest,
+                         ::testing::Values(KeptCase{"SettingsFile", "VORN.INI"},
+                                           KeptCase{"SettingsFileFromHere", "./VORN.INI"},
+                                           KeptCase{"SettingsFileWithBackslash", ".\\VORN.INI"},
+                                           KeptCase{"SettingsFileThroughParent", "sub/../VORN.INI"},
+                                           KeptCase{"SettingsFileThroughLink", "settings.lnk"},
+                                           KeptCase{"Compiler", "recorder.sh"},
+                                           KeptCase{"CompilerWithBackslashes",
+                                                    "sub\\..\\recorder.sh"},
+                                           KeptCase{"CompilerThroughHardLink", "hard.sh"}),
+                         [](const auto& info) { return info.param.name; });
 
 // ------------------------------------------------- help and version
 
@@ -251,8 +248,8 @@ protected:
         SpawnOptions options;
         options.directory = dir.string();
         PtySession session;
-        EXPECT_TRUE(session.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" " + redirection, Binary, argument},
-                                  options));
+        EXPECT_TRUE(session.Start(
+            "/bin/sh", {"-c", "exec \"$0\" \"$1\" " + redirection, Binary, argument}, options));
         EXPECT_TRUE(session.WaitExit());
         EXPECT_EQ(session.ModesChanged(), "");
         *status = DescribeStatus(session.Status());
@@ -305,7 +302,8 @@ TEST_F(AskFixture, AnAnswerThatCannotBeWrittenIsReportedWithStatus2) {
     const auto before = Snapshot(dir);
     for (const char* argument : {"--help", "--version"}) {
         std::string status;
-        EXPECT_EQ(Answer(argument, &status, ">/dev/full"), "parvane: write error: No space left on device\r\n")
+        EXPECT_EQ(Answer(argument, &status, ">/dev/full"),
+                  "parvane: write error: No space left on device\r\n")
             << argument;
         EXPECT_EQ(status, "exit 2") << argument;
         EXPECT_EQ(Snapshot(dir), before) << argument;

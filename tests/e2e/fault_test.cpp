@@ -39,7 +39,8 @@ const std::string NoTemporaryFile =
 std::string BidSheet(int count) {
     std::string bids;
     for (int i = 0; i < count; ++i)
-        bids += "A" + std::to_string(100000 + i) + " 1250 JUNE LOT " + std::to_string(i % 97) + "\r\n";
+        bids +=
+            "A" + std::to_string(100000 + i) + " 1250 JUNE LOT " + std::to_string(i % 97) + "\r\n";
     return bids;
 }
 
@@ -80,8 +81,8 @@ protected:
         options.directory = dir.string();
         if (geteuid() != 0) return session.Start(Binary, {}, options);
         return session.Start("/usr/bin/setpriv",
-                             {"--reuid=" + std::to_string(Nobody), "--regid=" + std::to_string(Nobody),
-                              "--clear-groups", "--", Binary},
+                             {"--reuid=" + std::to_string(Nobody),
+                              "--regid=" + std::to_string(Nobody), "--clear-groups", "--", Binary},
                              options);
     }
 };
@@ -149,12 +150,12 @@ TEST_P(FaultTranslationTest, FileErrorIsShownAndNothingIsCompiled) {
 
 INSTANTIATE_TEST_SUITE_P(
     FaultRuns, FaultTranslationTest,
-    ::testing::Values(
-        TranslationCase{"FullDeviceFailingAtTheClose", Fault::FullDevice, 2, true},
-        TranslationCase{"FullDeviceFailingMidRun", Fault::FullDevice, 20000, true},
-        TranslationCase{"FullDeviceFromTheMenu", Fault::FullDevice, 20000, false},
-        TranslationCase{"BidSheetIsADirectory", Fault::BidSheetIsADirectory, 2, true},
-        TranslationCase{"BidSheetIsADirectoryFromTheMenu", Fault::BidSheetIsADirectory, 2, false}),
+    ::testing::Values(TranslationCase{"FullDeviceFailingAtTheClose", Fault::FullDevice, 2, true},
+                      TranslationCase{"FullDeviceFailingMidRun", Fault::FullDevice, 20000, true},
+                      TranslationCase{"FullDeviceFromTheMenu", Fault::FullDevice, 20000, false},
+                      TranslationCase{"BidSheetIsADirectory", Fault::BidSheetIsADirectory, 2, true},
+                      TranslationCase{"BidSheetIsADirectoryFromTheMenu",
+                                      Fault::BidSheetIsADirectory, 2, false}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- settings
@@ -237,7 +238,8 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
     // Same length: "out.asp" becomes "out.bsp" in place.
     session.Send("22");
     ASSERT_TRUE(session.TakeUntil("File Name: out.asp"));
-    session.Send("\x7f\x7f\x7f" "bsp\r");
+    session.Send("\x7f\x7f\x7f"
+                 "bsp\r");
     ASSERT_TRUE(session.TakeUntil("-[Configuration]-"));
     ASSERT_TRUE(session.TakeUntil("Choice: "));
     const std::string settings = Settings("bids.txt", "out.bsp", "FALSE", "none");
@@ -258,12 +260,11 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
         EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultBlocks, FaultTemporaryFileTest,
-                         ::testing::Values(TempCase{"NameTakenByADirectory",
-                                                    TempBlock::NameTakenByADirectory},
-                                           TempCase{"ReadOnlyDirectory",
-                                                    TempBlock::ReadOnlyDirectory}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    FaultBlocks, FaultTemporaryFileTest,
+    ::testing::Values(TempCase{"NameTakenByADirectory", TempBlock::NameTakenByADirectory},
+                      TempCase{"ReadOnlyDirectory", TempBlock::ReadOnlyDirectory}),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- signals
 
@@ -402,8 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
     FaultWaitingPoints, FaultInputEndTest,
     ::testing::Values(
         EndCase{"MainMenu", Setup::Configured, false, Input::Pipe, "", "Choice: ", "exit 0"},
-        EndCase{"MainMenuWithoutInput", Setup::Configured, false, Input::Closed, "", "Choice: ",
-                "exit 0"},
+        EndCase{"MainMenuWithoutInput", Setup::Configured, false, Input::Closed, "",
+                "Choice: ", "exit 0"},
         EndCase{"About", Setup::Configured, false, Input::Pipe, "3", "-[About]-", "exit 0"},
         EndCase{"SettingsError", Setup::NotConfigured, false, Input::Pipe, "1",
                 "-[Settings Error]-", "exit 0"},
@@ -428,8 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "-[Settings Error]-", "exit 1"},
         EndCase{"BatchSettingsErrorWithoutInput", Setup::NotConfigured, true, Input::Closed, "",
                 "-[Settings Error]-", "exit 1"},
-        EndCase{"BatchFileError", Setup::MissingBidSheet, true, Input::Pipe, "",
-                "-[File Error]-", "exit 2"},
+        EndCase{"BatchFileError", Setup::MissingBidSheet, true, Input::Pipe, "", "-[File Error]-",
+                "exit 2"},
         EndCase{"BatchFileErrorWithoutInput", Setup::MissingBidSheet, true, Input::Closed, "",
                 "-[File Error]-", "exit 2"}),
     [](const auto& info) { return info.param.name; });
@@ -466,7 +467,8 @@ const Step Session[] = {
     {"y", "Choice: "},
     {"3", "[Y/N]? "},
     {"y", "Choice: "},
-    {"5", "-[Menu]-\r\n1. Translate Bidsheet\r\n2. Configure\r\n3. About\r\n4. Exit\r\n\r\nChoice: "},
+    {"5",
+     "-[Menu]-\r\n1. Translate Bidsheet\r\n2. Configure\r\n3. About\r\n4. Exit\r\n\r\nChoice: "},
     {"1", "Choice: "},
     {"yyy4", "Bye!"},
 };

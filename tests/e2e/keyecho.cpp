@@ -56,9 +56,7 @@ int main(int argc, char* argv[]) {
         PrintNumber(" pending", dos::kbhit());
         dos::printf("\n");
         switch (key) {
-        case 'q':
-            dos::printf("bye\n");
-            return 0;
+        case 'q': dos::printf("bye\n"); return 0;
         case 'r':
             PrintNumber("cpu", CpuMicroseconds());
             dos::printf("\n");
@@ -73,21 +71,19 @@ int main(int argc, char* argv[]) {
             dos::printf("cleared\n");
             break;
         case 'p':
-            dos::printf("%s|%c\n", "a\x1b[31mb\r\xc2\x9b" "2J", '\x7f');
+            dos::printf("%s|%c\n",
+                        "a\x1b[31mb\r\xc2\x9b"
+                        "2J",
+                        '\x7f');
             break;
-        case 'm':
-            dos::printf("Choice: ");
-            break;
+        case 'm': dos::printf("Choice: "); break;
         case 'f':
             dos::printf("Choice: ");
             dos::clrscr();
             dos::printf("cleared\n");
             break;
-        case 'x':
-            RunInPlace(argc, argv);
-            break;
-        default:
-            break;
+        case 'x': RunInPlace(argc, argv); break;
+        default: break;
         }
     }
 }

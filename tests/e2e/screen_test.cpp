@@ -92,10 +92,11 @@ std::string Letters(int count) {
 // On a 40-column terminal the field's text begins in column 11, so a stored
 // value of 29 characters fills the row to its last column.
 TEST_F(ScreenTest, PromptShowsWhatIsStoredAcrossLineWraps) {
-    const std::string hostile = "/o\b\b\x1b[2J\x9b" "31m\xc3\xa9\tz\x7f\x01";
-    const std::string hostile_shown =
-        "/o\xe2\x97\x98\xe2\x97\x98\xe2\x86\x90[2J\xc2\xa2" "31m\xe2\x94\x9c\xe2\x8c\x90\xe2\x97\x8bz"
-        "\xe2\x8c\x82\xe2\x98\xba";
+    const std::string hostile = "/o\b\b\x1b[2J\x9b"
+                                "31m\xc3\xa9\tz\x7f\x01";
+    const std::string hostile_shown = "/o\xe2\x97\x98\xe2\x97\x98\xe2\x86\x90[2J\xc2\xa2"
+                                      "31m\xe2\x94\x9c\xe2\x8c\x90\xe2\x97\x8bz"
+                                      "\xe2\x8c\x82\xe2\x98\xba";
     const PromptCase cases[] = {
         {"ends in the last column", Letters(29), 1, "", Letters(28)},
         {"ends in the last column, erased and retyped", Letters(29), 1, "xy", Letters(28) + "xy"},
@@ -105,7 +106,8 @@ TEST_F(ScreenTest, PromptShowsWhatIsStoredAcrossLineWraps) {
         {"typed over the wrap and erased back", "", 0, Letters(31) + "\x7f\x7f\x7f", Letters(28)},
         {"hostile bytes shown, one column each", hostile, 0, "", hostile_shown},
         {"hostile bytes erased byte by byte", Letters(20) + hostile, 5, "",
-         Letters(20) + "/o\xe2\x97\x98\xe2\x97\x98\xe2\x86\x90[2J\xc2\xa2" "31m\xe2\x94\x9c"},
+         Letters(20) + "/o\xe2\x97\x98\xe2\x97\x98\xe2\x86\x90[2J\xc2\xa2"
+                       "31m\xe2\x94\x9c"},
     };
     for (const PromptCase& c : cases) {
         Configure("bids.txt", c.stored, "FALSE", "none");
@@ -115,7 +117,8 @@ TEST_F(ScreenTest, PromptShowsWhatIsStoredAcrossLineWraps) {
         session.Send(std::string(static_cast<std::size_t>(c.backspaces), '\x7f') + c.typed);
         Screen screen = ConfirmAndLeave(session, Screen(Rows, Columns), 0);
         std::string expected_stored = c.stored.substr(
-            0, c.stored.size() - std::min<std::size_t>(c.stored.size(), static_cast<std::size_t>(c.backspaces)));
+            0, c.stored.size() -
+                   std::min<std::size_t>(c.stored.size(), static_cast<std::size_t>(c.backspaces)));
         std::string typed = c.typed;
         for (char key : typed) {
             if (key == '\x7f') {
@@ -202,7 +205,8 @@ TEST_F(ScreenTest, EscAndAKeyInOneWriteAreTwoKeys) {
     session.Send("2");
     ASSERT_TRUE(session.WaitFor("-[Configuration]-"));
     ASSERT_TRUE(session.TakeUntil("Choice: "));
-    session.Send("\x1b" "3");
+    session.Send("\x1b"
+                 "3");
     ASSERT_TRUE(session.WaitFor("-[About]-")) << session.Output();
     session.Send("x");
     ASSERT_TRUE(session.TakeUntil("-[About]-"));
@@ -215,11 +219,11 @@ struct WayOutCase {
     const char* name;
     std::vector<std::string> args;
     Input input;
-    std::string keys;     // typed, or piped with Input::Pipe
-    std::string waited;   // shown before the way out
-    std::string then;     // typed once that has shown
-    int signal_number;    // sent once that has shown, or 0
-    std::string ending;   // how the output ends
+    std::string keys;    // typed, or piped with Input::Pipe
+    std::string waited;  // shown before the way out
+    std::string then;    // typed once that has shown
+    int signal_number;   // sent once that has shown, or 0
+    std::string ending;  // how the output ends
     std::string status;
 };
 
@@ -230,14 +234,35 @@ TEST_F(ScreenTest, EveryWayOutLeavesTheCursorAtTheStartOfALine) {
         {"Exit", {}, Input::Terminal, "4", "Bye!", "", 0, "happy thoughts!\r\n\r\n", "exit 0"},
         // The line is ended before the run's failures are told on standard
         // error, here the same terminal.
-        {"input ends at a message screen", {"batch"}, Input::Pipe, "", "", "", 0,
+        {"input ends at a message screen",
+         {"batch"},
+         Input::Pipe,
+         "",
+         "",
+         "",
+         0,
          "Press any key to continue... \r\nparvane: InputFile is not set in VORN.INI\r\n"
-         "parvane: OutputFile is not set in VORN.INI\r\nparvane: CompileFile is not set in VORN.INI\r\n",
+         "parvane: OutputFile is not set in VORN.INI\r\nparvane: CompileFile is not set in "
+         "VORN.INI\r\n",
          "exit 1"},
-        {"SIGTERM at the main menu", {}, Input::Terminal, "", "Choice: ", "", SIGTERM,
-         "Choice: \r\n", "signal 15"},
-        {"Ctrl-C at the prompt", {}, Input::Terminal, "22ab", "File Name: ab", "\x03", 0,
-         "File Name: ab\r\n", "signal 2"},
+        {"SIGTERM at the main menu",
+         {},
+         Input::Terminal,
+         "",
+         "Choice: ",
+         "",
+         SIGTERM,
+         "Choice: \r\n",
+         "signal 15"},
+        {"Ctrl-C at the prompt",
+         {},
+         Input::Terminal,
+         "22ab",
+         "File Name: ab",
+         "\x03",
+         0,
+         "File Name: ab\r\n",
+         "signal 2"},
     };
     for (const WayOutCase& c : cases) {
         SpawnOptions options;

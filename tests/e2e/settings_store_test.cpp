@@ -165,9 +165,8 @@ TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
             ASSERT_TRUE(session.WaitExit()) << session.Output();
         }
         const std::string now = Read(dir / "VORN.INI");
-        ASSERT_TRUE(now == before || now == after)
-            << "torn: " << now.size() << " bytes, old " << before.size() << ", new "
-            << after.size();
+        ASSERT_TRUE(now == before || now == after) << "torn: " << now.size() << " bytes, old "
+                                                   << before.size() << ", new " << after.size();
         if (now == after) {
             compile = !compile;
             ++new_kept;
@@ -235,10 +234,11 @@ TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
     std::string why = CannotMountPrivately(dir / "probe");
     if (!why.empty()) GTEST_SKIP() << why;
 
-    const std::string before = SettingsOfSize(Settings("bids.txt", "out.asp", "TRUE", "comp.sh"),
-                                              c.size);
+    const std::string before =
+        SettingsOfSize(Settings("bids.txt", "out.asp", "TRUE", "comp.sh"), c.size);
     ASSERT_EQ(static_cast<long>(before.size()), c.size);
-    const std::string notes = before.substr(Settings("bids.txt", "out.asp", "TRUE", "comp.sh").size());
+    const std::string notes =
+        before.substr(Settings("bids.txt", "out.asp", "TRUE", "comp.sh").size());
     const std::string flag_stored = Settings("bids.txt", "out.asp", "FALSE", "comp.sh") + notes;
     const std::string path_stored = Settings("bids.txt", "out.aspx", "TRUE", "comp.sh") + notes;
     const long needed = Pages(c.size + 1);
@@ -262,12 +262,11 @@ TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
             {"-m", "--propagation", "private", "/bin/sh", "-c",
              "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && cp \"$3\"/VORN.INI \"$3\"/ballast "
              "\"$2\" && cd \"$2\" && exec \"$4\"",
-             "sh", std::to_string(disk), (dir / "disk").string(), (dir / "stage").string(),
-             Binary},
+             "sh", std::to_string(disk), (dir / "disk").string(), (dir / "stage").string(), Binary},
             options));
         ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
-        const fs::path on_disk =
-            fs::path("/proc/" + std::to_string(session.Pid()) + "/root") / (dir / "disk").relative_path();
+        const fs::path on_disk = fs::path("/proc/" + std::to_string(session.Pid()) + "/root") /
+                                 (dir / "disk").relative_path();
         ASSERT_EQ(Read(on_disk / "VORN.INI"), before);
         session.Send("3");
         ASSERT_TRUE(session.TakeUntil("[Y/N]? ")) << session.Output();
@@ -291,14 +290,13 @@ TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SettingsFullDiskTest,
-    ::testing::Values(DiskCase{"NewFileFillsItsLastPage", 3 * Page - 1},
-                      DiskCase{"NewFileNeedsAnotherPage", 3 * Page},
-                      // Beyond one stream buffer of 64 KiB.
-                      DiskCase{"NewFileOutgrowsTheStreamBuffer", 16 * Page},
-                      DiskCase{"LargeFile", 40 * Page + 100}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, SettingsFullDiskTest,
+                         ::testing::Values(DiskCase{"NewFileFillsItsLastPage", 3 * Page - 1},
+                                           DiskCase{"NewFileNeedsAnotherPage", 3 * Page},
+                                           // Beyond one stream buffer of 64 KiB.
+                                           DiskCase{"NewFileOutgrowsTheStreamBuffer", 16 * Page},
+                                           DiskCase{"LargeFile", 40 * Page + 100}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- two copies
 
@@ -320,7 +318,8 @@ TEST_F(SettingsStoreTest, TwoCopiesStoringAtOnceKeepBothValues) {
     for (int round = 0; round < 20 && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Each store changes the length of its line, so each is a rewrite.
-        std::string next = "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'x') + ".asp";
+        std::string next =
+            "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'x') + ".asp";
         ASSERT_NO_FATAL_FAILURE(TypeOutputPath(paths, output, next));
         flag.Send("3");
         ASSERT_TRUE(flag.TakeUntil("[Y/N]? ")) << flag.Output();
@@ -399,7 +398,8 @@ struct KeepCase {
 
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
-class SettingsKeepTest : public SettingsStoreTest, public ::testing::WithParamInterface<KeepCase> {};
+class SettingsKeepTest : public SettingsStoreTest,
+                         public ::testing::WithParamInterface<KeepCase> {};
 
 // A store that rewrites the file keeps what the file was: its mode and owner,
 // a symbolic link as a link with its target rewritten. A second hard link

@@ -45,30 +45,17 @@ protected:
         std::string compileYN = "FALSE";
         std::string compiler = "none";
         switch (setup) {
-        case Failing::Configured:
-            break;
-        case Failing::OutputNotSet:
-            output = "";
-            break;
-        case Failing::NoBidSheet:
-            bids.clear();
-            break;
+        case Failing::Configured: break;
+        case Failing::OutputNotSet: output = ""; break;
+        case Failing::NoBidSheet: bids.clear(); break;
         case Failing::BidSheetIsADirectory:
             fs::create_directory(dir / "bids.txt");
             bids.clear();
             break;
-        case Failing::ScriptUnderAFile:
-            output = "bids.txt/x.asp";
-            break;
-        case Failing::ScriptIsTheBidSheet:
-            output = ".\\bids.txt";
-            break;
-        case Failing::ScriptIsTheSettingsFile:
-            output = "VORN.INI";
-            break;
-        case Failing::FullDeviceAtTheClose:
-            output = "/dev/full";
-            break;
+        case Failing::ScriptUnderAFile: output = "bids.txt/x.asp"; break;
+        case Failing::ScriptIsTheBidSheet: output = ".\\bids.txt"; break;
+        case Failing::ScriptIsTheSettingsFile: output = "VORN.INI"; break;
+        case Failing::FullDeviceAtTheClose: output = "/dev/full"; break;
         case Failing::FullDeviceMidRun:
             output = "/dev/full";
             bids.clear();
@@ -115,27 +102,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"GoodRun", Failing::Configured, {"run"}, NoKeys, "exit 0", ""},
         ErrorCase{"AbortedRun", Failing::Configured, {"run"}, "xn", "exit 3", ""},
-        ErrorCase{"OutputFileNotSet", Failing::OutputNotSet, {"run"}, NoKeys, "exit 1",
+        ErrorCase{"OutputFileNotSet",
+                  Failing::OutputNotSet,
+                  {"run"},
+                  NoKeys,
+                  "exit 1",
                   "parvane: OutputFile is not set in VORN.INI\n"},
-        ErrorCase{"NoBidSheet", Failing::NoBidSheet, {"run"}, NoKeys, "exit 2",
+        ErrorCase{"NoBidSheet",
+                  Failing::NoBidSheet,
+                  {"run"},
+                  NoKeys,
+                  "exit 2",
                   "parvane: bids.txt: No such file or directory\n"},
-        ErrorCase{"BidSheetIsADirectory", Failing::BidSheetIsADirectory, {"run"}, NoKeys, "exit 2",
+        ErrorCase{"BidSheetIsADirectory",
+                  Failing::BidSheetIsADirectory,
+                  {"run"},
+                  NoKeys,
+                  "exit 2",
                   "parvane: bids.txt: Is a directory\n"},
-        ErrorCase{"ScriptUnderAFile", Failing::ScriptUnderAFile, {"run"}, NoKeys, "exit 2",
+        ErrorCase{"ScriptUnderAFile",
+                  Failing::ScriptUnderAFile,
+                  {"run"},
+                  NoKeys,
+                  "exit 2",
                   "parvane: bids.txt/x.asp: Not a directory\n"},
-        ErrorCase{"ScriptIsTheBidSheet", Failing::ScriptIsTheBidSheet, {"run"}, NoKeys, "exit 2",
+        ErrorCase{"ScriptIsTheBidSheet",
+                  Failing::ScriptIsTheBidSheet,
+                  {"run"},
+                  NoKeys,
+                  "exit 2",
                   "parvane: the script would replace the bid sheet bids.txt\n"},
-        ErrorCase{"ScriptIsTheSettingsFile", Failing::ScriptIsTheSettingsFile, {"run"}, NoKeys,
-                  "exit 2", "parvane: the script would replace the settings file VORN.INI\n"},
-        ErrorCase{"FullDeviceAtTheClose", Failing::FullDeviceAtTheClose, {"run"}, NoKeys, "exit 2",
+        ErrorCase{"ScriptIsTheSettingsFile",
+                  Failing::ScriptIsTheSettingsFile,
+                  {"run"},
+                  NoKeys,
+                  "exit 2",
+                  "parvane: the script would replace the settings file VORN.INI\n"},
+        ErrorCase{"FullDeviceAtTheClose",
+                  Failing::FullDeviceAtTheClose,
+                  {"run"},
+                  NoKeys,
+                  "exit 2",
                   "parvane: writing /dev/full: No space left on device\n"},
-        ErrorCase{"FullDeviceMidRun", Failing::FullDeviceMidRun, {"run"}, NoKeys, "exit 2",
+        ErrorCase{"FullDeviceMidRun",
+                  Failing::FullDeviceMidRun,
+                  {"run"},
+                  NoKeys,
+                  "exit 2",
                   "parvane: writing /dev/full: No space left on device\n"},
-        ErrorCase{"CompilerMissing", Failing::CompilerMissing, {"run"}, NoKeys, "exit 4",
+        ErrorCase{"CompilerMissing",
+                  Failing::CompilerMissing,
+                  {"run"},
+                  NoKeys,
+                  "exit 4",
                   "parvane: the compiler no-such-compiler could not be started: No such file or "
                   "directory\n"},
-        ErrorCase{"CompilerWithoutInterpreterLine", Failing::CompilerWithoutInterpreterLine, {"run"},
-                  NoKeys, "exit 4",
+        ErrorCase{"CompilerWithoutInterpreterLine",
+                  Failing::CompilerWithoutInterpreterLine,
+                  {"run"},
+                  NoKeys,
+                  "exit 4",
                   "parvane: the compiler ./comp.sh could not be started: Exec format error\n"},
         // The menus keep standard error quiet, also when their runs fail and
         // when input ends on a run's screen.

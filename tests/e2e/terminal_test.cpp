@@ -77,7 +77,10 @@ TEST_F(KeyEcho, TerminalKeysArriveAsDosKeyCodes) {
         {"lone Esc", "\x1b", "key 27 pending 0\r\n"},
         {"Esc twice", "\x1b\x1b", "key 27 pending 0\r\nkey 27 pending 0\r\n"},
         {"Alt-z as Esc and z", "\x1bz", "key 27 pending 1\r\nkey 122 pending 0\r\n"},
-        {"Esc and a digit in one write", "\x1b" "3", "key 27 pending 1\r\nkey 51 pending 0\r\n"},
+        {"Esc and a digit in one write",
+         "\x1b"
+         "3",
+         "key 27 pending 1\r\nkey 51 pending 0\r\n"},
         {"Esc and [ in one write", "\x1b[", "key 27 pending 1\r\nkey 91 pending 0\r\n"},
         {"unknown sequence dropped whole", "\x1b[99~z", "key 122 pending 0\r\n"},
         {"keys typed ahead come in order", "12", "key 49 pending 1\r\nkey 50 pending 0\r\n"},
@@ -168,7 +171,8 @@ TEST_F(KeyEcho, TerminalRestoredWhenASignalEndsTheProgram) {
         EXPECT_EQ(DescribeStatus(session.Status()), "signal " + std::to_string(c.signal_number))
             << c.name;
         EXPECT_EQ(session.ModesChanged(), "") << c.name;
-        EXPECT_TRUE(session.Output().ends_with("Choice: \r\n")) << c.name << ": " << session.Output();
+        EXPECT_TRUE(session.Output().ends_with("Choice: \r\n"))
+            << c.name << ": " << session.Output();
     }
 }
 
@@ -353,9 +357,9 @@ TEST_F(KeyEcho, BeepRingsTheBellAndKeysTypedMeanwhileStay) {
 struct ScreenCase {
     const char* name;
     std::vector<std::string> environment;
-    std::string cleared;  // what clears the screen
+    std::string cleared;           // what clears the screen
     std::string cleared_mid_line;  // what clears it after a prompt
-    std::string shown;    // the text with control bytes, as shown
+    std::string shown;             // the text with control bytes, as shown
 };
 
 // Control bytes in printed data can't reach the terminal: each shows as one
@@ -364,11 +368,23 @@ struct ScreenCase {
 // so the new screen starts in the first column.
 TEST(KeyEchoScreen, ClearAndDataAsTheTerminalTakesThem) {
     const ScreenCase cases[] = {
-        {"UTF-8 xterm", {"LC_ALL=C.UTF-8"}, "\x1b[H\x1b[2J", "\x1b[H\x1b[2J",
-         "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2" "2J|\xe2\x8c\x82\r\n"},
-        {"xterm in the C locale", {"LC_ALL=C"}, "\x1b[H\x1b[2J", "\x1b[H\x1b[2J", "a?[31mb???2J|?\r\n"},
-        {"dumb terminal", {"TERM=dumb", "LC_ALL", "LC_CTYPE", "LANG=en_US.UTF-8"}, "\f", "\r\n\f",
-         "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2" "2J|\xe2\x8c\x82\r\n"},
+        {"UTF-8 xterm",
+         {"LC_ALL=C.UTF-8"},
+         "\x1b[H\x1b[2J",
+         "\x1b[H\x1b[2J",
+         "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2"
+         "2J|\xe2\x8c\x82\r\n"},
+        {"xterm in the C locale",
+         {"LC_ALL=C"},
+         "\x1b[H\x1b[2J",
+         "\x1b[H\x1b[2J",
+         "a?[31mb???2J|?\r\n"},
+        {"dumb terminal",
+         {"TERM=dumb", "LC_ALL", "LC_CTYPE", "LANG=en_US.UTF-8"},
+         "\f",
+         "\r\n\f",
+         "a\xe2\x86\x90[31mb\xe2\x99\xaa\xe2\x94\xac\xc2\xa2"
+         "2J|\xe2\x8c\x82\r\n"},
     };
     for (const ScreenCase& c : cases) {
         SpawnOptions options;
@@ -378,7 +394,8 @@ TEST(KeyEchoScreen, ClearAndDataAsTheTerminalTakesThem) {
         ASSERT_TRUE(session.TakeUntil(Ready)) << c.name;
         session.Send("c");
         auto cleared = session.TakeUntil("cleared\r\n");
-        EXPECT_EQ(cleared.value_or("<none>"), "key 99 pending 0\r\n" + c.cleared + "cleared\r\n") << c.name;
+        EXPECT_EQ(cleared.value_or("<none>"), "key 99 pending 0\r\n" + c.cleared + "cleared\r\n")
+            << c.name;
         session.Send("f");
         auto after_prompt = session.TakeUntil("cleared\r\n");
         EXPECT_EQ(after_prompt.value_or("<none>"),
@@ -425,7 +442,8 @@ TEST_F(KeyEcho, ProgramRunInPlaceGetsTheTerminalAsItWas) {
     session_.Send("hello\r");
     ASSERT_TRUE(session_.WaitExit());
     EXPECT_EQ(DescribeStatus(session_.Status()), "exit 7") << session_.Output();
-    EXPECT_NE(session_.Output().find("hello\r\ngot hello\r\n"), std::string::npos) << session_.Output();
+    EXPECT_NE(session_.Output().find("hello\r\ngot hello\r\n"), std::string::npos)
+        << session_.Output();
     EXPECT_EQ(session_.ModesChanged(), "");
 }
 

@@ -28,8 +28,8 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 
 // Clears the program's global settings and installs them anew.
-void ResetSettings(const char* input = "", const char* output = "",
-                   const char* compiler = "", int compile = 0);
+void ResetSettings(const char* input = "", const char* output = "", const char* compiler = "",
+                   int compile = 0);
 
 // Stores a value as the configuration menu does: what failed is shown on
 // the message screen, and returned.

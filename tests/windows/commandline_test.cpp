@@ -44,18 +44,24 @@ struct QuoteCase {
 TEST(CommandLine, QuotesOnlyWhatNeedsItAndParsesBack) {
     const QuoteCase cases[] = {
         {"plain", {"C:\\BIN\\ASPCOMP.EXE", "OUT.ASP"}, "C:\\BIN\\ASPCOMP.EXE OUT.ASP"},
-        {"spaces in both", {"C:\\My Tools\\asp comp.exe", "D:\\my scripts\\bids.asp"},
+        {"spaces in both",
+         {"C:\\My Tools\\asp comp.exe", "D:\\my scripts\\bids.asp"},
          "\"C:\\My Tools\\asp comp.exe\" \"D:\\my scripts\\bids.asp\""},
         {"a tab", {"c.exe", "a\tb"}, "c.exe \"a\tb\""},
         {"an empty argument", {"c.exe", "", "x"}, "c.exe \"\" x"},
         {"an inner quote", {"c.exe", "say \"hi\""}, "c.exe \"say \\\"hi\\\"\""},
         {"backslashes before a quote", {"c.exe", "a\\\\\"b"}, "c.exe \"a\\\\\\\\\\\"b\""},
-        {"a trailing backslash with a space", {"c.exe", "C:\\my dir\\"},
+        {"a trailing backslash with a space",
+         {"c.exe", "C:\\my dir\\"},
          "c.exe \"C:\\my dir\\\\\""},
         {"a trailing backslash alone needs nothing", {"c.exe", "C:\\dir\\"}, "c.exe C:\\dir\\"},
         {"backslashes inside stay single", {"c.exe", "a b\\\\c"}, "c.exe \"a b\\\\c\""},
         {"the program's name keeps its backslashes", {"C:\\a b\\", "x"}, "\"C:\\a b\\\" x"},
-        {"UTF-8 passes", {"c.exe", "b\xc3\xaf" "ds \xc3\xbc.asp"}, "c.exe \"b\xc3\xaf" "ds \xc3\xbc.asp\""},
+        {"UTF-8 passes",
+         {"c.exe", "b\xc3\xaf"
+                   "ds \xc3\xbc.asp"},
+         "c.exe \"b\xc3\xaf"
+         "ds \xc3\xbc.asp\""},
     };
     for (const QuoteCase& c : cases) {
         std::string line = Quote(c.arguments);

@@ -50,23 +50,39 @@ TEST(KeyTranslator, ConsoleKeysBecomeDosKeyCodes) {
     KeyEvent repeated = Key('B', L'b');
     repeated.repeat = 3;
     const KeyCase cases[] = {
-        {"letters and digits", {Key('A', L'a'), Key('1', L'1'), Key(VK_OEM_5, L'\\')}, {'a', '1', '\\'}},
-        {"Enter, Backspace, Esc, Tab", {Key(VK_RETURN, L'\r'), Key(VK_BACK, L'\b'), Key(VK_ESCAPE, 27), Key(VK_TAB, L'\t')},
+        {"letters and digits",
+         {Key('A', L'a'), Key('1', L'1'), Key(VK_OEM_5, L'\\')},
+         {'a', '1', '\\'}},
+        {"Enter, Backspace, Esc, Tab",
+         {Key(VK_RETURN, L'\r'), Key(VK_BACK, L'\b'), Key(VK_ESCAPE, 27), Key(VK_TAB, L'\t')},
          {13, 8, 27, 9}},
-        {"Ctrl-Backspace and Ctrl-Enter", {Key(VK_BACK, 127, LEFT_CTRL_PRESSED), Key(VK_RETURN, L'\n', LEFT_CTRL_PRESSED)},
+        {"Ctrl-Backspace and Ctrl-Enter",
+         {Key(VK_BACK, 127, LEFT_CTRL_PRESSED), Key(VK_RETURN, L'\n', LEFT_CTRL_PRESSED)},
          {8, 13}},
-        {"arrows", {Key(VK_UP, 0), Key(VK_DOWN, 0), Key(VK_RIGHT, 0), Key(VK_LEFT, 0)}, {0, 72, 0, 80, 0, 77, 0, 75}},
-        {"the editing keys", {Key(VK_HOME, 0), Key(VK_END, 0), Key(VK_PRIOR, 0), Key(VK_NEXT, 0), Key(VK_INSERT, 0), Key(VK_DELETE, 0)},
+        {"arrows",
+         {Key(VK_UP, 0), Key(VK_DOWN, 0), Key(VK_RIGHT, 0), Key(VK_LEFT, 0)},
+         {0, 72, 0, 80, 0, 77, 0, 75}},
+        {"the editing keys",
+         {Key(VK_HOME, 0), Key(VK_END, 0), Key(VK_PRIOR, 0), Key(VK_NEXT, 0), Key(VK_INSERT, 0),
+          Key(VK_DELETE, 0)},
          {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
-        {"function keys", {Key(VK_F1, 0), Key(VK_F10, 0), Key(VK_F11, 0), Key(VK_F12, 0)}, {0, 59, 0, 68, 0, 133, 0, 134}},
+        {"function keys",
+         {Key(VK_F1, 0), Key(VK_F10, 0), Key(VK_F11, 0), Key(VK_F12, 0)},
+         {0, 59, 0, 68, 0, 133, 0, 134}},
         {"a shifted arrow is the arrow", {Key(VK_LEFT, 0, SHIFT_PRESSED | ENHANCED_KEY)}, {0, 75}},
-        {"modifiers alone give nothing", {Key(VK_SHIFT, 0), Key(VK_CONTROL, 0), Key(VK_MENU, 0), Key(VK_CAPITAL, 0)}, {}},
+        {"modifiers alone give nothing",
+         {Key(VK_SHIFT, 0), Key(VK_CONTROL, 0), Key(VK_MENU, 0), Key(VK_CAPITAL, 0)},
+         {}},
         {"releases give nothing", {released}, {}},
         {"a repeat count repeats", {repeated}, {'b', 'b', 'b'}},
         {"Alt and a key give nothing", {Key('X', L'x', LEFT_ALT_PRESSED)}, {}},
-        {"AltGr types its character", {Key('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)}, {'@'}},
+        {"AltGr types its character",
+         {Key('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)},
+         {'@'}},
         {"a character beyond ASCII as UTF-8", {Key(0, 0xE9)}, {0xC3, 0xA9}},
-        {"a character beyond the BMP from its two halves", {Key(0, 0xD83D), Key(0, 0xDE00)}, {0xF0, 0x9F, 0x98, 0x80}},
+        {"a character beyond the BMP from its two halves",
+         {Key(0, 0xD83D), Key(0, 0xDE00)},
+         {0xF0, 0x9F, 0x98, 0x80}},
         {"a lone second half gives nothing", {Key(0, 0xDE00), Key('A', L'a')}, {'a'}},
     };
     for (const KeyCase& c : cases) EXPECT_EQ(Codes(c.events), c.codes) << c.name;
@@ -85,7 +101,8 @@ protected:
     }
     void Type(const std::string& bytes) {
         DWORD done = 0;
-        ASSERT_TRUE(WriteFile(in_write_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
+        ASSERT_TRUE(
+            WriteFile(in_write_, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
     }
     void EndInput() {
         CloseHandle(in_write_);
@@ -97,7 +114,8 @@ protected:
         std::string text;
         char buffer[256];
         DWORD got = 0;
-        while (ReadFile(out_read_, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+        while (ReadFile(out_read_, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            text.append(buffer, got);
         return text;
     }
     HANDLE in_read_ = nullptr, in_write_ = nullptr, out_read_ = nullptr, out_write_ = nullptr;
@@ -155,7 +173,8 @@ TEST(ConsoleOnFiles, KeysFromAFileAndFromNulEndAsPipedKeysDo) {
     };
     for (const Case& c : cases) {
         std::wstring wide(c.name.begin(), c.name.end());
-        HANDLE in = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE in = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
         ASSERT_NE(in, INVALID_HANDLE_VALUE) << c.name;
         WindowsConsole console(in, INVALID_HANDLE_VALUE);
         std::vector<int> keys;

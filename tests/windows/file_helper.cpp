@@ -20,7 +20,8 @@ namespace {
 
 void Say(const std::string& text) {
     DWORD done = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &done,
+              nullptr);
 }
 
 // The whole file, in binary; false when it can't be opened. With replaced,
@@ -56,10 +57,14 @@ int Read(const char* name, const char* old_name, const char* new_name) {
     long old_seen = 0, new_seen = 0, torn = 0, missing = 0;
     Say("reading\n");
     while (!InputEnded()) {
-        if (!ReadAll(name, now, true)) ++missing;
-        else if (now == old_bytes) ++old_seen;
-        else if (now == new_bytes) ++new_seen;
-        else ++torn;
+        if (!ReadAll(name, now, true))
+            ++missing;
+        else if (now == old_bytes)
+            ++old_seen;
+        else if (now == new_bytes)
+            ++new_seen;
+        else
+            ++torn;
     }
     Say("old " + std::to_string(old_seen) + " new " + std::to_string(new_seen) + " torn " +
         std::to_string(torn) + " missing " + std::to_string(missing) + "\n");

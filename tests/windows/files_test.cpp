@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,7 +59,8 @@ TEST(SameFile, EverySpellingOfTheOpenFileIsIt) {
         {dir + "\\nul.txt", false},
         {dir + "\\CON", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::files::SameFile(stream, c.path.c_str()), c.same) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(dos::files::SameFile(stream, c.path.c_str()), c.same) << c.path;
     dos::fclose(stream);
 }
 
@@ -93,10 +93,10 @@ TEST(DeviceName, ReservedNamesInAnyCaseAndWithAnyExtension) {
         const char* path;
         bool device;
     } cases[] = {
-        {"CON", true},        {"con.txt", true},    {"C:\\dir\\Nul", true}, {"dir/aux.asp", true},
-        {"PRN ", true},       {"COM1", true},       {"lpt9.x", true},       {"CONIN$", true},
-        {"COM0", false},      {"COM10", false},     {"CONSOLE", false},     {"nul\\bids.txt", false},
-        {"bids.txt", false},  {"", false},          {"C:", false},          {"xcon", false},
+        {"CON", true},       {"con.txt", true}, {"C:\\dir\\Nul", true}, {"dir/aux.asp", true},
+        {"PRN ", true},      {"COM1", true},    {"lpt9.x", true},       {"CONIN$", true},
+        {"COM0", false},     {"COM10", false},  {"CONSOLE", false},     {"nul\\bids.txt", false},
+        {"bids.txt", false}, {"", false},       {"C:", false},          {"xcon", false},
     };
     for (const Case& c : cases) EXPECT_EQ(dos::win32::IsDeviceName(c.path), c.device) << c.path;
 }
@@ -123,7 +123,8 @@ TEST(SameFileName, TwoNamesOfOneFileAreOne) {
         {"NUL", "NUL", false},
         {dir + "\\con.ini", dir + "\\CON", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::files::SameFileName(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(dos::files::SameFileName(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
 }
 
 // ---------------------------------------------------------------- replacing a file
@@ -180,7 +181,9 @@ TEST(WideNames, UTF8OrTheAnsiCodePageUpToTheLimit) {
     std::wstring wide = L"stale";
     EXPECT_TRUE(dos::win32::Widen("", wide));
     EXPECT_EQ(wide, L"");
-    EXPECT_TRUE(dos::win32::Widen("b\xc3\xaf" "d \xe2\x82\xac\\x/y", wide));
+    EXPECT_TRUE(dos::win32::Widen("b\xc3\xaf"
+                                  "d \xe2\x82\xac\\x/y",
+                                  wide));
     EXPECT_EQ(wide, L"b\u00efd \u20ac\\x/y");
     // Not UTF-8: each byte as the ANSI code page has it.
     EXPECT_TRUE(dos::win32::Widen("caf\xe9", wide));
@@ -207,7 +210,8 @@ public:
         EXPECT_TRUE(CreatePipe(&out_read_, &out_write, &inherit, 0));
         SetHandleInformation(in_write_, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation(out_read_, HANDLE_FLAG_INHERIT, 0);
-        started_ = Spawn(FILE_HELPER, "file_helper " + arguments, "", in_read, out_write, &process_);
+        started_ =
+            Spawn(FILE_HELPER, "file_helper " + arguments, "", in_read, out_write, &process_);
         EXPECT_TRUE(started_) << GetLastError();
         CloseHandle(in_read);
         CloseHandle(out_write);
@@ -255,13 +259,16 @@ private:
 // whether it is still waiting.
 class Locker {
 public:
-    explicit Locker(dos::FILE* stream) : thread_([this, stream] {
-        locked_ = dos::files::Lock(stream);
-        done_ = true;
-    }) {}
+    explicit Locker(dos::FILE* stream)
+        : thread_([this, stream] {
+              locked_ = dos::files::Lock(stream);
+              done_ = true;
+          }) {}
     ~Locker() {
-        if (WaitDone(std::chrono::seconds(10))) thread_.join();
-        else thread_.detach();  // stuck: the test has failed already
+        if (WaitDone(std::chrono::seconds(10)))
+            thread_.join();
+        else
+            thread_.detach();  // stuck: the test has failed already
     }
     bool WaitDone(std::chrono::milliseconds limit) {
         auto until = std::chrono::steady_clock::now() + limit;
@@ -351,12 +358,15 @@ TEST_F(ReplaceTest, AWriterWaitingOnTheOldFileFindsTheNewOneAndLocksIt) {
 // old file or the whole new one, never a mix and never no file.
 TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
     std::string old_bytes, new_bytes;
-    for (int i = 0; i < 300; ++i) old_bytes += "old" + std::to_string(i) + "=" + std::string(20, 'o') + "\r\n\r";
-    for (int i = 0; i < 400; ++i) new_bytes += "new" + std::to_string(i) + "=" + std::string(25, 'n') + "\r\n\r";
+    for (int i = 0; i < 300; ++i)
+        old_bytes += "old" + std::to_string(i) + "=" + std::string(20, 'o') + "\r\n\r";
+    for (int i = 0; i < 400; ++i)
+        new_bytes += "new" + std::to_string(i) + "=" + std::string(25, 'n') + "\r\n\r";
     WriteBytes(scratch.Name("OLD.REF"), old_bytes);
     WriteBytes(scratch.Name("NEW.REF"), new_bytes);
     WriteBytes(ini, old_bytes);
-    Helper reader("read \"" + ini + "\" \"" + scratch.Name("OLD.REF") + "\" \"" + scratch.Name("NEW.REF") + "\"");
+    Helper reader("read \"" + ini + "\" \"" + scratch.Name("OLD.REF") + "\" \"" +
+                  scratch.Name("NEW.REF") + "\"");
     ASSERT_EQ(reader.Line(), "reading\n");
     for (int round = 0; round < 150; ++round) {
         dos::FILE* held = dos::fopen(ini.c_str(), "r+");
@@ -371,7 +381,8 @@ TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
     std::string word;
     long old_seen = -1, new_seen = -1, torn = -1, missing = -1;
     counts >> word >> old_seen >> word >> new_seen >> word >> torn >> word >> missing;
-    std::printf("reads: old file %ld, new file %ld, torn %ld, no file %ld\n", old_seen, new_seen, torn, missing);
+    std::printf("reads: old file %ld, new file %ld, torn %ld, no file %ld\n", old_seen, new_seen,
+                torn, missing);
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(missing, 0);
     EXPECT_GT(old_seen + new_seen, 0);
@@ -384,8 +395,8 @@ TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
     EXPECT_EQ(ReadBytes(ini), "old\r\n");
     // A file kept open without FILE_SHARE_DELETE, as other programs may keep
     // it, can be neither replaced nor moved aside.
-    HANDLE editor = CreateFileW(Wide(ini).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE editor = CreateFileW(Wide(ini).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(editor, INVALID_HANDLE_VALUE);
     ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, "new\r\n"));
     EXPECT_FALSE(dos::files::Replace(temp.c_str(), ini.c_str()));
@@ -426,7 +437,8 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
     WriteBytes(aside, old_settings);
     DeleteFileW(Wide(ini).c_str());
     char value[32];
-    parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value, ini.c_str());
+    parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value,
+                                     ini.c_str());
     EXPECT_STREQ(value, "a.txt");
     EXPECT_FALSE(Exists(aside));
 
@@ -440,7 +452,9 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
 TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
     struct Case {
         DWORD model;
-    } cases[] = {{FILE_ATTRIBUTE_HIDDEN}, {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}, {FILE_ATTRIBUTE_NORMAL}};
+    } cases[] = {{FILE_ATTRIBUTE_HIDDEN},
+                 {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                 {FILE_ATTRIBUTE_NORMAL}};
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
     for (const Case& c : cases) {
         SetFileAttributesW(Wide(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -463,8 +477,9 @@ TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
 TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
     WriteBytes(ini, "x");
     char real[dos::files::PathLimit];
-    for (const std::string& name : {ini, scratch.Name("vorn.ini"), scratch.Name("missing.ini"), std::string("VORN.INI"),
-                                    std::string("NUL"), scratch.Name("com1.ini")}) {
+    for (const std::string& name :
+         {ini, scratch.Name("vorn.ini"), scratch.Name("missing.ini"), std::string("VORN.INI"),
+          std::string("NUL"), scratch.Name("com1.ini")}) {
         ASSERT_TRUE(dos::files::ResolveLinks(name.c_str(), real, sizeof real)) << name;
         EXPECT_EQ(std::string(real), name);
     }
@@ -476,12 +491,8 @@ TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
 // of its own): wine shows them to a Windows program as the files they lead
 // to, and their final path is the target's.
 TEST(ResolveLinks, ALinkLeadsToItsTarget) {
-    const char* links = std::getenv("PARVANE_LINKS");
-    if (links == nullptr) GTEST_SKIP() << "no links made for this run";
-    std::string dir = links;
-    for (char& c : dir) {
-        if (c == '/') c = '\\';
-    }
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     char real[dos::files::PathLimit];
     struct Case {
         std::string name, target;
@@ -492,7 +503,8 @@ TEST(ResolveLinks, ALinkLeadsToItsTarget) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(dos::files::ResolveLinks(c.name.c_str(), real, sizeof real)) << c.name;
-        EXPECT_EQ(CompareStringOrdinal(Wide(real).c_str(), -1, Wide(c.target).c_str(), -1, TRUE), CSTR_EQUAL)
+        EXPECT_EQ(CompareStringOrdinal(Wide(real).c_str(), -1, Wide(c.target).c_str(), -1, TRUE),
+                  CSTR_EQUAL)
             << c.name << " -> " << real;
     }
 }
@@ -513,14 +525,62 @@ TEST(RemoveLeftover, AFileGoesADirectoryStays) {
     EXPECT_TRUE(fs::is_directory(Utf8Path(directory)));
 }
 
+// A store killed right after it gave its temporary file the read-only
+// attribute of the settings file leaves a file that no delete removes as it
+// is. The next store of a new length clears the attribute, removes the file
+// and stores.
+TEST_F(ReplaceTest, AReadOnlyLeftoverIsRemovedByTheNextStore) {
+    WriteBytes(ini, "[FilePaths]\r\n\rInputFile=a.txt\r\n\r");
+    const struct Case {
+        DWORD attributes;
+        const char* value;  // of another length than the one before
+    } cases[] = {
+        {FILE_ATTRIBUTE_READONLY, "longer.txt"},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, "b.txt"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(temp, "half of a store\r\n");
+        ASSERT_TRUE(SetFileAttributesW(Wide(temp).c_str(), c.attributes));
+        EXPECT_EQ(
+            parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str()),
+            parvane::StoreFailure::None)
+            << c.attributes;
+        EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + std::string(c.value) + "\r\n\r");
+        EXPECT_FALSE(Exists(temp)) << c.attributes;
+        SetFileAttributesW(Wide(temp).c_str(),
+                           FILE_ATTRIBUTE_NORMAL);  // so the scratch folder goes
+    }
+}
+
+// A link at a temporary name (a Unix link, made by ctest) is never
+// followed. Wine shows it as the file it leads to and would delete that
+// file with it, so it stays, and so does the file, read-only or not, its
+// bytes and attributes as they were.
+TEST(RemoveLeftover, AFileBehindALinkIsLeftAsItWas) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    for (const std::string name : {"readonly", "writable"}) {
+        const std::string link = dir + "\\kept\\~" + name + ".tmp";
+        const std::string target = dir + "\\kept\\" + name + ".txt";
+        const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_FALSE(dos::files::RemoveLeftover(link.c_str())) << name;
+        EXPECT_EQ(GetFileAttributesW(Wide(target).c_str()), attributes) << name;
+        EXPECT_EQ(ReadBytes(target), "kept\r\n") << name;
+        EXPECT_TRUE(Exists(link)) << name;
+    }
+}
+
 // A reserved device name opens the device, in any directory: no settings
 // are read from it and nothing is stored into it.
 TEST(DeviceName, NoSettingsAreReadFromADeviceNorStoredIntoOne) {
     Scratch scratch;
-    for (const std::string& name : {std::string("NUL"), scratch.Name("nul.ini"), scratch.Name("CON"),
-                                    scratch.Name("com1.ini"), scratch.Name("LPT1")}) {
+    for (const std::string& name :
+         {std::string("NUL"), scratch.Name("nul.ini"), scratch.Name("CON"),
+          scratch.Name("com1.ini"), scratch.Name("LPT1")}) {
         char value[32];
-        parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value, name.c_str());
+        parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value,
+                                         name.c_str());
         EXPECT_STREQ(value, "default") << name;
         // The store's first steps: the name as it is, and a stream that is
         // no regular file if the device opens at all.

@@ -34,14 +34,15 @@ TEST(Execl, AProgramThatCannotStartComesBackWithTheReason) {
         {"sub dir\\missing.exe", ENOENT},
         {"cmd.exe", ENOENT},  // on the search path, which is not searched
         {"sub dir\\not a program.exe", ENOEXEC},
-        {"sub dir", 0},  // a directory: Windows and wine give different reasons
+        {"sub dir", 0},                    // a directory: Windows and wine give different reasons
         {"sub dir\\missing.bat", ENOENT},  // cmd.exe would search the search path
         {"sub dir\\comp.bat", EINVAL, "100%.asp"},
         {"sub dir\\COMP.BAT", EINVAL, "a\"&b.asp"},
     };
     for (const Case& c : cases) {
         errno = 0;
-        EXPECT_EQ(dos::execl(c.path, c.path, c.argument, static_cast<char*>(nullptr)), -1) << c.path;
+        EXPECT_EQ(dos::execl(c.path, c.path, c.argument, static_cast<char*>(nullptr)), -1)
+            << c.path;
         if (c.error != 0) {
             EXPECT_EQ(errno, c.error) << c.path;
         } else {

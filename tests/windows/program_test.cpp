@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -454,17 +453,6 @@ TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
         EXPECT_TRUE(now.ends_with(notes)) << round;
         ASSERT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "bids"})) << round;
     }
-}
-
-// The folder of Unix links that ctest makes for these tests, with
-// backslashes; empty when there is none.
-std::string LinksDir() {
-    const char* links = std::getenv("PARVANE_LINKS");
-    std::string dir = links != nullptr ? links : "";
-    for (char& c : dir) {
-        if (c == '/') c = '\\';
-    }
-    return dir;
 }
 
 // VORN.INI a Unix symbolic link to real\\VORN.INI, made by ctest: a store

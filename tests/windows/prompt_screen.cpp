@@ -30,7 +30,8 @@ INPUT_RECORD KeyDown(WORD virtual_key, wchar_t character) {
 
 void TypeLetters(std::vector<INPUT_RECORD>& keys, const char* letters) {
     for (const char* c = letters; *c != '\0'; ++c)
-        keys.push_back(KeyDown(static_cast<WORD>(*c >= 'a' ? *c - 'a' + 'A' : *c), static_cast<wchar_t>(*c)));
+        keys.push_back(
+            KeyDown(static_cast<WORD>(*c >= 'a' ? *c - 'a' + 'A' : *c), static_cast<wchar_t>(*c)));
 }
 
 // The screen buffer's rows from first to last, each as wide as the buffer,
@@ -42,7 +43,8 @@ std::string RowsShown(HANDLE out, SHORT first, SHORT last) {
     for (SHORT row = first; row <= last; ++row) {
         std::vector<wchar_t> cells(static_cast<std::size_t>(info.dwSize.X));
         DWORD got = 0;
-        ReadConsoleOutputCharacterW(out, cells.data(), static_cast<DWORD>(cells.size()), COORD{0, row}, &got);
+        ReadConsoleOutputCharacterW(out, cells.data(), static_cast<DWORD>(cells.size()),
+                                    COORD{0, row}, &got);
         for (DWORD i = 0; i < got; ++i) text += cells[i] < 0x80 ? static_cast<char>(cells[i]) : '?';
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -51,7 +53,8 @@ std::string RowsShown(HANDLE out, SHORT first, SHORT last) {
 
 bool Type(HANDLE in, const std::vector<INPUT_RECORD>& keys) {
     DWORD written = 0;
-    return WriteConsoleInputW(in, keys.data(), static_cast<DWORD>(keys.size()), &written) && written == keys.size();
+    return WriteConsoleInputW(in, keys.data(), static_cast<DWORD>(keys.size()), &written) &&
+           written == keys.size();
 }
 
 }  // namespace
@@ -102,8 +105,8 @@ int main(int argc, char* argv[]) {
     std::string expected = "File Name: " + name;
     if (shown == expected) return 0;
     if (std::FILE* report = std::fopen("prompt_screen.txt", "w")) {
-        std::fprintf(report, "columns %d\nshown    [%s]\nexpected [%s]\n", info.dwSize.X, shown.c_str(),
-                     expected.c_str());
+        std::fprintf(report, "columns %d\nshown    [%s]\nexpected [%s]\n", info.dwSize.X,
+                     shown.c_str(), expected.c_str());
         std::fclose(report);
     }
     return 1;

@@ -41,7 +41,7 @@ struct OpenCase {
     const char* name;
     bool exists;
     unsigned flags;
-    int error;              // 0: opens
+    int error;               // 0: opens
     const char* afterwards;  // the file's bytes then; nullptr: no file
 };
 
@@ -99,7 +99,8 @@ TEST_F(SysFileTest, DirectoriesAreRefused) {
 }
 
 TEST_F(SysFileTest, SeekAndSizeWorkOnByteOffsets) {
-    sys::Handle file = sys::Open(Name("f.bin").c_str(), sys::OpenRead | sys::OpenWrite | sys::OpenCreate);
+    sys::Handle file =
+        sys::Open(Name("f.bin").c_str(), sys::OpenRead | sys::OpenWrite | sys::OpenCreate);
     ASSERT_NE(file, sys::NoHandle);
     ASSERT_TRUE(sys::Write(file, "0123456789", 10));
     EXPECT_EQ(sys::Size(file), 10);
@@ -119,17 +120,26 @@ TEST_F(SysFileTest, SeekAndSizeWorkOnByteOffsets) {
 
 TEST_F(SysFileTest, NamesReachTheFileSystemAsStored) {
     MakeDirectory(Name("d\xc3\xafr"));
-    const char* spellings[] = {"d\xc3\xafr\\b\xc3\xaf" "ds \xe2\x82\xac.txt", "d\xc3\xafr/b\xc3\xaf" "ds \xe2\x82\xac.txt"};
+    const char* spellings[] = {"d\xc3\xafr\\b\xc3\xaf"
+                               "ds \xe2\x82\xac.txt",
+                               "d\xc3\xafr/b\xc3\xaf"
+                               "ds \xe2\x82\xac.txt"};
     for (const char* spelling : spellings) {
         std::string name = Name(spelling);
-        sys::Handle file = sys::Open(name.c_str(), sys::OpenWrite | sys::OpenCreate | sys::OpenTruncate);
+        sys::Handle file =
+            sys::Open(name.c_str(), sys::OpenWrite | sys::OpenCreate | sys::OpenTruncate);
         ASSERT_NE(file, sys::NoHandle) << spelling;
         EXPECT_TRUE(sys::Write(file, spelling, 3));
         EXPECT_TRUE(sys::Close(file));
-        EXPECT_EQ(ReadBytes(Name("d\xc3\xafr\\b\xc3\xaf" "ds \xe2\x82\xac.txt")), std::string(spelling, 3));
+        EXPECT_EQ(ReadBytes(Name("d\xc3\xafr\\b\xc3\xaf"
+                                 "ds \xe2\x82\xac.txt")),
+                  std::string(spelling, 3));
     }
-    EXPECT_TRUE(sys::Remove(Name("d\xc3\xafr/b\xc3\xaf" "ds \xe2\x82\xac.txt").c_str()));
-    EXPECT_FALSE(Exists(Name("d\xc3\xafr\\b\xc3\xaf" "ds \xe2\x82\xac.txt")));
+    EXPECT_TRUE(sys::Remove(Name("d\xc3\xafr/b\xc3\xaf"
+                                 "ds \xe2\x82\xac.txt")
+                                .c_str()));
+    EXPECT_FALSE(Exists(Name("d\xc3\xafr\\b\xc3\xaf"
+                             "ds \xe2\x82\xac.txt")));
     errno = 0;
     EXPECT_FALSE(sys::Remove(Name("d\xc3\xafr\\gone.txt").c_str()));
     EXPECT_EQ(errno, ENOENT);

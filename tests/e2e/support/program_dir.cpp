@@ -46,8 +46,8 @@ void ProgramDirTest::SetUp() {
 
 void ProgramDirTest::TearDown() { scratch_.reset(); }
 
-bool ProgramDirTest::Start(PtySession& session, const std::vector<std::string>& args,
-                           Input input, const std::string& input_file) {
+bool ProgramDirTest::Start(PtySession& session, const std::vector<std::string>& args, Input input,
+                           const std::string& input_file) {
     SpawnOptions options;
     options.directory = dir.string();
     options.input = input;

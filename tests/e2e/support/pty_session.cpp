@@ -40,8 +40,7 @@ void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC
 [[noreturn]] void ExecProgram(int input_pipe, const std::string& program,
                               const std::vector<std::string>& args, const SpawnOptions& options) {
     switch (options.input) {
-    case Input::Terminal:
-        break;
+    case Input::Terminal: break;
     case Input::Pipe:
         dup2(input_pipe, 0);
         close(input_pipe);
@@ -53,9 +52,7 @@ void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC
         close(file);
         break;
     }
-    case Input::Closed:
-        close(0);
-        break;
+    case Input::Closed: close(0); break;
     }
     if (!options.error_file.empty()) {
         int file = open(options.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -157,13 +154,18 @@ void GiveTerminal(pid_t group) {
 
 bool SameModes(const struct termios& a, const struct termios& b, std::string* difference) {
     std::ostringstream out;
-    if (a.c_iflag != b.c_iflag) out << "c_iflag " << std::oct << a.c_iflag << " -> " << b.c_iflag << "; ";
-    if (a.c_oflag != b.c_oflag) out << "c_oflag " << std::oct << a.c_oflag << " -> " << b.c_oflag << "; ";
-    if (a.c_cflag != b.c_cflag) out << "c_cflag " << std::oct << a.c_cflag << " -> " << b.c_cflag << "; ";
-    if (a.c_lflag != b.c_lflag) out << "c_lflag " << std::oct << a.c_lflag << " -> " << b.c_lflag << "; ";
+    if (a.c_iflag != b.c_iflag)
+        out << "c_iflag " << std::oct << a.c_iflag << " -> " << b.c_iflag << "; ";
+    if (a.c_oflag != b.c_oflag)
+        out << "c_oflag " << std::oct << a.c_oflag << " -> " << b.c_oflag << "; ";
+    if (a.c_cflag != b.c_cflag)
+        out << "c_cflag " << std::oct << a.c_cflag << " -> " << b.c_cflag << "; ";
+    if (a.c_lflag != b.c_lflag)
+        out << "c_lflag " << std::oct << a.c_lflag << " -> " << b.c_lflag << "; ";
     for (int i = 0; i < NCCS; ++i) {
         if (a.c_cc[i] != b.c_cc[i])
-            out << std::dec << "c_cc[" << i << "] " << int(a.c_cc[i]) << " -> " << int(b.c_cc[i]) << "; ";
+            out << std::dec << "c_cc[" << i << "] " << int(a.c_cc[i]) << " -> " << int(b.c_cc[i])
+                << "; ";
     }
     if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) out << "speed; ";
     if (difference != nullptr) *difference = out.str();

@@ -82,7 +82,8 @@ public:
     bool WaitFor(std::string_view text, milliseconds timeout = DefaultTimeout);
     // The output not yet taken, up to and including the first text; nothing
     // when text does not appear in time.
-    std::optional<std::string> TakeUntil(std::string_view text, milliseconds timeout = DefaultTimeout);
+    std::optional<std::string> TakeUntil(std::string_view text,
+                                         milliseconds timeout = DefaultTimeout);
     // Everything the program has written so far.
     const std::string& Output();
 
@@ -105,8 +106,8 @@ private:
     void Drain(int timeout_ms);
 
     int master_ = -1;
-    int held_ = -1;   // hold_terminal: the terminal's side, as the program has it
-    int input_ = -1;  // write end of the standard input pipe
+    int held_ = -1;          // hold_terminal: the terminal's side, as the program has it
+    int input_ = -1;         // write end of the standard input pipe
     int job_stops_ = -1;     // job control: "stopped" reports from the shell
     int job_commands_ = -1;  // job control: fg and bg commands to it
     pid_t pid_ = -1;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -26,9 +27,9 @@ Scratch::Scratch() {
     static std::atomic<unsigned> serial{0};
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    fs::path base = fs::temp_directory_path() /
-                    ("parvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(now.QuadPart) + "-" + std::to_string(serial++));
+    fs::path base =
+        fs::temp_directory_path() / ("parvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(now.QuadPart) + "-" + std::to_string(serial++));
     if (!fs::create_directories(base)) throw std::runtime_error("no fresh scratch directory");
     dir_ = Utf8(fs::canonical(base).make_preferred());
 }
@@ -53,5 +54,14 @@ void WriteBytes(const std::string& name, const std::string& bytes) {
 bool Exists(const std::string& name) { return fs::exists(Utf8Path(name)); }
 
 void MakeDirectory(const std::string& name) { fs::create_directory(Utf8Path(name)); }
+
+std::string LinksDir() {
+    const char* links = std::getenv("PARVANE_LINKS");
+    std::string dir = links != nullptr ? links : "";
+    for (char& c : dir) {
+        if (c == '/') c = '\\';
+    }
+    return dir;
+}
 
 }  // namespace parvane::windows_testing

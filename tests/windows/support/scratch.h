@@ -33,4 +33,9 @@ bool Exists(const std::string& name);
 // Makes the directory name; one already there is no failure.
 void MakeDirectory(const std::string& name);
 
+// The folder of Unix symbolic links that ctest makes for a test binary
+// (PARVANE_LINKS; wine makes no links of its own), with backslashes; empty
+// when there is none.
+std::string LinksDir();
+
 }  // namespace parvane::windows_testing

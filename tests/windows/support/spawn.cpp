@@ -12,8 +12,8 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-bool Spawn(const std::string& program, const std::string& line, const std::string& dir,
-           HANDLE in, HANDLE out, PROCESS_INFORMATION* process, HANDLE err) {
+bool Spawn(const std::string& program, const std::string& line, const std::string& dir, HANDLE in,
+           HANDLE out, PROCESS_INFORMATION* process, HANDLE err) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -15,7 +15,7 @@ std::wstring Wide(const std::string& text);
 // this one's), standard input from in, standard output to out and standard
 // error to err, or to out as well when err is nullptr (all inheritable).
 // False when it could not be started.
-bool Spawn(const std::string& program, const std::string& line, const std::string& dir,
-           HANDLE in, HANDLE out, PROCESS_INFORMATION* process, HANDLE err = nullptr);
+bool Spawn(const std::string& program, const std::string& line, const std::string& dir, HANDLE in,
+           HANDLE out, PROCESS_INFORMATION* process, HANDLE err = nullptr);
 
 }  // namespace parvane::windows_testing
