@@ -73,7 +73,7 @@ stage_prefix() {
   cp -r /usr/i386-pc-msdosdjgpp/lib/ldscripts $P/$T/lib/
   cp -r $DJ/include/* $P/$T/sys-include/
   for t in stubify stubedit exe2coff djasm; do cp $DJ/hostbin/$t.exe $P/bin/$T-$t; done
-  ln -sf $T-stubify $P/bin/stubify   # gcc's djgpp spec runs 'stubify' after linking
+  ln -sf $T-stubify $P/bin/stubify   # gcc runs 'stubify' by that name after linking
 }
 
 GCC_CONF=(

@@ -162,8 +162,9 @@ bool Replace(const char* from, const char* to) {
     return true;
 }
 
-// What a killed store left: a file, removed; anything else (a directory, a
-// device) stays, and the caller hears so.
+// What a killed store left: a file, removed (read-only too: DOS removes
+// none of those); anything else (a directory, a device) stays, and the
+// caller hears so.
 bool RemoveLeftover(const char* path) {
     struct ::stat info;
     if (::stat(path, &info) != 0) return errno == ENOENT;
@@ -171,6 +172,9 @@ bool RemoveLeftover(const char* path) {
         errno = EEXIST;
         return false;
     }
+    unsigned attributes = 0;
+    if (::_dos_getfileattr(path, &attributes) == 0 && (attributes & _A_RDONLY) != 0)
+        ::_dos_setfileattr(path, attributes & ~static_cast<unsigned>(_A_RDONLY));
     return ::remove(path) == 0 || errno == ENOENT;
 }
 
