@@ -5,7 +5,8 @@
 # against the I/O floor: a program that only reads the sheet and writes as
 # many bytes as the script has, against the same translation done as one
 # fused loop with none of the program's per-line steps (what this machine
-# allows any translator), and Parvane again over an existing script.
+# allows any translator; its script is checked too, also on sheets made to
+# break a translator), and Parvane again over an existing script.
 # Then peak memory, the batch run in a
 # pseudo-terminal and the CPU an idle program uses.
 #
@@ -151,13 +152,25 @@ echo "sheet $sheet_bytes bytes, script $script_bytes bytes; sed and mawk write t
 
 # The floor: reading the sheet and writing the script's size, nothing else.
 c++ -O2 -o io_floor "$here/io_floor.cpp"
-# The bound: the translation as one loop, checked like sed and mawk. It is
-# written for x86-64 (SSE2); elsewhere it is left out.
+# The bound: the translation as one loop, checked like sed and mawk, and on
+# sheets made to break a translator, which sed's and mawk's programs don't
+# know. It is written for x86-64 (SSE2); elsewhere it is left out.
 have_fused=0
 if c++ -O2 -std=c++20 -o fused "$here/fused.cpp" 2> /dev/null; then
     have_fused=1
     ./fused BIDS.TXT fused.ASP
     cmp fused.ASP BIDS.ASP
+    mkdir nasty
+    nasty=$(cd nasty && LC_ALL=C mawk -f "$here/gen_nasty.awk")
+    for name in $nasty; do
+        if ! (cd nasty && settings "${name%.TXT}" && "$parvane" go < /dev/null > /dev/null &&
+                ../fused "$name" fused.ASP && cmp fused.ASP "${name%.TXT}.ASP"); then
+            echo "run.sh: the fused loop's script for $name is not the program's" >&2
+            exit 1
+        fi
+    done
+    rm -rf nasty
+    echo "the fused loop writes the same bytes, also on $(wc -w <<< "$nasty") sheets made to break a translator"
 else
     echo "run.sh: bench/fused.cpp does not build here (it needs x86-64): no fused loop" >&2
 fi
@@ -181,6 +194,10 @@ timed over "$fresh; cp copy.ASP BIDS.ASP; sync" "$parvane go < /dev/null > /dev/
 declare -A median
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The middle half of the runs, in milliseconds: how much a busy machine spread them.
+spread_of() {
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.1f-%.1f ms", v[int((NR + 3) / 4)] * 1000, v[int((3 * NR + 3) / 4)] * 1000 }'
+}
 
 # Rounds of one run of every command each, so that a shared machine's busy
 # and quiet spells fall on all of them alike; the first round warms up.
@@ -214,16 +231,18 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
 echo "== medians of $runs rounds, standard input /dev/null"
-for n in "${names[@]}"; do printf '%-8s %s\n' "$n" "$(ms "${median[$n]}")"; done
+for n in "${names[@]}"; do
+    printf '%-8s %-10s (middle half %s)\n' "$n" "$(ms "${median[$n]}")" "$(spread_of < "times.$n")"
+done
 p=${median[parvane]}
 echo "mawk / parvane = $(ratio "${median[mawk]}" "$p")   (target at least 5)"
 echo "sed / parvane  = $(ratio "${median[sed]}" "$p")"
 echo "parvane / cat  = $(ratio "$p" "${median[cat]}")"
-echo "parvane / floor = $(ratio "$p" "${median[floor]}")   (target at most 1.5)"
+echo "parvane / floor = $(ratio "$p" "${median[floor]}")"
 echo "mawk / floor   = $(ratio "${median[mawk]}" "${median[floor]}")   (no translator can beat the floor)"
 if ((have_fused)); then
     echo "fused / floor  = $(ratio "${median[fused]}" "${median[floor]}")   (the one-loop translation: the best this machine allows)"
-    echo "parvane / fused = $(ratio "$p" "${median[fused]}")   (what the program's per-line steps cost)"
+    echo "parvane / fused = $(ratio "$p" "${median[fused]}")   (what the program's per-line steps cost; target at most 1.10)"
 fi
 echo "over - parvane = $(awk -v a="${median[over]}" -v b="$p" 'BEGIN { printf "%.1f ms", (a - b) * 1000 }')   (truncating the existing script)"
 

@@ -3,7 +3,7 @@
 #   cmake/dosbox-run.sh [options] PROGRAM [ARGUMENTS...]
 #   cmake/dosbox-run.sh [options] -l LIST
 # PROGRAM is a file on this side whose name is a DOS 8.3 name (STREAMS.EXE);
-# its folder is D: unless it lies in the working folder. It runs in C:\,
+# its folder is D: unless it is the working folder. It runs in C:\,
 # and the runner ends with its exit status. With -l, each line of the file
 # LIST is a DOS command line (COMMAND.COM's own < and > redirections work)
 # run in C:\ in the same DOSBox start, and each command's status is written
@@ -137,13 +137,14 @@ else
     [[ -f "$program" ]] || fail "no program $program"
     program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
     check_dos_name "$(basename "$program")"
-    if [[ "$program" == "$work"/* ]]; then
-        dos_program=C:\\${program#"$work"/}
-        dos_program=${dos_program//\//\\}
-    else
-        [[ -z "$drive_d" ]] || fail "$program is neither in $work nor in the folder for D:"
-        drive_d=$(dirname "$program")
+    folder=$(dirname "$program")
+    if [[ "$folder" == "$work" ]]; then
+        dos_program=C:\\$(basename "$program")
+    elif [[ -z "$drive_d" || "$(cd "$drive_d" && pwd)" == "$folder" ]]; then
+        drive_d=$folder
         dos_program=D:\\$(basename "$program")
+    else
+        fail "$program is neither in $work nor in the folder for D:"
     fi
     tail=
     for argument in "$@"; do
@@ -237,11 +238,15 @@ call R:\\RUN.BAT
 exit
 EOF
 
-set +e
+# DOSBox runs in the background so that a runner stopped from outside (a
+# test's time limit) stops it too and still removes its folder.
 HOME="$run/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout -k 10 "$limit" dosbox -conf "$run/dosbox.conf" < /dev/null > "$run/dosbox.log" 2>&1
-dosbox_status=$?
-set -e
+    timeout -k 10 "$limit" dosbox -conf "$run/dosbox.conf" < /dev/null > "$run/dosbox.log" 2>&1 &
+dosbox_pid=$!
+trap 'kill -TERM "$dosbox_pid" 2>/dev/null; wait "$dosbox_pid"; exit 143' TERM INT HUP
+dosbox_status=0
+wait "$dosbox_pid" || dosbox_status=$?
+trap - TERM INT HUP
 
 show_log() {
     echo "dosbox-run.sh: $1; DOSBox said:" >&2

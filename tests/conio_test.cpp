@@ -1,10 +1,13 @@
 // The console layer without a terminal: the key decoder, the keyboard reader
 // on pipes and sockets, the display (glyphs, the cursor's column, the kept
 // screen), and printf and the other console calls through a recording device.
+// The terminal side's tests are POSIX ones; the rest run on DOS as well.
+#ifndef __DJGPP__
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -20,16 +23,20 @@
 
 #include "platform/conio/conio.h"
 #include "platform/conio/display.h"
+#ifndef __DJGPP__
 #include "platform/posix/terminal.h"
+#endif
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using dos::terminal::KeyDecoder;
-using dos::terminal::Keyboard;
 
 // ---------------------------------------------------------------- decoder
+#ifndef __DJGPP__
+
+using dos::terminal::KeyDecoder;
+using dos::terminal::Keyboard;
 
 // Feeds every byte, then says the input has ended.
 std::vector<int> Decode(const std::string& bytes) {
@@ -105,6 +112,7 @@ TEST(KeyDecoder, PendingOnlyInsideASequence) {
     EXPECT_EQ(decoder.Feed('~').count, 2);
     EXPECT_FALSE(decoder.Pending());
 }
+#endif
 
 // ---------------------------------------------------------------- keys
 
@@ -130,6 +138,7 @@ TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
 }
 
 // ---------------------------------------------------------------- keyboard
+#ifndef __DJGPP__
 
 // A keyboard over one end of a pipe or a socket pair; the test writes into
 // the other end.
@@ -413,6 +422,7 @@ TEST_F(TerminalConsoleOnPipes, WaitingAndReadingAtTheEndOfInputSaySo) {
     EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended);
     EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended) << "and stays ended";
 }
+#endif
 
 // ---------------------------------------------------------------- the display
 
@@ -581,6 +591,7 @@ TEST(Display, KeptTextIsBoundedAndLosesItsOldestLines) {
 }
 
 // ---------------------------------------------------------------- the locale
+#ifndef __DJGPP__
 
 TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
     struct Case {
@@ -624,6 +635,7 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
             unsetenv(names[i]);
     }
 }
+#endif
 
 // ---------------------------------------------------------------- the console calls
 

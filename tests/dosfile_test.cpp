@@ -371,6 +371,40 @@ TEST_F(DosFileTest, StepBackDeliversTheSameCharacterAgain) {
     EXPECT_EQ(dos::fgetc(s.get()), 'd');
 }
 
+// fpeekc gives the character that fgetc would deliver by passing one byte,
+// and nothing else, and moves nothing.
+TEST_F(DosFileTest, FpeekcGivesOnlyACharacterOneByteOn) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        std::string bytes;
+        int peeked;
+    };
+    const Case cases[] = {
+        {"plain", "r", "ab", 'a'},
+        {"line feed", "r", "\nb", '\n'},
+        {"NUL", "r", "\0b"s, 0},
+        {"CR in front", "r", "\r\nb", EOF},
+        {"ctrl z", "r", "\x1a" "b", EOF},
+        {"binary CR", "rb", "\rb", '\r'},
+        {"binary ctrl z", "rb", "\x1a" "b", 0x1a},
+        {"end of the data", "r", "", EOF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s = OpenWith(c.bytes, c.mode);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(dos::fpeekc(s.get()), EOF);  // nothing is buffered before the first read
+        int first = dos::fgetc(s.get());
+        ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+        EXPECT_EQ(dos::fpeekc(s.get()), c.peeked);
+        EXPECT_EQ(dos::ftell(s.get()), 0);
+        if (c.peeked != EOF) {
+            EXPECT_EQ(dos::fgetc(s.get()), first);
+        }
+    }
+}
+
 // A seek inside the buffer must not read the file again: on a pipe, where
 // the descriptor cannot seek at all, it still works.
 TEST_F(DosFileTest, StepBackInsideTheBufferNeedsNoSystemCall) {

@@ -531,8 +531,10 @@ const std::string Big = Written({"[S]", "k=1", std::string(3000, 'x'), "y=2"});
 INSTANTIATE_TEST_SUITE_P(
     Limits, FailedStoreTest,
     ::testing::Values(FailedStoreCase{"RewriteBreaksOffEarly", Big, "S", "k", 1000},
-                      FailedStoreCase{"RewriteLacksItsLastByte", Short, "S", "k", static_cast<rlim_t>(Short.size())},
-                      FailedStoreCase{"AppendLacksRoom", Full, "Extra", "k", static_cast<rlim_t>(Full.size())},
+                      FailedStoreCase{"RewriteLacksItsLastByte", Short, "S", "k",
+                                      static_cast<rlim_t>(Short.size())},
+                      FailedStoreCase{"AppendLacksRoom", Full, "Extra", "k",
+                                      static_cast<rlim_t>(Full.size())},
                       FailedStoreCase{"NewFileLacksRoom", std::nullopt, "S", "k", 10}),
     [](const auto& info) { return info.param.name; });
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "parvane/streams/streams.h"
 #include "parvane/translator/translate.h"
 #include "common/modem_script.h"
+#include "common/text_oracle.h"
 #include "support/console_fixture.h"
 #include "support/dos_limits.h"
 
@@ -58,6 +60,7 @@ TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
 const std::string Bid85(85, '8');
 const std::string Bid299 = std::string(290, 'L') + "123456789";
 
+
 INSTANTIATE_TEST_SUITE_P(
     BidSheets, ScriptTest,
     ::testing::Values(
@@ -75,6 +78,33 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"NulBytesCarried", std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
         ScriptCase{"TrailingCarriageReturn", "A1\r\n\r", {"A1"}}),
     [](const auto& info) { return info.param.name; });
+
+// Lines of every length around 64 with every kind of line end, stray CRs,
+// NUL bytes and lines cut at 299, over several buffers of both streams, the
+// last one without its line feed: most are copied whole from buffer to
+// buffer, the rest read and written line by line, and all must agree.
+TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
+    const char* const ends[] = {"\r\n", "\n", "\r\r\n", "\n\r", "\r\n\r"};
+    std::string sheet;
+    for (std::size_t i = 0; sheet.size() < 1500000; ++i) {
+        std::string line(i % 70, static_cast<char>('A' + i % 26));
+        if (i % 17 == 5 && !line.empty()) line[line.size() / 2] = '\r';
+        if (i % 23 == 7 && !line.empty()) line[0] = '\0';
+        if (i % 3001 == 0) line = std::string(300 + i % 50, '"');
+        sheet += line + (i % 100 == 99 ? ends[i / 100 % 5] : ends[i % 2]);
+    }
+    sheet += "LAST";
+    WriteBytes("bids.txt", sheet);
+    Translation result = Translate();
+    const std::string script = ReadBytes("out.asp");
+    const std::string expected = Script(oracle::Lines(sheet, LineSize - 1, OutOfFileText));
+    std::size_t differ = std::mismatch(script.begin(), script.end(), expected.begin(), expected.end()).first -
+                         script.begin();
+    EXPECT_EQ(differ, expected.size()) << "from " << differ << ": " << script.substr(differ, 80) << "\nwanted "
+                                       << expected.substr(differ, 80);
+    EXPECT_EQ(script.size(), expected.size());
+    EXPECT_EQ(result, Translation::Finished);
+}
 
 TEST_F(TranslateTest, StatusScreensOfAFinishedRun) {
     WriteBytes("bids.txt", "");
@@ -102,18 +132,26 @@ TEST_F(TranslateTest, YesResumesAndTheScriptIsComplete) {
     EXPECT_EQ(console.Beeps(), 0);
 }
 
+// Also when the lines are copied whole from buffer to buffer: the keyboard
+// is still tested after each one.
 TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
-    WriteBytes("bids.txt", "A1\r\nB2\r\nC3\r\n");
-    console.TypeWhenShown("Converting File", "xN");
-    Translation result = Translate();
-    EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
-    EXPECT_EQ(Titles(console.Screen()),
-              (std::vector<std::string>{"Writing Header To File...", "Converting File...",
-                                        "Processed Paused"}));
-    EXPECT_EQ(console.Beeps(), 1);  // for the x that started the pause
-    EXPECT_EQ(result, Translation::Aborted);
-    EXPECT_EQ(hInFile, nullptr);
-    EXPECT_EQ(hOutFile, nullptr);
+    std::string more;
+    for (int i = 0; i < 100; ++i) more += "D" + std::to_string(i) + "\r\n";
+    for (const std::string& sheet : {std::string("A1\r\nB2\r\nC3\r\n"), "A1\r\nB2\r\nC3\r\n" + more}) {
+        SCOPED_TRACE(sheet.size());
+        ScriptedConsole keys;
+        WriteBytes("bids.txt", sheet);
+        keys.TypeWhenShown("Converting File", "xN");
+        Translation result = Translate();
+        EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
+        EXPECT_EQ(Titles(keys.Screen()),
+                  (std::vector<std::string>{"Writing Header To File...", "Converting File...",
+                                            "Processed Paused"}));
+        EXPECT_EQ(keys.Beeps(), 1);  // for the x that started the pause
+        EXPECT_EQ(result, Translation::Aborted);
+        EXPECT_EQ(hInFile, nullptr);
+        EXPECT_EQ(hOutFile, nullptr);
+    }
 }
 
 // Input that ends at the prompt answers no: the run is aborted, its streams

@@ -113,7 +113,16 @@ Translation ReportFileError() {
     return Result = Translation::FileError;
 }
 
+// The next character, read and stepped back over. When the buffer holds it
+// one byte from the position, the read would pass that one byte and the
+// step back undo it: that is answered from the buffer without either.
 inline void DoLookAhead() {
+    int waiting = fpeekc(hInFile);
+    if (waiting != EOF) {
+        LookAhead = static_cast<char>(waiting);
+        LookAheadResult = 1;
+        return;
+    }
     LookAheadResult = _lread(hInFile, &LookAhead, 1);
     _llseek(hInFile, -1, 1);
 }
@@ -126,12 +135,18 @@ constexpr int PrefixLength = sizeof TransmitPrefix - 1;
 constexpr int SuffixLength = sizeof TransmitSuffix - 1;
 char Transmit[PrefixLength + LineSize + SuffixLength] = "TRANSMIT \"";
 
+// The same two script lines around a plain bid line copied straight from
+// the bid sheet's buffer into the script's.
+constexpr LineFrame TransmitFrame = FrameOf(TransmitPrefix, {TransmitSuffix, WaitLine});
+
 void ConvertBidLine() {
-    long length;
-    char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
-    std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
-    if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0) WriteFailed = true;
-    if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) WriteFailed = true;
+    if (!fcopyline(hInFile, hOutFile, TransmitFrame)) {
+        long length;
+        char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
+        std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
+        if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0) WriteFailed = true;
+        if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) WriteFailed = true;
+    }
     DoLookAhead();
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/dosfile/scan.h"
 #include "platform/dosfile/sysfile.h"
@@ -91,6 +92,16 @@ DOS_ALWAYS_INLINE int fgetc(FILE* stream) {
         }
     }
     return GetcSlowly(stream);
+}
+
+// The character fgetc would deliver by passing one byte, when the buffer
+// holds it; EOF otherwise, which says nothing about the data. Moves nothing.
+DOS_ALWAYS_INLINE int fpeekc(FILE* stream) {
+    if (stream->pos < stream->rend) {
+        unsigned char c = *stream->pos;
+        if ((c != scan::CR && c != scan::CtrlZ) || !stream->text) return c;
+    }
+    return EOF;
 }
 
 // Reads up to count items of size bytes; returns whole items delivered.
@@ -166,6 +177,72 @@ DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::
     if (size == 0 || count == 0) return 0;
     if (count > SIZE_MAX / size) return 0;
     return WriteSlowly(stream, bytes, size * count) ? count : 0;
+}
+
+// The texts fcopyline writes in front of and behind a line, held as a text
+// stream stores them (every LF as CR LF), each in a block of fixed size, so
+// that they go out as a few fixed-size moves. Made at compile time.
+struct LineFrame {
+    unsigned char before[16];
+    unsigned char after[48];
+    std::size_t before_size;
+    std::size_t after_size;
+};
+
+namespace detail {
+// Stores text from to[n] on, as a text stream would; the end of what it stored.
+// At compile time a text that would not fit is an error.
+template <std::size_t N>
+consteval std::size_t StoreFrameText(unsigned char (&to)[N], std::size_t n, const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text == '\n') to[n++] = scan::CR;
+        to[n++] = static_cast<unsigned char>(*text);
+    }
+    return n;
+}
+}  // namespace detail
+
+// The frame of the text `before` and of the texts `after`, one after the
+// other.
+consteval LineFrame FrameOf(const char* before, std::initializer_list<const char*> after) {
+    LineFrame frame{};
+    frame.before_size = detail::StoreFrameText(frame.before, 0, before);
+    for (const char* text : after) frame.after_size = detail::StoreFrameText(frame.after, frame.after_size, text);
+    return frame;
+}
+
+// Copies the line at from's position to `to`, framed: frame.before, the
+// line's characters, frame.after. Only a plain line that lies whole in
+// from's buffer is copied, straight from the one buffer into the other:
+// both streams in text mode, from reading and to writing with room in its
+// buffer, and the line, found in one window of 64 bytes, ending in LF or CR
+// LF with no other CR and no 0x1A in it. Then from stands behind the line's
+// LF, just as after freadline, and true comes back. For every other line
+// nothing is done and false comes back: the caller reads and writes that
+// one the general way.
+DOS_ALWAYS_INLINE bool fcopyline(FILE* from, FILE* to, const LineFrame& frame) {
+    constexpr std::size_t Room = sizeof frame.before + 64 + sizeof frame.after;
+    const unsigned char* p = from->pos;
+    unsigned char* out = to->pos;
+    if (from->rend - p < 64 || to->wend - out < static_cast<std::ptrdiff_t>(Room) || !from->text || !to->text)
+        return false;
+    // The line ends at the first LF, and the next line's place depends on
+    // that alone; the test for a CR or 0x1A in front of it is a branch.
+    constexpr scan::Window Whole = scan::WindowOf(64);
+    std::uint64_t lf = scan::LineFeeds(p, Whole);
+    if (lf == 0) return false;
+    std::size_t end = static_cast<std::size_t>(std::countr_zero(lf));
+    std::uint64_t others = scan::Stops(p, Whole) & ((std::uint64_t{1} << end) - 1);  // CR, 0x1A in front
+    bool cr = others != 0;  // then only the CR of a CR LF may stand there
+    if (cr && (others != std::uint64_t{1} << (end - 1) || p[end - 1] != scan::CR)) return false;
+    std::size_t n = end - cr;
+    // Each store covers the slack the one before left behind it.
+    std::memcpy(out, frame.before, sizeof frame.before);
+    scan::CopyWindow(out + frame.before_size, p, Whole);
+    std::memcpy(out + frame.before_size + n, frame.after, sizeof frame.after);
+    to->pos = out + frame.before_size + n + frame.after_size;
+    from->pos += end + 1;
+    return true;
 }
 
 // Writes a NUL-terminated text; EOF on error, else a non-negative value.

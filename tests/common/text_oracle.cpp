@@ -1,6 +1,8 @@
 // The DOS text rules, one byte at a time.
 #include "common/text_oracle.h"
 
+#include <algorithm>
+
 namespace oracle {
 
 Decoded Decode(const std::string& raw) {
@@ -22,6 +24,21 @@ std::string Encode(const std::string& text) {
         stored += c;
     }
     return stored;
+}
+
+std::vector<std::string> Lines(const std::string& raw, std::size_t limit, const std::string& unterminated) {
+    const std::string text = Decode(raw).text;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            lines.push_back(unterminated);
+            break;
+        }
+        lines.push_back(text.substr(at, std::min(end - at, limit)));
+        at = end + 1;
+    }
+    return lines;
 }
 
 std::size_t FirstStop(const unsigned char* bytes, std::size_t from, std::size_t to) {

@@ -11,4 +11,5 @@ folder=$3
 program=$4
 rm -rf "$folder"
 mkdir -p "$folder/TMP"
-exec "$runner" -C "$folder" -p "$dpmi" -e TMPDIR=C:/TMP "$program"
+# Within the test's own limit, so that the runner reports a hung suite.
+exec "$runner" -C "$folder" -p "$dpmi" -t 300 -e TMPDIR=C:/TMP "$program"

@@ -60,8 +60,12 @@ TEST_F(ProgramTest, SampleTranslatesFromTheMenu) {
     EXPECT_TRUE(script.ends_with("TRANSMIT \"C\"\r\nENDPROC\r\n"));
 }
 
+// Enough lines behind the first that it is copied whole from buffer to
+// buffer: the keyboard is tested after it all the same.
 TEST_F(ProgramTest, KeysTypedTogetherAbortAfterTheFirstBidLine) {
-    Write(dir / "bids.txt", "A1\r\nB2\r\nC3\r\n");
+    std::string more;
+    for (int i = 0; i < 1000; ++i) more += "D" + std::to_string(i) + "\r\n";
+    Write(dir / "bids.txt", "A1\r\nB2\r\nC3\r\n" + more);
     Configure("bids.txt", "out.asp", "FALSE", "none");
     PtySession session;
     ASSERT_TRUE(Start(session));

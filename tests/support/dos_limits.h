@@ -15,7 +15,7 @@ inline constexpr bool OnDos = false;
 
 }  // namespace parvane::testing
 
-#define SKIP_ON_DOS(reason)                                                \
-    do {                                                                   \
+#define SKIP_ON_DOS(reason)                                                   \
+    do {                                                                      \
         if (::parvane::testing::OnDos) GTEST_SKIP() << "not on DOS: " reason; \
     } while (0)

@@ -115,6 +115,20 @@ const std::vector<std::string> NastyLines = {
     "A1 1250 JUNE", "", "q\"uote ^M caret", "lf only", "cri" "nthemiddle", "tab\there", "b\xc3\xaf" "d \xe2\x82\xac",
     Long85, "last"};
 
+// Those lines again and again, over several buffers of the program's
+// streams: most of them are copied from buffer to buffer whole.
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    while (times-- > 0) all += text;
+    return all;
+}
+const std::string ManySheet = Repeated(NastySheet.substr(0, NastySheet.find('\x1a')), 8000);
+const std::vector<std::string> ManyLines = [] {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 8000; ++i) lines.insert(lines.end(), NastyLines.begin(), NastyLines.end());
+    return lines;
+}();
+
 class ProgramTest : public ::testing::Test {
 protected:
     Scratch scratch;
@@ -124,17 +138,22 @@ protected:
 TEST_F(ProgramTest, BatchRunWritesTheScriptWhateverStandardInputIs) {
     WriteBytes(In("BIDS.TXT"), NastySheet);
     WriteBytes(In("LAST.TXT"), "B1\r\nB2");
+    WriteBytes(In("MANY.TXT"), ManySheet);
     struct Case {
         const char* sheet;
         std::vector<std::string> lines;
-    } sheets[] = {{"BIDS.TXT", NastyLines}, {"LAST.TXT", {"B1", OutOfFile}}};
+    } sheets[] = {{"BIDS.TXT", NastyLines}, {"LAST.TXT", {"B1", OutOfFile}}, {"MANY.TXT", ManyLines}};
     for (const Case& sheet : sheets) {
         WriteBytes(In("VORN.INI"), Settings(sheet.sheet, "BIDS.ASP", "FALSE", "none.exe"));
         for (Keys kind : {Keys::Nul, Keys::Pipe, Keys::File}) {
             DeleteFileW(Wide(In("BIDS.ASP")).c_str());
             Outcome run = Start(scratch.Dir(), "go", "", kind);
             EXPECT_EQ(run.status, 0u) << sheet.sheet << static_cast<int>(kind);
-            EXPECT_EQ(ReadBytes(In("BIDS.ASP")), Script(sheet.lines)) << sheet.sheet << static_cast<int>(kind);
+            const std::string script = ReadBytes(In("BIDS.ASP")), expected = Script(sheet.lines);
+            std::size_t differ = static_cast<std::size_t>(
+                std::mismatch(script.begin(), script.end(), expected.begin(), expected.end()).first - script.begin());
+            EXPECT_TRUE(script == expected) << sheet.sheet << static_cast<int>(kind) << " from byte " << differ << ": "
+                                            << script.substr(differ, 60) << "\nwanted " << expected.substr(differ, 60);
             EXPECT_EQ(run.output,
                       "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
                       "\f-[Converting File...]-\nThis converts input to ASP.\n"

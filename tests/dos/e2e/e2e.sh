@@ -65,6 +65,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     STATUS3) input=SUBDIR ;;  # DOS would open a directory as a file
     STATUS4) input=NUL ;;     # a device, no file
     NOCOMP) yn=TRUE compiler=NOSUCH.EXE ;;
+    NOPROG) yn=TRUE compiler=PLAIN.TXT ;;  # a file, but no program
     COMPILE) yn=TRUE compiler='..\ASPCOMP.EXE' ;;
     SAME1) output='.\BIDS.TXT' ;;
     SAME2) output='C:\SAME2\bids.txt' ;;
@@ -78,6 +79,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     # A store killed while the old settings stood aside.
     [[ $1 != ASIDE ]] || mv VORN.INI VORN.~IN
     printf 'OTHER\r\n' > OTHER.TXT
+    [[ $1 != NOPROG ]] || printf 'NO PROGRAM\r\n' > PLAIN.TXT
     [[ $1 != STATUS3 ]] || mkdir SUBDIR
     [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
     # The keys (a file on standard input; 8 is Backspace).
@@ -95,7 +97,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
-cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP COMPILE
+cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
     SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC)
 
 # The DOS command lines of a case, run in its folder: a batch run unless
@@ -207,8 +209,9 @@ check_statuses() {
     expect_status STATUS3 2
     expect_status STATUS4 2
     expect_status NOCOMP 4
+    expect_status NOPROG 4
     local name
-    for name in STATUS1 STATUS2 STATUS3 STATUS4 NOCOMP; do same_log $name; done
+    for name in STATUS1 STATUS2 STATUS3 STATUS4 NOCOMP NOPROG; do same_log $name; done
     same_bytes NOCOMP "$dir/dos/NOCOMP/BIDS.ASP" "$dir/posix/NOCOMP/BIDS.ASP"
 }
 

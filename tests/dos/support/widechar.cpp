@@ -24,5 +24,4 @@ wchar_t* wcsstr(const wchar_t* haystack, const wchar_t* needle) {
 }
 
 wint_t towlower(wint_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
-
 }
