@@ -68,7 +68,9 @@ void PutLine(const unsigned char* text, std::size_t n) {
 // gives each of 16 bytes 0xFF when it passes.
 template <typename Test>
 std::uint64_t Bits(const __m128i (&c)[4], Test test) {
-    auto bits16 = [&](int i) { return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(test(c[i])))); };
+    auto bits16 = [&](int i) {
+        return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(test(c[i]))));
+    };
     return bits16(0) | bits16(1) << 16 | bits16(2) << 32 | bits16(3) << 48;
 }
 
@@ -94,9 +96,9 @@ int main(int argc, char** argv) {
     const __m128i suffix0 = _mm_load_si128(reinterpret_cast<const __m128i*>(suffix32));
     const __m128i suffix1 = _mm_load_si128(reinterpret_cast<const __m128i*>(suffix32 + 16));
 
-    std::size_t have = 0;   // bytes in In
-    std::size_t at = 0;     // the next byte to look at
-    bool eof = false;       // nothing more to read
+    std::size_t have = 0;           // bytes in In
+    std::size_t at = 0;             // the next byte to look at
+    bool eof = false;               // nothing more to read
     unsigned char line[LineLimit];  // the byte loop's line, cut at the limit
     std::size_t length = 0;
     bool open_line = false;  // a character of a line not yet ended has been seen
@@ -131,10 +133,12 @@ int main(int argc, char** argv) {
             const __m128i top16 = _mm_set1_epi8(0x1F);
             std::uint64_t lf = Bits(c, [&](__m128i x) { return _mm_cmpeq_epi8(x, lf16); });
             std::size_t k = static_cast<std::size_t>(std::countr_zero(lf));  // 64 when none
-            std::uint64_t before = (std::uint64_t{1} << (k & 63)) - 1;      // the bits below k
-            std::uint64_t cr = Bits(c, [&](__m128i x) { return _mm_cmpeq_epi8(x, cr16); }) & lf >> 1 & before;
+            std::uint64_t before = (std::uint64_t{1} << (k & 63)) - 1;       // the bits below k
+            std::uint64_t cr =
+                Bits(c, [&](__m128i x) { return _mm_cmpeq_epi8(x, cr16); }) & lf >> 1 & before;
             // Bytes up to 0x1F, unsigned: those that the minimum leaves alone.
-            std::uint64_t control = Bits(c, [&](__m128i x) { return _mm_cmpeq_epi8(_mm_min_epu8(x, top16), x); });
+            std::uint64_t control =
+                Bits(c, [&](__m128i x) { return _mm_cmpeq_epi8(_mm_min_epu8(x, top16), x); });
             if (k < Window && (control & before & ~cr) == 0) {
                 std::size_t n = k - (cr != 0);  // the line without its CR
                 if (OutUsed + 128 > Block) Flush();
@@ -163,7 +167,8 @@ int main(int argc, char** argv) {
         open_line = true;
         if (length < LineLimit) line[length++] = b;
     }
-    if (open_line) PutLine(reinterpret_cast<const unsigned char*>(OutOfFileText), sizeof OutOfFileText - 1);
+    if (open_line)
+        PutLine(reinterpret_cast<const unsigned char*>(OutOfFileText), sizeof OutOfFileText - 1);
     PutText("TRANSMIT \"X^M\"\r\nWAITFOR \"FOS\"\r\nTRANSMIT \"9^M\"\r\nWAITFOR \"FOS >\"\r\n"
             "TRANSMIT \"C\"\r\nENDPROC\r\n");
     Flush();

@@ -93,7 +93,8 @@ std::string ExpectedLine(const std::string& text, std::size_t k, std::size_t* ne
     return text.substr(k, std::min<std::size_t>(end - k, LineSize - 1));
 }
 
-void ReadAsTheTranslator(const std::string& raw, const fuzz::Decoded& chars, const std::string& padding) {
+void ReadAsTheTranslator(const std::string& raw, const fuzz::Decoded& chars,
+                         const std::string& padding) {
     FILE* in = parvane::fopen(SheetName, "r");
     FILE* out = parvane::fopen(ScriptName, "w");
     fuzz::Check(in != nullptr && out != nullptr, "opening the sheet and the script");
@@ -117,9 +118,8 @@ void ReadAsTheTranslator(const std::string& raw, const fuzz::Decoded& chars, con
             fuzz::Check(parvane::ftell(in) == position, "_lread at the end moves nothing");
             break;
         }
-        fuzz::Check(
-            moved == chars.offset[k] + 1 - position, "_lread reports the bytes passed",
-            [&] { return std::to_string(moved) + " at " + std::to_string(position); });
+        fuzz::Check(moved == chars.offset[k] + 1 - position, "_lread reports the bytes passed",
+                    [&] { return std::to_string(moved) + " at " + std::to_string(position); });
         fuzz::Check(look == chars.text[k], "_lread delivers the next character");
         long back = parvane::_llseek(in, -1, 1);
         fuzz::Check(back == chars.offset[k], "_llseek steps back onto the character");
@@ -137,19 +137,21 @@ void ReadAsTheTranslator(const std::string& raw, const fuzz::Decoded& chars, con
         script += Prefix + expected + Suffix + WaitLine;
         const long written = parvane::ftell(out);
         if (parvane::fcopyline(in, out, Frame)) {
-            fuzz::Check(next != std::string::npos && Copyable(raw, position, chars.offset[next - 1]),
-                        "fcopyline takes only a plain line whole in a window", [&] {
-                            return "at " + std::to_string(position) + ": " + fuzz::Shown(expected);
-                        });
-            fuzz::Check(parvane::ftell(out) - written ==
-                            static_cast<long>(Frame.before_size + expected.size() + Frame.after_size),
-                        "fcopyline stores the framed line");
+            fuzz::Check(
+                next != std::string::npos && Copyable(raw, position, chars.offset[next - 1]),
+                "fcopyline takes only a plain line whole in a window",
+                [&] { return "at " + std::to_string(position) + ": " + fuzz::Shown(expected); });
+            fuzz::Check(
+                parvane::ftell(out) - written ==
+                    static_cast<long>(Frame.before_size + expected.size() + Frame.after_size),
+                "fcopyline stores the framed line");
         } else {
             fuzz::Check(parvane::ftell(in) == position && parvane::ftell(out) == written,
                         "fcopyline that declines moves nothing");
             long length = -1;
             char* line = parvane::ReadToEndOfLine(in, &length);
-            fuzz::Check(length >= 0 && length <= LineSize - 1, "a line holds at most 299 characters",
+            fuzz::Check(length >= 0 && length <= LineSize - 1,
+                        "a line holds at most 299 characters",
                         [&] { return std::to_string(length); });
             fuzz::Check(line[length] == '\0', "the line is terminated");
             std::string got(line, static_cast<std::size_t>(length));
@@ -167,7 +169,8 @@ void ReadAsTheTranslator(const std::string& raw, const fuzz::Decoded& chars, con
     }
     parvane::fclose(in);
     fuzz::Check(parvane::fclose(out) == 0, "the script is written");
-    fuzz::Check(fuzz::ReadBytes(ScriptName) == oracle::Encode(script), "the script holds every line, framed");
+    fuzz::Check(fuzz::ReadBytes(ScriptName) == oracle::Encode(script),
+                "the script holds every line, framed");
 }
 
 // Reads the whole sheet in pieces into a buffer of `room` bytes and a guard
@@ -216,8 +219,9 @@ void CheckScan(const std::uint8_t* data, std::size_t size) {
     const unsigned char* p = bytes.data();
     for (std::size_t from = 0; from <= size; from = from < 80 ? from + 1 : from + size / 2 + 1) {
         std::size_t found = static_cast<std::size_t>(dos::scan::FindStop(p + from, p + size) - p);
-        fuzz::Check(found == oracle::FirstStop(p, from, size), "FindStop finds the first stop",
-                    [&] { return "from " + std::to_string(from) + " got " + std::to_string(found); });
+        fuzz::Check(
+            found == oracle::FirstStop(p, from, size), "FindStop finds the first stop",
+            [&] { return "from " + std::to_string(from) + " got " + std::to_string(found); });
     }
     std::vector<unsigned char> stored(2 * size);
     unsigned char* end = dos::scan::StoreTranslated(stored.data(), p, size);

@@ -21,25 +21,25 @@ using dos::printf;
 using dos::sound;
 namespace keys = dos::keys;
 
-using dos::FILE;
 using dos::fclose;
 using dos::fcopyline;
 using dos::fdataleft;
 using dos::ferror;
+using dos::FILE;
 using dos::fopen;
 using dos::fpeekc;
 using dos::fprintf;
 using dos::fputs;
+using dos::FrameOf;
 using dos::fread;
 using dos::freadline;
 using dos::fseek;
 using dos::fskipcr;
-using dos::FrameOf;
 using dos::ftell;
-using dos::LineFrame;
-using dos::StreamError;
 using dos::fwrite;
+using dos::LineFrame;
 using dos::setmode;
+using dos::StreamError;
 using dos::unlink;
 
 // Same file? Regular file? Replacing a file safely.

@@ -60,8 +60,10 @@ TEST_F(ConfigureTest, EachPathItemStoresThePathInMemoryAndInTheSettingsFile) {
         std::string file;
     } cases[] = {
         {'1', "Input File", "bids.txt", InputFile, Written({"[FilePaths]", "InputFile=bids.txt"})},
-        {'2', "Output File", "june.asp", OutputFile, Written({"[FilePaths]", "OutputFile=june.asp"})},
-        {'4', "Compiler Program", "aspcomp", CompileFile, Written({"[Compile]", "CompileFile=aspcomp"})},
+        {'2', "Output File", "june.asp", OutputFile,
+         Written({"[FilePaths]", "OutputFile=june.asp"})},
+        {'4', "Compiler Program", "aspcomp", CompileFile,
+         Written({"[Compile]", "CompileFile=aspcomp"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -72,8 +74,8 @@ TEST_F(ConfigureTest, EachPathItemStoresThePathInMemoryAndInTheSettingsFile) {
         Configure();
         EXPECT_STREQ(c.setting, c.typed);
         EXPECT_EQ(ReadBytes("VORN.INI"), c.file);
-        EXPECT_EQ(local.Screen(), Menu + c.choice + "\n\f-[" + c.title + "]-\nFile Name: " +
-                                      c.typed + "\n" + Menu + "5\n");
+        EXPECT_EQ(local.Screen(), Menu + c.choice + "\n\f-[" + c.title +
+                                      "]-\nFile Name: " + c.typed + "\n" + Menu + "5\n");
     }
     EXPECT_FALSE(Exists("june.asp"));  // the output path is only stored
 }
@@ -121,7 +123,8 @@ TEST_F(ConfigureTest, InputAndCompilerPathsMustNameAReadableFile) {
         std::remove("VORN.INI");
         ScriptedConsole local;
         // A missing file, then a directory: each time the prompt starts over.
-        local.Type(std::string(1, c.choice) + "missing\rfolder\r\x1b" "5");
+        local.Type(std::string(1, c.choice) + "missing\rfolder\r\x1b"
+                                              "5");
         Configure();
         const std::string prompt = std::string("\f-[") + c.title + "]-\nFile Name: ";
         EXPECT_EQ(local.Screen(), Menu + c.choice + "\n" + prompt + "missing" + prompt + "folder" +
@@ -137,12 +140,12 @@ TEST_F(ConfigureTest, TheOutputPathCanBeEmptiedButTheInputPathCannot) {
     // Output: seven backspaces and Enter store the empty path.
     console.Type("2\b\b\b\b\b\b\b\r");
     // Input: the empty entry opens nothing, so the prompt asks again; Esc keeps it.
-    console.Type("1\b\b\b\b\b\b\r\x1b" "5");
+    console.Type("1\b\b\b\b\b\b\r\x1b"
+                 "5");
     Configure();
     EXPECT_STREQ(OutputFile, "");
     EXPECT_STREQ(InputFile, "in.txt");
-    EXPECT_EQ(ReadBytes("VORN.INI"),
-              Written({"[FilePaths]", "InputFile=in.txt", "OutputFile="}));
+    EXPECT_EQ(ReadBytes("VORN.INI"), Written({"[FilePaths]", "InputFile=in.txt", "OutputFile="}));
 }
 
 TEST_F(ConfigureTest, CompileFlagQuestionAnswers) {
@@ -152,9 +155,8 @@ TEST_F(ConfigureTest, CompileFlagQuestionAnswers) {
         int after;
         const char* written;  // nullptr: nothing written
     } cases[] = {
-        {0, 'y', 1, "TRUE"},  {0, 'Y', 1, "TRUE"},  {1, 'y', 0, "FALSE"},
-        {1, 'Y', 0, "FALSE"}, {0, 'n', 0, nullptr}, {0, 'N', 0, nullptr},
-        {1, 'n', 1, nullptr}, {1, 'N', 1, nullptr},
+        {0, 'y', 1, "TRUE"},  {0, 'Y', 1, "TRUE"},  {1, 'y', 0, "FALSE"}, {1, 'Y', 0, "FALSE"},
+        {0, 'n', 0, nullptr}, {0, 'N', 0, nullptr}, {1, 'n', 1, nullptr}, {1, 'N', 1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.answer) + " with flag " + std::to_string(c.before));
@@ -215,8 +217,7 @@ TEST_F(ConfigureTest, ANewCompilerPathLeavesTheFlagAlone) {
 
 TEST_F(ConfigureTest, AKeyThatEndsAWriterMessageIsTheMenusNextChoice) {
     ResetSettings("", "", "", 1);
-    const std::string before =
-        Written({"[Compile]", "CompileYN=TRUE", "CompileFile=aspcomp"});
+    const std::string before = Written({"[Compile]", "CompileYN=TRUE", "CompileFile=aspcomp"});
     WriteBytes("VORN.INI", before);
     // A longer value must move the line behind it through the temporary file,
     // which can't be created where a directory has its name. The directory
@@ -235,7 +236,9 @@ TEST_F(ConfigureTest, AKeyThatEndsAWriterMessageIsTheMenusNextChoice) {
 // The main menu's first item names compiling exactly while the flag is 1.
 TEST_F(ConfigureTest, MainMenuFollowsTheFlag) {
     ResetSettings("", "", "", 1);
-    console.Type("23y5" "23y5" "\x1b");
+    console.Type("23y5"
+                 "23y5"
+                 "\x1b");
     MainMenu();
     std::string screen = console.Screen();
     const std::string with = "1. Translate and Compile Bidsheet\n";

@@ -35,8 +35,8 @@ using Clock = std::chrono::steady_clock;
 // ---------------------------------------------------------------- decoder
 #ifndef __DJGPP__
 
-using dos::terminal::KeyDecoder;
 using dos::terminal::Keyboard;
+using dos::terminal::KeyDecoder;
 
 // Feeds every byte, then says the input has ended.
 std::vector<int> Decode(const std::string& bytes) {
@@ -67,19 +67,31 @@ TEST(KeyDecoder, TerminalBytesBecomeDosKeyCodes) {
         {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 72, 0, 80, 0, 77, 0, 75}},
         {"arrows in SS3 form", "\x1bOA\x1bOB\x1bOC\x1bOD", {0, 72, 0, 80, 0, 77, 0, 75}},
         {"Home and End", "\x1b[H\x1b[F\x1bOH\x1bOF", {0, 71, 0, 79, 0, 71, 0, 79}},
-        {"Home and End, VT220 and rxvt", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {0, 71, 0, 79, 0, 71, 0, 79}},
+        {"Home and End, VT220 and rxvt",
+         "\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+         {0, 71, 0, 79, 0, 71, 0, 79}},
         {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0, 82, 0, 83, 0, 73, 0, 81}},
         {"F1 to F4, SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 59, 0, 60, 0, 61, 0, 62}},
-        {"F1 to F5, VT220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
-        {"F6 to F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
-        {"F1 to F5, Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
-        {"modifiers give the plain key", "\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1bO5P\x1b[15;3~",
+        {"F1 to F5, VT220",
+         "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+         {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
+        {"F6 to F10",
+         "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+         {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+        {"F1 to F5, Linux console",
+         "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+         {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
+        {"modifiers give the plain key",
+         "\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1bO5P\x1b[15;3~",
          {0, 72, 0, 83, 0, 59, 0, 59, 0, 63}},
         {"lone Esc at the end", "a\x1b", {'a', 27}},
         {"Esc twice", "\x1b\x1b", {27, 27}},
         {"Esc twice, then an arrow", "\x1b\x1b[A", {27, 0, 72}},
         {"Esc and a letter, as Alt sends it", "\x1bxy", {27, 'x', 'y'}},
-        {"Esc and a digit sent together", "\x1b" "3", {27, '3'}},
+        {"Esc and a digit sent together",
+         "\x1b"
+         "3",
+         {27, '3'}},
         {"Esc and Enter", "\x1b\ry", {27, 13, 'y'}},
         {"Esc and Backspace as DEL", "\x1b\x7f", {27, 8}},
         {"Esc and a line feed", "\x1b\n", {27, 13}},
@@ -172,7 +184,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Channels, KeyboardTest, ::testing::Values(Channel::Pipe, Channel::Socket),
-                         [](const auto& info) { return info.param == Channel::Pipe ? "Pipe" : "Socket"; });
+                         [](const auto& info) {
+                             return info.param == Channel::Pipe ? "Pipe" : "Socket";
+                         });
 
 TEST_P(KeyboardTest, KbhitReportsTheKeyWithoutConsumingIt) {
     Keyboard keyboard(read_);
@@ -380,7 +394,8 @@ protected:
         std::string text;
         char buffer[256];
         ssize_t n;
-        while ((n = read(out_read_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        while ((n = read(out_read_, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
         return text;
     }
 
@@ -473,7 +488,8 @@ TEST(Display, EveryDataByteShowsAsOneInertColumn) {
         {"plain text", "C:\\BIDS.TXT", "C:\\BIDS.TXT", "C:\\BIDS.TXT"},
         {"backspace and bell", "a\b\a", "a\xe2\x97\x98\xe2\x80\xa2", "a??"},
         {"escape sequence", "\x1b[2J", "\xe2\x86\x90[2J", "?[2J"},
-        {"carriage return, line feed, tab", "\r\n\t", "\xe2\x99\xaa\xe2\x97\x99\xe2\x97\x8b", "???"},
+        {"carriage return, line feed, tab", "\r\n\t", "\xe2\x99\xaa\xe2\x97\x99\xe2\x97\x8b",
+         "???"},
         {"NUL and the last C0 control", std::string("\0\x1f", 2), " \xe2\x96\xbc", "??"},
         {"DEL", "\x7f", "\xe2\x8c\x82", "?"},
         {"8-bit CSI", "\x9b", "\xc2\xa2", "?"},
@@ -486,7 +502,8 @@ TEST(Display, EveryDataByteShowsAsOneInertColumn) {
             Display display(Sink);
             display.SetShape(80, utf8);
             Shown shown = Play(display, "D:" + c.data);
-            EXPECT_EQ(shown.bytes, utf8 ? c.utf8 : c.placeholder) << c.name << (utf8 ? " (UTF-8)" : "");
+            EXPECT_EQ(shown.bytes, utf8 ? c.utf8 : c.placeholder)
+                << c.name << (utf8 ? " (UTF-8)" : "");
             EXPECT_EQ(shown.column, static_cast<int>(c.data.size())) << c.name;
         }
     }
@@ -509,8 +526,10 @@ TEST(Display, GlyphsAreDistinctAndHoldNoControlByte) {
         // One byte of printable ASCII, or a UTF-8 lead byte and its
         // continuation bytes: never a raw C1 control.
         unsigned char lead = static_cast<unsigned char>(shown[0]);
-        if (shown.size() == 1) EXPECT_LT(lead, 0x80) << "byte " << byte;
-        else EXPECT_GE(lead, 0xc2) << "byte " << byte;
+        if (shown.size() == 1)
+            EXPECT_LT(lead, 0x80) << "byte " << byte;
+        else
+            EXPECT_GE(lead, 0xc2) << "byte " << byte;
     }
     EXPECT_EQ(glyphs.size(), 255u);
     EXPECT_EQ(glyphs.count(" "), 1u);
@@ -533,8 +552,8 @@ TEST(Display, BackspaceFollowsTheCursorOverWraps) {
         {"backspace in a row", 10, "T:abc|B|T: |B", "abc\b \b", 2, false},
         {"nothing left of a line's start", 10, "T:ab\n|B", "ab\n", 0, true},
         {"nothing left of the home position", 10, "B", "", 0, true},
-        {"the last column written: back to it", 4, "T:abcd|B|T: |B",
-         "abcd\x1b[4G \x1b[4G", 3, false},
+        {"the last column written: back to it", 4, "T:abcd|B|T: |B", "abcd\x1b[4G \x1b[4G", 3,
+         false},
         {"the start of a wrapped row: to the end of the row above", 4, "T:abcde|B|B|T: |B",
          "abcde\b\x1b[A\x1b[4G \x1b[4G", 3, false},
         {"erased over two wraps", 3, "D:abcdefg|B|B|B|B|B",
@@ -601,12 +620,9 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
         bool utf8;
     };
     const Case cases[] = {
-        {nullptr, nullptr, "C.UTF-8", true},
-        {nullptr, nullptr, "de_DE.utf8@euro", true},
-        {nullptr, "en_US.UTF-8", "C", true},
-        {"C", "en_US.UTF-8", "en_US.UTF-8", false},
-        {"", "", "fr_FR.ISO-8859-1", false},
-        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, "C.UTF-8", true}, {nullptr, nullptr, "de_DE.utf8@euro", true},
+        {nullptr, "en_US.UTF-8", "C", true}, {"C", "en_US.UTF-8", "en_US.UTF-8", false},
+        {"", "", "fr_FR.ISO-8859-1", false}, {nullptr, nullptr, "POSIX", false},
         {nullptr, nullptr, nullptr, false},
     };
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
@@ -626,7 +642,8 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
                 unsetenv(names[i]);
         }
         EXPECT_EQ(dos::terminal::LocaleIsUtf8(), c.utf8)
-            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
     for (int i = 0; i < 3; ++i) {
         if (had[i])
@@ -670,7 +687,9 @@ public:
         return true;
     }
     void Tone(unsigned hertz) override { calls += "tone " + std::to_string(hertz) + ";"; }
-    void Sleep(unsigned milliseconds) override { calls += "sleep " + std::to_string(milliseconds) + ";"; }
+    void Sleep(unsigned milliseconds) override {
+        calls += "sleep " + std::to_string(milliseconds) + ";";
+    }
     int Columns() override { return columns; }
     bool Utf8() override { return utf8; }
     bool ScreenLost() override {
@@ -701,7 +720,7 @@ protected:
 struct PrintCase {
     const char* name;
     int (*print)();
-    int count;           // what printf returns: the characters formatted
+    int count;            // what printf returns: the characters formatted
     std::string written;  // what reaches the device
 };
 
@@ -709,7 +728,8 @@ const std::string LongText(5000, 'w');
 
 TEST_F(ConsoleCalls, PrintfShowsDataInertAndActsOnItsOwnFormat) {
     const PrintCase cases[] = {
-        {"a prompt without a newline", [] { return dos::printf("\n\nChoice: "); }, 10, "\n\nChoice: "},
+        {"a prompt without a newline", [] { return dos::printf("\n\nChoice: "); }, 10,
+         "\n\nChoice: "},
         {"directives", [] { return dos::printf("%s-%c%%", "ab", 'x'); }, 5, "ab-x%"},
         {"backspace as %c erases", [] { return dos::printf("ab%c %c", 8, 8); }, 5, "ab\b \b"},
         {"backspace in the format moves", [] { return dos::printf("ab\b"); }, 3, "ab\b"},
@@ -717,9 +737,8 @@ TEST_F(ConsoleCalls, PrintfShowsDataInertAndActsOnItsOwnFormat) {
         {"escape in a value", [] { return dos::printf("[%s]", "\x1b[2J"); }, 6, "[?[2J]"},
         {"line feed as %c shows", [] { return dos::printf("%c\n", '\n'); }, 2, "?\n"},
         {"other directives show as they stand", [] { return dos::printf("%d|", 5); }, 3, "%d|"},
-        {"longer than any buffer",
-         [] { return dos::printf("<%s|%s>", LongText.c_str(), "\x1b"); }, 5004,
-         "<" + LongText + "|?>"},
+        {"longer than any buffer", [] { return dos::printf("<%s|%s>", LongText.c_str(), "\x1b"); },
+         5004, "<" + LongText + "|?>"},
     };
     for (const PrintCase& c : cases) {
         device_.written.clear();
@@ -785,7 +804,8 @@ TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {
 // How often a loop that tests for a key once per line asks the device.
 std::size_t Asks(const std::string& calls) {
     std::size_t count = 0;
-    for (std::size_t at = calls.find("waiting;"); at != std::string::npos; at = calls.find("waiting;", at + 1))
+    for (std::size_t at = calls.find("waiting;"); at != std::string::npos;
+         at = calls.find("waiting;", at + 1))
         ++count;
     return count;
 }
@@ -828,18 +848,21 @@ TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenSoonAndTheDeviceIsAskedSeldom) 
         EXPECT_EQ(dos::kbhit(), 0);
         ++tests;
     }
-    auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    auto elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     std::size_t asks = Asks(device_.calls);
     EXPECT_GE(asks, 1u) << "the first test asks";
     // The clock may be a few milliseconds coarse: half the interval at least.
-    EXPECT_LE(asks, 2 + static_cast<std::size_t>(elapsed_ms) / (dos::KbhitLookMs / 2)) << tests << " tests";
+    EXPECT_LE(asks, 2 + static_cast<std::size_t>(elapsed_ms) / (dos::KbhitLookMs / 2))
+        << tests << " tests";
     EXPECT_LE(asks, 1 + tests / dos::KbhitTestsPerClockRead) << "the clock is read every few tests";
 
     device_.waiting = true;  // the key arrives
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * dos::KbhitLookMs + 5));
     int seen_after = 0;
     while (dos::kbhit() == 0 && seen_after <= dos::KbhitTestsPerClockRead) ++seen_after;
-    EXPECT_LT(seen_after, dos::KbhitTestsPerClockRead) << "a line per test: seen within that many lines";
+    EXPECT_LT(seen_after, dos::KbhitTestsPerClockRead)
+        << "a line per test: seen within that many lines";
 }
 
 // A key once seen stays seen, test after test, until it is read: kbhit
@@ -851,7 +874,8 @@ TEST_F(ConsoleCalls, AKeySeenIsSeenByEveryTestUntilItIsRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * dos::KbhitLookMs + 5));
     int tests = 0;
     while (dos::kbhit() == 0 && tests <= dos::KbhitTestsPerClockRead) ++tests;
-    for (int i = 0; i < 3 * dos::KbhitTestsPerClockRead; ++i) ASSERT_EQ(dos::kbhit(), 1) << "test " << i;
+    for (int i = 0; i < 3 * dos::KbhitTestsPerClockRead; ++i)
+        ASSERT_EQ(dos::kbhit(), 1) << "test " << i;
     EXPECT_EQ(dos::getch(), 'k');
 }
 

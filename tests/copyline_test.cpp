@@ -50,7 +50,8 @@ Stream OpenScript(const char* path) {
 
 TEST(LineFrame, HoldsTheTextsAsTheStreamStoresThem) {
     EXPECT_EQ(std::string(Frame.before, Frame.before + Frame.before_size), "TRANSMIT \"");
-    EXPECT_EQ(std::string(Frame.after, Frame.after + Frame.after_size), "^M\"\r\nWAITFOR \"FOS >\"\r\n");
+    EXPECT_EQ(std::string(Frame.after, Frame.after + Frame.after_size),
+              "^M\"\r\nWAITFOR \"FOS >\"\r\n");
 }
 
 // The bytes at the start of a sheet, and, when the line there is copied,
@@ -85,7 +86,10 @@ const LineCase LineCases[] = {
     {"StrayCr", "a\rb\r\n", false, "", 0},
     {"CrFirst", "\rab\r\n", false, "", 0},
     {"TwoCrsBeforeTheLineFeed", "ab\r\r\n", false, "", 0},
-    {"CtrlZInTheLine", "a\x1a" "b\r\n", false, "", 0},
+    {"CtrlZInTheLine",
+     "a\x1a"
+     "b\r\n",
+     false, "", 0},
     {"CtrlZBeforeTheLineFeed", "ab\x1a\n", false, "", 0},
     {"CtrlZBeforeCrLf", "ab\x1a\r\n", false, "", 0},
 };
@@ -149,7 +153,8 @@ TEST(CopyLineStreams, TakesNothingFromStreamsThatCannotBeUsed) {
         ASSERT_EQ(dos::fwrite(padding.data(), 1, padding.size(), out.get()), padding.size());
         EXPECT_EQ(dos::fcopyline(in.get(), out.get(), Frame), c.copied);
         EXPECT_EQ(dos::ftell(in.get()), c.copied ? 4 : 0);
-        EXPECT_EQ(dos::ftell(out.get()), static_cast<long>(c.written + (c.copied ? Framed("A1").size() : 0)));
+        EXPECT_EQ(dos::ftell(out.get()),
+                  static_cast<long>(c.written + (c.copied ? Framed("A1").size() : 0)));
     }
 }
 
@@ -181,7 +186,8 @@ TEST(CopyLineStreams, ALineNearTheBufferEndIsLeftToTheGeneralRead) {
         bool copied;
         bool next_copied;
     };
-    for (const Case c : {Case{64, true, false}, Case{63, false, false}, Case{30, false, true}, Case{8, false, true}}) {
+    for (const Case c : {Case{64, true, false}, Case{63, false, false}, Case{30, false, true},
+                         Case{8, false, true}}) {
         SCOPED_TRACE(c.left);
         std::string sheet;
         const std::size_t start = Block - c.left;
@@ -210,7 +216,8 @@ TEST(CopyLineStreams, ALineNearTheBufferEndIsLeftToTheGeneralRead) {
         }
         EXPECT_EQ(dos::ftell(in.get()), static_cast<long>(start + line.size() + 2));
         EXPECT_EQ(dos::fcopyline(in.get(), out.get(), Frame), c.next_copied);
-        EXPECT_EQ(dos::ftell(in.get()), static_cast<long>(start + line.size() + (c.next_copied ? 8 : 2)));
+        EXPECT_EQ(dos::ftell(in.get()),
+                  static_cast<long>(start + line.size() + (c.next_copied ? 8 : 2)));
         ASSERT_EQ(dos::fclose(out.release()), 0);
         const std::string script = ReadBytes("out.txt");
         EXPECT_EQ(script.substr(static_cast<std::size_t>(script_before)),
@@ -233,7 +240,8 @@ TEST(CopyLineStreams, CopiedAndGeneralLinesMakeTheSameScriptAcrossBuffers) {
         sheet += line + (i % 1000 == 999 ? ends[i / 1000 % 5] : ends[i % 2]);
         if (i % 4099 == 0) sheet += std::string(300 + i % 50, 'L') + "\r\n";
     }
-    sheet += "\x1a" "behind the end\r\n";
+    sheet += "\x1a"
+             "behind the end\r\n";
     const std::vector<std::string> lines = oracle::Lines(sheet, 299, "OUT OF FILE");
     std::string expected = oracle::Encode(Header);
     for (const std::string& line : lines) expected += Framed(line);
@@ -253,7 +261,8 @@ TEST(CopyLineStreams, CopiedAndGeneralLinesMakeTheSameScriptAcrossBuffers) {
         ASSERT_GT(got, 0u) << "line " << n;
         std::string text(line, got);
         if (text.back() == '\n') text.pop_back();
-        while (got == 299 && line[got - 1] != '\n') got = dos::freadline(in.get(), line, 300);  // the rest of a cut line
+        while (got == 299 && line[got - 1] != '\n')
+            got = dos::freadline(in.get(), line, 300);  // the rest of a cut line
         text = Before + text + After + Then;
         ASSERT_EQ(dos::fwrite(text.data(), 1, text.size(), out.get()), text.size());
     }

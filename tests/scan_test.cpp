@@ -24,15 +24,16 @@ struct ByteCase {
     bool stops;
 };
 const ByteCase Bytes[] = {
-    {0x0A, true}, {0x0D, true}, {0x1A, true},  {0x00, false}, {0x09, false}, {0x0B, false},
-    {0x0C, false}, {0x0E, false}, {0x19, false}, {0x1B, false}, {0x8A, false}, {0x8D, false},
-    {0x9A, false}, {0xFF, false}, {'a', false},
+    {0x0A, true},  {0x0D, true},  {0x1A, true},  {0x00, false}, {0x09, false},
+    {0x0B, false}, {0x0C, false}, {0x0E, false}, {0x19, false}, {0x1B, false},
+    {0x8A, false}, {0x8D, false}, {0x9A, false}, {0xFF, false}, {'a', false},
 };
 
 // A block that FindStop sees only [begin, begin + n) of; the bytes around it
 // are stop bytes, so that a read outside the range shows as a wrong answer.
 struct Block {
-    std::vector<unsigned char> bytes = std::vector<unsigned char>(Alignments + MaxLength + 64, '\n');
+    std::vector<unsigned char> bytes =
+        std::vector<unsigned char>(Alignments + MaxLength + 64, '\n');
     unsigned char* At(std::size_t alignment) { return bytes.data() + alignment; }
 };
 
@@ -52,8 +53,8 @@ TEST(FindStop, AgreesWithTheByteLoopOnEveryAlignmentAndLength) {
                     std::size_t expected = oracle::FirstStop(p, 0, n);
                     ASSERT_EQ(expected, c.stops ? k : n);
                     ASSERT_EQ(static_cast<std::size_t>(FindStop(p, p + n) - p), expected)
-                        << "alignment " << alignment << " length " << n << " byte "
-                        << int{c.byte} << " at " << k;
+                        << "alignment " << alignment << " length " << n << " byte " << int{c.byte}
+                        << " at " << k;
                     p[k] = saved;
                 }
             }
@@ -84,7 +85,10 @@ TEST(StoreTranslated, StoresEachLineFeedAsCrLfAndNothingElse) {
             for (std::size_t gap : {0u, 1u, 2u, 15u, 16u, 17u, 33u, 64u}) {
                 std::string text;
                 for (std::size_t i = 0; i < n; ++i) {
-                    text += gap != 0 && i % gap == gap - 1 ? '\n' : i % 11 == 5 ? '\r' : i % 13 == 7 ? '\x1a' : 'q';
+                    text += gap != 0 && i % gap == gap - 1 ? '\n'
+                            : i % 11 == 5                  ? '\r'
+                            : i % 13 == 7                  ? '\x1a'
+                                                           : 'q';
                 }
                 unsigned char* p = source.data() + alignment;
                 std::copy(text.begin(), text.end(), p);
@@ -92,8 +96,8 @@ TEST(StoreTranslated, StoresEachLineFeedAsCrLfAndNothingElse) {
                 std::vector<unsigned char> to(2 * n + 64, '#');
                 unsigned char* end = StoreTranslated(to.data(), p, n);
                 std::string stored(to.data(), end);
-                ASSERT_EQ(stored, expected) << "alignment " << alignment << " length " << n
-                                            << " gap " << gap;
+                ASSERT_EQ(stored, expected)
+                    << "alignment " << alignment << " length " << n << " gap " << gap;
                 // Nothing behind what it stored is touched.
                 for (std::size_t i = stored.size(); i < to.size(); ++i) ASSERT_EQ(to[i], '#') << i;
             }

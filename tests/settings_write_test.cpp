@@ -114,28 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
                   Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
                            "OutputFile=C:\\DATA\\JUNE.ASP", "Third=z", "[Compile]",
                            "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"})},
-        WriteCase{"BracketLineEndsTheSection", Written({"[S]", "a=1", "[junk", "k=2"}), "S",
-                  "k", "3", Written({"[S]", "a=1", "k=3", "[junk", "k=2"})},
-        WriteCase{"KeyOfAnotherSectionUntouched", Written({"[A]", "k=1", "[B]", "x=1"}), "B",
-                  "k", "2", Written({"[A]", "k=1", "[B]", "x=1", "k=2"})},
+        WriteCase{"BracketLineEndsTheSection", Written({"[S]", "a=1", "[junk", "k=2"}), "S", "k",
+                  "3", Written({"[S]", "a=1", "k=3", "[junk", "k=2"})},
+        WriteCase{"KeyOfAnotherSectionUntouched", Written({"[A]", "k=1", "[B]", "x=1"}), "B", "k",
+                  "2", Written({"[A]", "k=1", "[B]", "x=1", "k=2"})},
         WriteCase{"HeaderWithBlankIsAnotherSection", Written({"[S ]", "k=1"}), "S", "k", "2",
                   Written({"[S ]", "k=1", "[S]", "k=2"})},
-        WriteCase{"OnlyTheFirstHeaderCounts", Written({"[S]", "a=1", "[S]", "k=2"}), "S", "k",
-                  "3", Written({"[S]", "a=1", "k=3", "[S]", "k=2"})},
+        WriteCase{"OnlyTheFirstHeaderCounts", Written({"[S]", "a=1", "[S]", "k=2"}), "S", "k", "3",
+                  Written({"[S]", "a=1", "k=3", "[S]", "k=2"})},
         // Texts are compared up to a NUL byte, as the reader compares them.
-        WriteCase{"HeaderTextEndsAtNul", Written({std::string("[S]\0x", 5), "a=1"}), "S", "k",
-                  "v", Written({std::string("[S]\0x", 5), "a=1", "k=v"})},
+        WriteCase{"HeaderTextEndsAtNul", Written({std::string("[S]\0x", 5), "a=1"}), "S", "k", "v",
+                  Written({std::string("[S]\0x", 5), "a=1", "k=v"})},
         WriteCase{"EmptyValue", Written({"[S]", "k=old", "x=1"}), "S", "k", "",
                   Written({"[S]", "k=", "x=1"})},
         // Replacing a value in place.
-        WriteCase{"SameValueLeavesTheFileAlone", Full, "Compile", "CompileYN", "TRUE", Full,
-                  true},
-        WriteCase{"SameLengthChangesOnlyTheValue", Full, "FilePaths", "InputFile",
-                  "C:\\DATA\\JULY.TXT",
-                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JULY.TXT",
-                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=TRUE",
-                           "CompileFile=C:\\ASP\\ASPCOMP.EXE"}),
-                  true},
+        WriteCase{"SameValueLeavesTheFileAlone", Full, "Compile", "CompileYN", "TRUE", Full, true},
+        WriteCase{
+            "SameLengthChangesOnlyTheValue", Full, "FilePaths", "InputFile", "C:\\DATA\\JULY.TXT",
+            Written({"[FilePaths]", "InputFile=C:\\DATA\\JULY.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
+                     "[Compile]", "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}),
+            true},
         // A hand-edited CR LF line of exactly the new line's bytes: the byte
         // behind the old line stays as it was.
         WriteCase{"HandEditedLineOfTheSameBytes", "[S]\r\nk=ab\r\nx=1\r\n", "S", "k", "a",
@@ -144,72 +142,76 @@ INSTANTIATE_TEST_SUITE_P(
         // no part of the key line in front of it.
         WriteCase{"SameValueInFrontOfAnEmptyLine", Written({"[S]", "k=1", "", "x=2"}), "S", "k",
                   "1", Written({"[S]", "k=1", "", "x=2"}), true},
-        WriteCase{"SameLengthInFrontOfAnEmptyLine", Written({"[S]", "k=1", "", "x=2"}), "S",
-                  "k", "2", Written({"[S]", "k=2", "", "x=2"}), true},
+        WriteCase{"SameLengthInFrontOfAnEmptyLine", Written({"[S]", "k=1", "", "x=2"}), "S", "k",
+                  "2", Written({"[S]", "k=2", "", "x=2"}), true},
         // An over-long key line is judged by its true length on disk.
-        WriteCase{"LongKeyLineOfTheSameLength", Written({"[S]", "k=" + Long250, "x=1"}), "S",
-                  "k", std::string(250, 'w'),
-                  Written({"[S]", "k=" + std::string(250, 'w'), "x=1"}), true},
+        WriteCase{"LongKeyLineOfTheSameLength", Written({"[S]", "k=" + Long250, "x=1"}), "S", "k",
+                  std::string(250, 'w'), Written({"[S]", "k=" + std::string(250, 'w'), "x=1"}),
+                  true},
         // Rewriting behind the key line.
-        WriteCase{"TrueToFalse", Full, "Compile", "CompileYN", "FALSE",
-                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
-                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=FALSE",
-                           "CompileFile=C:\\ASP\\ASPCOMP.EXE"})},
+        WriteCase{
+            "TrueToFalse", Full, "Compile", "CompileYN", "FALSE",
+            Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
+                     "[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"})},
         WriteCase{"FalseToTrueLeavesNoStaleBytes",
                   Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}),
                   "Compile", "CompileYN", "TRUE",
                   Written({"[Compile]", "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"})},
-        WriteCase{"LastKeyLonger", Full, "Compile", "CompileFile", "D:\\TOOLS\\ASPCOMP.EXE",
-                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
-                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=TRUE",
-                           "CompileFile=D:\\TOOLS\\ASPCOMP.EXE"})},
-        WriteCase{"LastKeyShorter", Full, "Compile", "CompileFile", "A.EXE",
-                  Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT",
-                           "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]", "CompileYN=TRUE",
-                           "CompileFile=A.EXE"})},
-        WriteCase{"EmptyLinesBehindComeBack", Written({"[S]", "k=1", "", "", "x=2", ""}), "S",
-                  "k", "22", Written({"[S]", "k=22", "", "", "x=2", ""})},
+        WriteCase{
+            "LastKeyLonger", Full, "Compile", "CompileFile", "D:\\TOOLS\\ASPCOMP.EXE",
+            Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
+                     "[Compile]", "CompileYN=TRUE", "CompileFile=D:\\TOOLS\\ASPCOMP.EXE"})},
+        WriteCase{
+            "LastKeyShorter", Full, "Compile", "CompileFile", "A.EXE",
+            Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
+                     "[Compile]", "CompileYN=TRUE", "CompileFile=A.EXE"})},
+        WriteCase{"EmptyLinesBehindComeBack", Written({"[S]", "k=1", "", "", "x=2", ""}), "S", "k",
+                  "22", Written({"[S]", "k=22", "", "", "x=2", ""})},
         WriteCase{"FirstKeyLineWins", Written({"[S]", "k=1", "k=2"}), "S", "k", "33",
                   Written({"[S]", "k=33", "k=2"})},
         WriteCase{"LongerKeyNameIsAnotherKey", Written({"[S]", "kk=1", "k=2"}), "S", "k", "33",
                   Written({"[S]", "kk=1", "k=33"})},
         WriteCase{"OtherLineEndsBecomeCrLfCr", "[S]\nk=1\nx=2\r\ny=3\n", "S", "k", "22",
                   "[S]\nk=22" + W + "x=2" + W + "y=3" + W},
-        WriteCase{"HandEditedLineNotCoveredGoesThroughTheRewrite", "[S]\r\nk=ab\r\nx=1\r\n",
-                  "S", "k", "abc", "[S]\r\nk=abc" + W + "x=1" + W},
-        WriteCase{"CarriageReturnsInsideALineDropped", Written({"[S]", "k=1", "a\rb"}), "S",
-                  "k", "22", Written({"[S]", "k=22", "ab"})},
-        WriteCase{"NulBytesInALineKept", Written({"[S]", "k=1", std::string("a\0b", 3)}), "S",
-                  "k", "22", Written({"[S]", "k=22", std::string("a\0b", 3)})},
-        WriteCase{"LongLinesComeBackWhole", Written({"[S]", "k=1", Long400, "x=" + Long250}),
-                  "S", "k", "22", Written({"[S]", "k=22", Long400, "x=" + Long250})},
-        WriteCase{"LongKeyLineReplaced", Written({"[S]", "k=" + Long250, "x=1"}), "S", "k",
-                  "short", Written({"[S]", "k=short", "x=1"})},
+        WriteCase{"HandEditedLineNotCoveredGoesThroughTheRewrite", "[S]\r\nk=ab\r\nx=1\r\n", "S",
+                  "k", "abc", "[S]\r\nk=abc" + W + "x=1" + W},
+        WriteCase{"CarriageReturnsInsideALineDropped", Written({"[S]", "k=1", "a\rb"}), "S", "k",
+                  "22", Written({"[S]", "k=22", "ab"})},
+        WriteCase{"NulBytesInALineKept", Written({"[S]", "k=1", std::string("a\0b", 3)}), "S", "k",
+                  "22", Written({"[S]", "k=22", std::string("a\0b", 3)})},
+        WriteCase{"LongLinesComeBackWhole", Written({"[S]", "k=1", Long400, "x=" + Long250}), "S",
+                  "k", "22", Written({"[S]", "k=22", Long400, "x=" + Long250})},
+        WriteCase{"LongKeyLineReplaced", Written({"[S]", "k=" + Long250, "x=1"}), "S", "k", "short",
+                  Written({"[S]", "k=short", "x=1"})},
         // A last line without a line feed.
-        WriteCase{"UnterminatedLineBehindKeepsItsText", Written({"[S]", "k=1"}) + "last", "S",
-                  "k", "22", Written({"[S]", "k=22", "last"})},
-        WriteCase{"UnterminatedLongLineBehindKeepsItsText",
-                  Written({"[S]", "k=1"}) + Long400, "S", "k", "22",
-                  Written({"[S]", "k=22", Long400})},
+        WriteCase{"UnterminatedLineBehindKeepsItsText", Written({"[S]", "k=1"}) + "last", "S", "k",
+                  "22", Written({"[S]", "k=22", "last"})},
+        WriteCase{"UnterminatedLongLineBehindKeepsItsText", Written({"[S]", "k=1"}) + Long400, "S",
+                  "k", "22", Written({"[S]", "k=22", Long400})},
         WriteCase{"UnterminatedKeyLine", Written({"[S]"}) + "k=old", "S", "k", "new",
                   Written({"[S]", "k=new"})},
         WriteCase{"AppendedBehindUnterminatedLine", Written({"[A]"}) + "junk", "S", "k", "v",
                   Written({"[A]", "junk", "[S]", "k=v"})},
         WriteCase{"HeaderOnUnterminatedLine", Written({"x=1"}) + "[S]", "S", "k", "v",
                   Written({"x=1", "[S]", "k=v"})},
-        WriteCase{"UnterminatedBracketLineEndsTheSection", Written({"[S]", "a=1"}) + "[T]",
-                  "S", "k", "v", Written({"[S]", "a=1", "k=v", "[T]"})},
+        WriteCase{"UnterminatedBracketLineEndsTheSection", Written({"[S]", "a=1"}) + "[T]", "S",
+                  "k", "v", Written({"[S]", "a=1", "k=v", "[T]"})},
         // A 0x1A byte and what stands behind it stay where the reader stops.
-        WriteCase{"AppendedInFrontOfCtrlZ", Written({"[A]"}) + "\x1a[S]\r\nk=hidden\r\n", "S",
-                  "k", "v", Written({"[A]", "[S]", "k=v"}) + "\x1a[S]\r\nk=hidden\r\n"},
-        WriteCase{"KeyAppendedInFrontOfCtrlZ", Written({"[S]", "a=1"}) + "\r\x1a" "tail", "S",
-                  "k", "v", Written({"[S]", "a=1"}) + "\r" + Written({"k=v"}) + "\x1a" "tail"},
-        WriteCase{"CarriageReturnsInFrontOfCtrlZ", "[S]" + W + "k=1\r\n\r\r\x1a", "S", "k",
-                  "22", "[S]" + W + "k=22" + W + "\x1a"},
-        WriteCase{"RewriteKeepsTheTail", Written({"[S]", "k=1", "x"}) + "\x1atail\r\n", "S",
-                  "k", "22", Written({"[S]", "k=22", "x"}) + "\x1atail\r\n"},
-        WriteCase{"UnterminatedLineInFrontOfCtrlZ", Written({"[A]"}) + "junk\x1at", "S", "k",
-                  "v", Written({"[A]", "junk", "[S]", "k=v"}) + "\x1at"},
+        WriteCase{"AppendedInFrontOfCtrlZ", Written({"[A]"}) + "\x1a[S]\r\nk=hidden\r\n", "S", "k",
+                  "v", Written({"[A]", "[S]", "k=v"}) + "\x1a[S]\r\nk=hidden\r\n"},
+        WriteCase{"KeyAppendedInFrontOfCtrlZ",
+                  Written({"[S]", "a=1"}) + "\r\x1a"
+                                            "tail",
+                  "S", "k", "v",
+                  Written({"[S]", "a=1"}) + "\r" + Written({"k=v"}) +
+                      "\x1a"
+                      "tail"},
+        WriteCase{"CarriageReturnsInFrontOfCtrlZ", "[S]" + W + "k=1\r\n\r\r\x1a", "S", "k", "22",
+                  "[S]" + W + "k=22" + W + "\x1a"},
+        WriteCase{"RewriteKeepsTheTail", Written({"[S]", "k=1", "x"}) + "\x1atail\r\n", "S", "k",
+                  "22", Written({"[S]", "k=22", "x"}) + "\x1atail\r\n"},
+        WriteCase{"UnterminatedLineInFrontOfCtrlZ", Written({"[A]"}) + "junk\x1at", "S", "k", "v",
+                  Written({"[A]", "junk", "[S]", "k=v"}) + "\x1at"},
         WriteCase{"CtrlZAtTheStart", std::string("\x1a[S]\r\n"), "S", "k", "v",
                   Written({"[S]", "k=v"}) + "\x1a[S]\r\n"}),
     [](const auto& info) { return info.param.name; });
@@ -336,9 +338,10 @@ TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
     EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", "store/a.ini"),
               StoreFailure::None);
 
-    EXPECT_EQ(ReadBytes("store/a.ini"),
-              Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
-                       "[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
+    EXPECT_EQ(
+        ReadBytes("store/a.ini"),
+        Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
+                 "[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
     EXPECT_FALSE(Exists("store/~a.ini.parvane.tmp"));
     EXPECT_EQ(ReadBytes("store/~parvane.tmp"), "being written for VORN.INI\n");
     EXPECT_EQ(ReadBytes("store/~b.ini.parvane.tmp"), "being written for b.ini\n");
@@ -580,9 +583,9 @@ std::vector<std::string> Texts(const TextFile& file) {
 
 // What the lines must be after storing key=value in section; *unchanged
 // receives the count of leading lines that must keep their bytes.
-std::vector<std::string> ExpectedLines(std::vector<std::string> lines,
-                                       const std::string& section, const std::string& key,
-                                       const std::string& value, std::size_t* unchanged) {
+std::vector<std::string> ExpectedLines(std::vector<std::string> lines, const std::string& section,
+                                       const std::string& key, const std::string& value,
+                                       std::size_t* unchanged) {
     const std::string header = "[" + section + "]";
     const std::string keyLine = key + "=" + value;
     std::size_t i = 0;
@@ -608,10 +611,14 @@ std::vector<std::string> ExpectedLines(std::vector<std::string> lines,
 std::string Visible(const std::string& bytes) {
     std::string shown;
     for (unsigned char c : bytes) {
-        if (c == '\r') shown += "\\r";
-        else if (c == '\n') shown += "\\n";
-        else if (c < 32) shown += "\\x" + std::to_string(c);
-        else shown += static_cast<char>(c);
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c < 32)
+            shown += "\\x" + std::to_string(c);
+        else
+            shown += static_cast<char>(c);
     }
     return shown;
 }
@@ -620,9 +627,20 @@ TEST(WriteProfileTest, AnyFileReadsBackWithEveryOtherLineKept) {
     WorkDir dir;
     ScriptedConsole console;
     std::mt19937 random(20240611);
-    const std::vector<std::string> texts = {
-        "[S]", "[T]", "[S ]", "[", "k=1", "k=abc", "kk=2", "k", "x=9", "", "",
-        "k=" + std::string(200, 'a'), std::string(350, 'b'), "a\rb"};
+    const std::vector<std::string> texts = {"[S]",
+                                            "[T]",
+                                            "[S ]",
+                                            "[",
+                                            "k=1",
+                                            "k=abc",
+                                            "kk=2",
+                                            "k",
+                                            "x=9",
+                                            "",
+                                            "",
+                                            "k=" + std::string(200, 'a'),
+                                            std::string(350, 'b'),
+                                            "a\rb"};
     const std::vector<std::string> ends = {"\r\n\r", "\r\n", "\n", "\r\r\n", "\n\r\r"};
     const std::vector<std::string> sections = {"S", "T"};
     const std::vector<std::string> keys = {"k", "kk", "x"};
@@ -635,13 +653,13 @@ TEST(WriteProfileTest, AnyFileReadsBackWithEveryOtherLineKept) {
         std::string before;
         int count = static_cast<int>(random() % 8);
         for (int n = 0; n < count; ++n) before += pick(texts) + pick(ends);
-        if (random() % 3 == 0) before += pick(texts);         // no line feed at the end
+        if (random() % 3 == 0) before += pick(texts);                    // no line feed at the end
         if (random() % 4 == 0) before += "\x1a" + pick(texts) + "\r\n";  // a tail
         const std::string& section = pick(sections);
         const std::string& key = pick(keys);
         const std::string& value = pick(values);
-        SCOPED_TRACE("file \"" + Visible(before) + "\", storing [" + section + "] " + key +
-                     "=" + value.substr(0, 8));
+        SCOPED_TRACE("file \"" + Visible(before) + "\", storing [" + section + "] " + key + "=" +
+                     value.substr(0, 8));
         WriteBytes(Ini, before);
 
         StoreShowingFailure(section.c_str(), key.c_str(), value.c_str(), Ini);
@@ -651,8 +669,7 @@ TEST(WriteProfileTest, AnyFileReadsBackWithEveryOtherLineKept) {
         TextFile now = SplitLines(after);
         std::size_t unchanged = 0;
         EXPECT_EQ(Texts(now), ExpectedLines(Texts(old), section, key, value, &unchanged));
-        std::size_t kept = unchanged < old.lines.size() ? old.lines[unchanged].start
-                                                        : old.dataEnd;
+        std::size_t kept = unchanged < old.lines.size() ? old.lines[unchanged].start : old.dataEnd;
         EXPECT_EQ(after.substr(0, kept), before.substr(0, kept));
         EXPECT_EQ(after.substr(now.dataEnd), before.substr(old.dataEnd));
         EXPECT_EQ(ReadBack(section.c_str(), key.c_str()), value);

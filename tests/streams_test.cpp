@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"NoLineEnd", "abc", {OutOfFile}},
         LinesCase{"SettingsLineEnds", "a=1\r\n\rb=2\r\n\r", {"a=1", "b=2", OutOfFile}},
         LinesCase{"PlainLineFeeds", "abc\ndef\n", {"abc", "def", OutOfFile}},
-        LinesCase{"CtrlZEndsTheData", "abc\r\n\x1a" "def\r\n", {"abc", OutOfFile, OutOfFile}},
+        LinesCase{"CtrlZEndsTheData",
+                  "abc\r\n\x1a"
+                  "def\r\n",
+                  {"abc", OutOfFile, OutOfFile}},
         LinesCase{"CarriageReturnInsideALine", "a\rb\r\n", {"ab", OutOfFile}},
         LinesCase{"NulBytesKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
         LinesCase{"Line299Whole", Long299 + "\r\nnext\r\n", {Long299, "next"}},

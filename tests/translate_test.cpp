@@ -60,12 +60,14 @@ TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
 const std::string Bid85(85, '8');
 const std::string Bid299 = std::string(290, 'L') + "123456789";
 
-
 INSTANTIATE_TEST_SUITE_P(
     BidSheets, ScriptTest,
     ::testing::Values(
         ScriptCase{"Empty", "", {}},
-        ScriptCase{"CtrlZFirst", "\x1a" "A1\r\n", {}},
+        ScriptCase{"CtrlZFirst",
+                   "\x1a"
+                   "A1\r\n",
+                   {}},
         ScriptCase{"OneLine", "A1\r\n", {"A1"}},
         ScriptCase{"LastLineWithoutEnd", "A1\r\nB2", {"A1", OutOfFileText}},
         ScriptCase{"CtrlZAfterLastLine", "A1\r\n\x1a", {"A1"}},
@@ -98,10 +100,11 @@ TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
     Translation result = Translate();
     const std::string script = ReadBytes("out.asp");
     const std::string expected = Script(oracle::Lines(sheet, LineSize - 1, OutOfFileText));
-    std::size_t differ = std::mismatch(script.begin(), script.end(), expected.begin(), expected.end()).first -
-                         script.begin();
-    EXPECT_EQ(differ, expected.size()) << "from " << differ << ": " << script.substr(differ, 80) << "\nwanted "
-                                       << expected.substr(differ, 80);
+    std::size_t differ =
+        std::mismatch(script.begin(), script.end(), expected.begin(), expected.end()).first -
+        script.begin();
+    EXPECT_EQ(differ, expected.size()) << "from " << differ << ": " << script.substr(differ, 80)
+                                       << "\nwanted " << expected.substr(differ, 80);
     EXPECT_EQ(script.size(), expected.size());
     EXPECT_EQ(result, Translation::Finished);
 }
@@ -109,11 +112,10 @@ TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
 TEST_F(TranslateTest, StatusScreensOfAFinishedRun) {
     WriteBytes("bids.txt", "");
     Translate();
-    EXPECT_EQ(console.Screen(),
-              "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
-              "\f-[Converting File...]-\nThis converts input to ASP.\n"
-              "\f-[Adding footer to output file...]-\nThis is the last step.\n"
-              "\f-[Finished!]-\nExiting this window.\n");
+    EXPECT_EQ(console.Screen(), "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
+                                "\f-[Converting File...]-\nThis converts input to ASP.\n"
+                                "\f-[Adding footer to output file...]-\nThis is the last step.\n"
+                                "\f-[Finished!]-\nExiting this window.\n");
 }
 
 TEST_F(TranslateTest, YesResumesAndTheScriptIsComplete) {
@@ -137,7 +139,8 @@ TEST_F(TranslateTest, YesResumesAndTheScriptIsComplete) {
 TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
     std::string more;
     for (int i = 0; i < 100; ++i) more += "D" + std::to_string(i) + "\r\n";
-    for (const std::string& sheet : {std::string("A1\r\nB2\r\nC3\r\n"), "A1\r\nB2\r\nC3\r\n" + more}) {
+    for (const std::string& sheet :
+         {std::string("A1\r\nB2\r\nC3\r\n"), "A1\r\nB2\r\nC3\r\n" + more}) {
         SCOPED_TRACE(sheet.size());
         ScriptedConsole keys;
         WriteBytes("bids.txt", sheet);
@@ -162,7 +165,8 @@ TEST_F(TranslateTest, InputEndingAtThePromptAbortsARunStillGoing) {
     console.EndInput();
     EXPECT_EQ(Translate(), Translation::Aborted);
     EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
-    EXPECT_TRUE(console.Screen().ends_with("-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"));
+    EXPECT_TRUE(
+        console.Screen().ends_with("-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"));
     EXPECT_EQ(hInFile, nullptr);
     EXPECT_EQ(hOutFile, nullptr);
 
@@ -232,12 +236,11 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
     console.TypeWhenShown("File Error", "k");
     Translation result = Translate();
-    EXPECT_EQ(console.Screen(),
-              "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
-              "\f-[Converting File...]-\nThis converts input to ASP.\n"
-              "\f-[Adding footer to output file...]-\nThis is the last step.\n"
-              "\f-[Compiling...]-\nThis procedure only runs DOS compilers!\n" +
-                  FileErrorScreen);
+    EXPECT_EQ(console.Screen(), "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
+                                "\f-[Converting File...]-\nThis converts input to ASP.\n"
+                                "\f-[Adding footer to output file...]-\nThis is the last step.\n"
+                                "\f-[Compiling...]-\nThis procedure only runs DOS compilers!\n" +
+                                    FileErrorScreen);
     EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
     EXPECT_EQ(console.KeysLeft(), 1u);
     EXPECT_EQ(result, Translation::CompilerNotStarted);
@@ -245,13 +248,13 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     EXPECT_EQ(hOutFile, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Compilers, UnstartableCompilerTest,
-    ::testing::Values(CompilerCase{"Missing", "no-such-compiler"},
-                      CompilerCase{"NotExecutable", "plain.sh"},
-                      CompilerCase{"Directory", "folder"},
-                      CompilerCase{"ScriptWithoutInterpreterLine", ".\\nohashbang.sh"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Compilers, UnstartableCompilerTest,
+                         ::testing::Values(CompilerCase{"Missing", "no-such-compiler"},
+                                           CompilerCase{"NotExecutable", "plain.sh"},
+                                           CompilerCase{"Directory", "folder"},
+                                           CompilerCase{"ScriptWithoutInterpreterLine",
+                                                        ".\\nohashbang.sh"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(TranslateTest, MissingBidSheetIsAFileErrorAndMakesNoScript) {
     console.Type("k");
@@ -324,9 +327,8 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
             ASSERT_EQ(symlink(kept, "link"), 0);
             ASSERT_EQ(link(kept, "hard"), 0);
         }
-        for (const std::string& output :
-             {name, "./" + name, "sub/../" + name, ".\\" + name, std::string("link"),
-              std::string("hard")}) {
+        for (const std::string& output : {name, "./" + name, "sub/../" + name, ".\\" + name,
+                                          std::string("link"), std::string("hard")}) {
             if (OnDos && (output == "link" || output == "hard")) continue;
             ScriptedConsole keys;
             keys.Type("k");

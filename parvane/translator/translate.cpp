@@ -24,8 +24,8 @@ const char* const HeaderLines[] = {
 };
 
 const char* const FooterLines[] = {
-    "TRANSMIT \"X^M\"\n", "WAITFOR \"FOS\"\n",   "TRANSMIT \"9^M\"\n",
-    "WAITFOR \"FOS >\"\n", "TRANSMIT \"C\"\n",   "ENDPROC\n",
+    "TRANSMIT \"X^M\"\n",  "WAITFOR \"FOS\"\n", "TRANSMIT \"9^M\"\n",
+    "WAITFOR \"FOS >\"\n", "TRANSMIT \"C\"\n",  "ENDPROC\n",
 };
 
 const char* const FileErrorText = "Check File Names And Access Levels Before Trying Again.";
@@ -144,7 +144,8 @@ void ConvertBidLine() {
         long length;
         char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
         std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
-        if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0) WriteFailed = true;
+        if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0)
+            WriteFailed = true;
         if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) WriteFailed = true;
     }
     DoLookAhead();

@@ -12,6 +12,7 @@ namespace {
 
 // Code page 437 as Unicode, for the bytes that are not printable ASCII;
 // NUL shows as a space, as on the DOS screen.
+// clang-format off
 constexpr std::uint16_t LowGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -37,6 +38,7 @@ constexpr std::uint16_t HighGlyphs[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
@@ -106,12 +108,8 @@ void Display::Do(Unit unit, bool keep) {
         column_ = 0;
         pending_wrap_ = false;
         break;
-    case Backspace:
-        MoveBack();
-        break;
-    default:
-        Glyph(static_cast<unsigned char>(unit));
-        break;
+    case Backspace: MoveBack(); break;
+    default: Glyph(static_cast<unsigned char>(unit)); break;
     }
 }
 
@@ -120,7 +118,8 @@ void Display::Do(Unit unit, bool keep) {
 void Display::Keep(Unit unit) {
     if (kept_count_ == KeptUnits) {
         std::size_t drop = 1;
-        while (drop < kept_count_ && kept_[(kept_start_ + drop - 1) % KeptUnits] != LineFeed) ++drop;
+        while (drop < kept_count_ && kept_[(kept_start_ + drop - 1) % KeptUnits] != LineFeed)
+            ++drop;
         if (drop == kept_count_) drop = 1;
         kept_start_ = (kept_start_ + drop) % KeptUnits;
         kept_count_ -= drop;
@@ -178,7 +177,8 @@ void Display::PutColumn(int column) {
     sequence[length++] = '[';
     char digits[8];
     std::size_t count = 0;
-    for (unsigned value = static_cast<unsigned>(column) + 1; value > 0 && count < sizeof digits; value /= 10)
+    for (unsigned value = static_cast<unsigned>(column) + 1; value > 0 && count < sizeof digits;
+         value /= 10)
         digits[count++] = static_cast<char>('0' + value % 10);
     while (count > 0) sequence[length++] = digits[--count];
     sequence[length++] = 'G';

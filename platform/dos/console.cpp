@@ -69,8 +69,8 @@ private:
     std::size_t Glyph(const char* text, std::size_t length);
     void PutGlyph(unsigned char byte);
 
-    bool keyboard_;       // input is the keyboard, not a file of keys
-    bool screen_;         // output is the screen, not a file
+    bool keyboard_;         // input is the keyboard, not a file of keys
+    bool screen_;           // output is the screen, not a file
     bool wrapped_ = false;  // the last glyph filled a row, and the cursor went on to the next
     // A file of keys: its length and the position of the next key, asked
     // once and then counted, so a test for a key costs no call of DOS.
@@ -137,7 +137,8 @@ std::size_t DosConsole::Glyph(const char* text, std::size_t length) {
     std::size_t size = lead >= 0xE0 ? 3 : 2;
     if (size > length) return length;
     unsigned long point = lead & (size == 3 ? 0x0F : 0x1F);
-    for (std::size_t i = 1; i < size; ++i) point = point << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+    for (std::size_t i = 1; i < size; ++i)
+        point = point << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
     unsigned char byte = '?';
     for (int code = 0; code < 256; ++code) {
         bool ascii = code >= 0x20 && code < 0x7F;
@@ -246,6 +247,8 @@ void SystemSuspend() { ::sound(0); }
 void SystemResume() {}
 
 // The BIOS clock: coarse, but read from memory without a call of DOS.
-unsigned long long SystemClockMs() { return static_cast<unsigned long long>(::rawclock()) * MsPerTick; }
+unsigned long long SystemClockMs() {
+    return static_cast<unsigned long long>(::rawclock()) * MsPerTick;
+}
 
 }  // namespace dos

@@ -42,7 +42,8 @@ bool IsRegularFile(FILE* stream) {
 bool SameFileName(const char* a, const char* b) {
     char first[msdos::NameLimit];
     char second[msdos::NameLimit];
-    return msdos::FullName(a, first) && msdos::FullName(b, second) && msdos::SameName(first, second);
+    return msdos::FullName(a, first) && msdos::FullName(b, second) &&
+           msdos::SameName(first, second);
 }
 
 }  // namespace dos::files
@@ -181,7 +182,8 @@ bool RemoveLeftover(const char* path) {
 FILE* OpenReplaceable(const char* path, const char* mode) {
     FILE* stream = fopen(path, mode);
     char aside[PathLimit];
-    if (stream != nullptr || errno != ENOENT || !AsideName(path, aside, sizeof aside)) return stream;
+    if (stream != nullptr || errno != ENOENT || !AsideName(path, aside, sizeof aside))
+        return stream;
     if (!::__file_exists(aside) || ::_rename(aside, path) != 0) {
         errno = ENOENT;
         return nullptr;

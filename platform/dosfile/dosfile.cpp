@@ -49,8 +49,10 @@ void ReadAt(FILE* s, std::int64_t at) {
 // Moves a reading stream to a file offset: inside the buffer by the pointer
 // alone, elsewhere by giving up the buffer (the next read fetches the bytes).
 void MoveTo(FILE* s, std::int64_t at) {
-    if (InBuffer(s, at)) s->pos = s->buffer + (at - s->base);
-    else ReadAt(s, at);
+    if (InBuffer(s, at))
+        s->pos = s->buffer + (at - s->base);
+    else
+        ReadAt(s, at);
 }
 
 // Writes the waiting bytes at their place in the file. false when a write
@@ -269,8 +271,10 @@ int fclose(FILE* s) {
         failed = true;
         error = errno;
     }
-    if (s->prev) s->prev->next = s->next;
-    else OpenStreams = s->next;
+    if (s->prev)
+        s->prev->next = s->next;
+    else
+        OpenStreams = s->next;
     if (s->next) s->next->prev = s->prev;
     delete s;
     if (!failed) return 0;
@@ -321,12 +325,8 @@ int fprintf(FILE* s, const char* format, ...) {
 int SeekSlowly(FILE* s, long offset, int origin) {
     std::int64_t target = 0;
     switch (origin) {
-    case SEEK_SET:
-        target = offset;
-        break;
-    case SEEK_CUR:
-        target = Position(s) + offset;
-        break;
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = Position(s) + offset; break;
     case SEEK_END: {
         if (!FlushOutput(s)) return -1;
         std::int64_t size = sys::Size(s->handle);
@@ -334,9 +334,7 @@ int SeekSlowly(FILE* s, long offset, int origin) {
         target = size + offset;
         break;
     }
-    default:
-        errno = EINVAL;
-        return -1;
+    default: errno = EINVAL; return -1;
     }
     if (target < 0) {
         errno = EINVAL;

@@ -80,7 +80,9 @@ FILE* fopen(const char* path, const char* mode);
 // Flushes and closes; EOF when a write or the close failed, else 0.
 int fclose(FILE* stream);
 
-DOS_ALWAYS_INLINE long ftell(FILE* stream) { return static_cast<long>(stream->base + (stream->pos - stream->buffer)); }
+DOS_ALWAYS_INLINE long ftell(FILE* stream) {
+    return static_cast<long>(stream->base + (stream->pos - stream->buffer));
+}
 
 // One character, or EOF at the end of the data.
 DOS_ALWAYS_INLINE int fgetc(FILE* stream) {
@@ -105,7 +107,8 @@ DOS_ALWAYS_INLINE int fpeekc(FILE* stream) {
 }
 
 // Reads up to count items of size bytes; returns whole items delivered.
-DOS_ALWAYS_INLINE std::size_t fread(void* buffer, std::size_t size, std::size_t count, FILE* stream) {
+DOS_ALWAYS_INLINE std::size_t fread(void* buffer, std::size_t size, std::size_t count,
+                                    FILE* stream) {
     if (size == 1 && count == 1) {
         int c = fgetc(stream);
         if (c == EOF) return 0;
@@ -130,7 +133,9 @@ DOS_ALWAYS_INLINE std::size_t freadline(FILE* stream, char* buffer, std::size_t 
         scan::CopyWindow(out, p, Whole);
         if (bits != 0) {
             std::size_t k = static_cast<std::size_t>(std::countr_zero(bits));  // p[k + 1] is data
-            std::size_t next = p[k] == scan::LF ? k + 1 : p[k] == scan::CR && p[k + 1] == scan::LF ? k + 2 : 0;
+            std::size_t next = p[k] == scan::LF                           ? k + 1
+                               : p[k] == scan::CR && p[k + 1] == scan::LF ? k + 2
+                                                                          : 0;
             if (next != 0 && k + 1 < size) {
                 out[k] = '\n';
                 out[k + 1] = '\0';
@@ -156,7 +161,8 @@ DOS_ALWAYS_INLINE int fseek(FILE* stream, long offset, int origin) {
 
 // Writes count items of size bytes; returns items accepted (count unless an
 // error has occurred on the stream).
-DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, FILE* stream) {
+DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count,
+                                     FILE* stream) {
     auto bytes = static_cast<const unsigned char*>(buffer);
     // The common case: a text line of 16 to 64 bytes whose one LF ends it,
     // stored as one window and its CR LF.
@@ -170,7 +176,8 @@ DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::
             return count;
         }
     }
-    if (size == 1 && stream->text && static_cast<std::ptrdiff_t>(count) <= (stream->wend - stream->pos) / 2) {
+    if (size == 1 && stream->text &&
+        static_cast<std::ptrdiff_t>(count) <= (stream->wend - stream->pos) / 2) {
         stream->pos = scan::StoreTranslated(stream->pos, bytes, count);
         return count;
     }
@@ -207,7 +214,8 @@ consteval std::size_t StoreFrameText(unsigned char (&to)[N], std::size_t n, cons
 consteval LineFrame FrameOf(const char* before, std::initializer_list<const char*> after) {
     LineFrame frame{};
     frame.before_size = detail::StoreFrameText(frame.before, 0, before);
-    for (const char* text : after) frame.after_size = detail::StoreFrameText(frame.after, frame.after_size, text);
+    for (const char* text : after)
+        frame.after_size = detail::StoreFrameText(frame.after, frame.after_size, text);
     return frame;
 }
 
@@ -224,7 +232,8 @@ DOS_ALWAYS_INLINE bool fcopyline(FILE* from, FILE* to, const LineFrame& frame) {
     constexpr std::size_t Room = sizeof frame.before + 64 + sizeof frame.after;
     const unsigned char* p = from->pos;
     unsigned char* out = to->pos;
-    if (from->rend - p < 64 || to->wend - out < static_cast<std::ptrdiff_t>(Room) || !from->text || !to->text)
+    if (from->rend - p < 64 || to->wend - out < static_cast<std::ptrdiff_t>(Room) || !from->text ||
+        !to->text)
         return false;
     // The line ends at the first LF, and the next line's place depends on
     // that alone; the test for a CR or 0x1A in front of it is a branch.
@@ -232,7 +241,8 @@ DOS_ALWAYS_INLINE bool fcopyline(FILE* from, FILE* to, const LineFrame& frame) {
     std::uint64_t lf = scan::LineFeeds(p, Whole);
     if (lf == 0) return false;
     std::size_t end = static_cast<std::size_t>(std::countr_zero(lf));
-    std::uint64_t others = scan::Stops(p, Whole) & ((std::uint64_t{1} << end) - 1);  // CR, 0x1A in front
+    std::uint64_t others =
+        scan::Stops(p, Whole) & ((std::uint64_t{1} << end) - 1);  // CR, 0x1A in front
     bool cr = others != 0;  // then only the CR of a CR LF may stand there
     if (cr && (others != std::uint64_t{1} << (end - 1) || p[end - 1] != scan::CR)) return false;
     std::size_t n = end - cr;
@@ -262,7 +272,9 @@ inline int ferror(FILE* stream) { return stream->read_failed || stream->write_fa
 // The errno of what ferror reports: the first failed write, else the last
 // failed read; 0 when nothing failed.
 inline int StreamError(FILE* stream) {
-    return stream->write_failed ? stream->write_errno : stream->read_failed ? stream->read_errno : 0;
+    return stream->write_failed  ? stream->write_errno
+           : stream->read_failed ? stream->read_errno
+                                 : 0;
 }
 inline sys::Handle fileno(FILE* stream) { return stream->handle; }
 

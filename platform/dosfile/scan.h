@@ -38,7 +38,8 @@ DOS_ALWAYS_INLINE unsigned StopBits16(const unsigned char* p) {
     // LF (0x0A) and 0x1A are the two bytes that become 0x1A with bit 4 set.
     static_assert((LF | 0x10) == CtrlZ);
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i lf_z = _mm_cmpeq_epi8(_mm_or_si128(c, _mm_set1_epi8(0x10)), _mm_set1_epi8(static_cast<char>(CtrlZ)));
+    __m128i lf_z = _mm_cmpeq_epi8(_mm_or_si128(c, _mm_set1_epi8(0x10)),
+                                  _mm_set1_epi8(static_cast<char>(CtrlZ)));
     __m128i cr = _mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(CR)));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf_z, cr)));
 #else
@@ -53,7 +54,8 @@ DOS_ALWAYS_INLINE unsigned StopBits16(const unsigned char* p) {
 DOS_ALWAYS_INLINE unsigned LineFeedBits16(const unsigned char* p) {
 #if defined(__SSE2__)
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(LF)))));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(LF)))));
 #else
     unsigned bits = 0;
     for (unsigned i = 0; i < 16; ++i) bits |= unsigned{p[i] == LF} << i;
@@ -79,11 +81,14 @@ constexpr Window WindowOf(std::size_t n) {
 template <unsigned (*Bits16)(const unsigned char*)>
 DOS_ALWAYS_INLINE std::uint64_t WindowBits(const unsigned char* p, Window w) {
     return std::uint64_t{Bits16(p)} | std::uint64_t{Bits16(p + w.second)} << w.second |
-           std::uint64_t{Bits16(p + w.third)} << w.third | std::uint64_t{Bits16(p + w.last)} << w.last;
+           std::uint64_t{Bits16(p + w.third)} << w.third |
+           std::uint64_t{Bits16(p + w.last)} << w.last;
 }
 
 // The stop bytes of a window: bit i set when p[i] is LF, CR or 0x1A.
-DOS_ALWAYS_INLINE std::uint64_t Stops(const unsigned char* p, Window w) { return WindowBits<StopBits16>(p, w); }
+DOS_ALWAYS_INLINE std::uint64_t Stops(const unsigned char* p, Window w) {
+    return WindowBits<StopBits16>(p, w);
+}
 
 // The line feeds of a window.
 DOS_ALWAYS_INLINE std::uint64_t LineFeeds(const unsigned char* p, Window w) {

@@ -26,7 +26,8 @@ std::string Encode(const std::string& text) {
     return stored;
 }
 
-std::vector<std::string> Lines(const std::string& raw, std::size_t limit, const std::string& unterminated) {
+std::vector<std::string> Lines(const std::string& raw, std::size_t limit,
+                               const std::string& unterminated) {
     const std::string text = Decode(raw).text;
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {

@@ -27,7 +27,8 @@ std::string Encode(const std::string& text);
 // The lines a line reader gives for stored bytes, one after another while
 // characters are left: the text up to each line feed, cut to `limit`
 // characters, and for a rest that no line feed ends, `unterminated`.
-std::vector<std::string> Lines(const std::string& raw, std::size_t limit, const std::string& unterminated);
+std::vector<std::string> Lines(const std::string& raw, std::size_t limit,
+                               const std::string& unterminated);
 
 // Index of the first LF, CR or 0x1A in bytes[from, to); to when none.
 std::size_t FirstStop(const unsigned char* bytes, std::size_t from, std::size_t to);

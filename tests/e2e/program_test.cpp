@@ -56,7 +56,11 @@ TEST_F(ProgramTest, SampleTranslatesFromTheMenu) {
     ASSERT_NO_FATAL_FAILURE(FinishRunAndExit(session));
     EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
     std::string script = Read(dir / "BIDS.ASP");
-    EXPECT_EQ(script.rfind("PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1 1250 JUNE^M\"\r\n", 0), 0u);
+    EXPECT_EQ(
+        script.rfind(
+            "PROC MAIN\r\nTRANSMIT \"5^M\"\r\nWAITFOR \"FOS >\"\r\nTRANSMIT \"A1 1250 JUNE^M\"\r\n",
+            0),
+        0u);
     EXPECT_TRUE(script.ends_with("TRANSMIT \"C\"\r\nENDPROC\r\n"));
 }
 
@@ -81,7 +85,7 @@ TEST_F(ProgramTest, KeysTypedTogetherAbortAfterTheFirstBidLine) {
 
 struct StatusCase {
     const char* name;
-    const char* bids;     // nullptr: no bid sheet
+    const char* bids;  // nullptr: no bid sheet
     const char* output;
     bool configured;
     const char* status;
@@ -157,7 +161,16 @@ TEST_F(ProgramTest, ConfiguredFromAnEmptyDirectoryEveryChoiceLastsARestart) {
         ASSERT_TRUE(Start(session));
         ASSERT_TRUE(session.WaitFor("Choice: "));
         // Configure: input, output, compiler, compile flag on and off again.
-        session.Send("2" "1" "bids.txt\r" "2" "out.asp\r" "4" "comp.sh\r" "3y" "3Y" "5");
+        session.Send("2"
+                     "1"
+                     "bids.txt\r"
+                     "2"
+                     "out.asp\r"
+                     "4"
+                     "comp.sh\r"
+                     "3y"
+                     "3Y"
+                     "5");
         ASSERT_TRUE(session.WaitFor("-[Menu]-\r\n1. Translate Bidsheet"));
         session.Send("1");
         ASSERT_NO_FATAL_FAILURE(FinishRunAndExit(session));

@@ -50,7 +50,8 @@ Running Launch(const std::string& dir, const std::string& arguments, const std::
         EXPECT_TRUE(CreatePipe(&in_read, &in_write, &inherit, 1 << 16));
         SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
         DWORD done = 0;
-        if (!keys.empty()) WriteFile(in_write, keys.data(), static_cast<DWORD>(keys.size()), &done, nullptr);
+        if (!keys.empty())
+            WriteFile(in_write, keys.data(), static_cast<DWORD>(keys.size()), &done, nullptr);
         CloseHandle(in_write);
     } else {
         std::string name = kind == Keys::Nul ? "NUL" : dir + "\\keys.txt";
@@ -60,8 +61,8 @@ Running Launch(const std::string& dir, const std::string& arguments, const std::
     }
     HANDLE err = nullptr;
     if (!errors.empty())
-        err = CreateFileW(Wide(errors).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
-                          nullptr);
+        err = CreateFileW(Wide(errors).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                          CREATE_ALWAYS, 0, nullptr);
     running.started = Spawn(PARVANE_EXE, "parvane.exe " + arguments, dir, in_read, out_write,
                             &running.process, err);
     EXPECT_TRUE(running.started) << "parvane.exe did not start: " << GetLastError();
@@ -77,7 +78,8 @@ Outcome Finish(Running& running) {
     if (running.started) {
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(running.output, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+        while (ReadFile(running.output, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            run.output.append(buffer, got);
         if (WaitForSingleObject(running.process.hProcess, 30000) != WAIT_OBJECT_0) {
             TerminateProcess(running.process.hProcess, 255);
             ADD_FAILURE() << "parvane.exe did not end";
@@ -99,21 +101,34 @@ Outcome Start(const std::string& dir, const std::string& arguments, const std::s
 const std::string OutOfFile = "  [File Error: The Requested Segment Extends Out Of File!]  ";
 
 // VORN.INI as a user edits it by hand: CR LF ends.
-std::string Settings(const std::string& input, const std::string& output, const std::string& compile,
-                     const std::string& compiler) {
-    return "[FilePaths]\r\nInputFile=" + input + "\r\nOutputFile=" + output + "\r\n[Compile]\r\nCompileYN=" +
-           compile + "\r\nCompileFile=" + compiler + "\r\n";
+std::string Settings(const std::string& input, const std::string& output,
+                     const std::string& compile, const std::string& compiler) {
+    return "[FilePaths]\r\nInputFile=" + input + "\r\nOutputFile=" + output +
+           "\r\n[Compile]\r\nCompileYN=" + compile + "\r\nCompileFile=" + compiler + "\r\n";
 }
 
 // Lines that are hard on a line reader: quotes, carets, CR inside a line,
 // a line feed alone, UTF-8, the longest line that fits, and data behind a
 // Ctrl-Z that must never show.
 const std::string Long85(85, 'L');
-const std::string NastySheet = "A1 1250 JUNE\r\n\r\nq\"uote ^M caret\r\nlf only\ncr\rin\rthe\rmiddle\r\r\n"
-                               "tab\there\r\nb\xc3\xaf" "d \xe2\x82\xac\r\n" + Long85 + "\r\nlast\r\n\x1a" "after\r\n";
-const std::vector<std::string> NastyLines = {
-    "A1 1250 JUNE", "", "q\"uote ^M caret", "lf only", "cri" "nthemiddle", "tab\there", "b\xc3\xaf" "d \xe2\x82\xac",
-    Long85, "last"};
+const std::string NastySheet =
+    "A1 1250 JUNE\r\n\r\nq\"uote ^M caret\r\nlf only\ncr\rin\rthe\rmiddle\r\r\n"
+    "tab\there\r\nb\xc3\xaf"
+    "d \xe2\x82\xac\r\n" +
+    Long85 +
+    "\r\nlast\r\n\x1a"
+    "after\r\n";
+const std::vector<std::string> NastyLines = {"A1 1250 JUNE",
+                                             "",
+                                             "q\"uote ^M caret",
+                                             "lf only",
+                                             "cri"
+                                             "nthemiddle",
+                                             "tab\there",
+                                             "b\xc3\xaf"
+                                             "d \xe2\x82\xac",
+                                             Long85,
+                                             "last"};
 
 // Those lines again and again, over several buffers of the program's
 // streams: most of them are copied from buffer to buffer whole.
@@ -142,7 +157,8 @@ TEST_F(ProgramTest, BatchRunWritesTheScriptWhateverStandardInputIs) {
     struct Case {
         const char* sheet;
         std::vector<std::string> lines;
-    } sheets[] = {{"BIDS.TXT", NastyLines}, {"LAST.TXT", {"B1", OutOfFile}}, {"MANY.TXT", ManyLines}};
+    } sheets[] = {
+        {"BIDS.TXT", NastyLines}, {"LAST.TXT", {"B1", OutOfFile}}, {"MANY.TXT", ManyLines}};
     for (const Case& sheet : sheets) {
         WriteBytes(In("VORN.INI"), Settings(sheet.sheet, "BIDS.ASP", "FALSE", "none.exe"));
         for (Keys kind : {Keys::Nul, Keys::Pipe, Keys::File}) {
@@ -151,9 +167,12 @@ TEST_F(ProgramTest, BatchRunWritesTheScriptWhateverStandardInputIs) {
             EXPECT_EQ(run.status, 0u) << sheet.sheet << static_cast<int>(kind);
             const std::string script = ReadBytes(In("BIDS.ASP")), expected = Script(sheet.lines);
             std::size_t differ = static_cast<std::size_t>(
-                std::mismatch(script.begin(), script.end(), expected.begin(), expected.end()).first - script.begin());
-            EXPECT_TRUE(script == expected) << sheet.sheet << static_cast<int>(kind) << " from byte " << differ << ": "
-                                            << script.substr(differ, 60) << "\nwanted " << expected.substr(differ, 60);
+                std::mismatch(script.begin(), script.end(), expected.begin(), expected.end())
+                    .first -
+                script.begin());
+            EXPECT_TRUE(script == expected)
+                << sheet.sheet << static_cast<int>(kind) << " from byte " << differ << ": "
+                << script.substr(differ, 60) << "\nwanted " << expected.substr(differ, 60);
             EXPECT_EQ(run.output,
                       "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
                       "\f-[Converting File...]-\nThis converts input to ASP.\n"
@@ -188,8 +207,9 @@ TEST_F(ProgramTest, TheBidSheetUnderAnotherSpellingIsNeverOverwritten) {
     MakeDirectory(In("sub"));
     WriteBytes(In("BIDS.TXT"), NastySheet);
     std::string absolute = scratch.Dir() + "\\bids.TXT";
-    for (const std::string& output : {std::string(".\\BIDS.TXT"), std::string("bids.txt"),
-                                      std::string("sub\\..\\Bids.Txt"), std::string("./bids.txt"), absolute}) {
+    for (const std::string& output :
+         {std::string(".\\BIDS.TXT"), std::string("bids.txt"), std::string("sub\\..\\Bids.Txt"),
+          std::string("./bids.txt"), absolute}) {
         WriteBytes(In("VORN.INI"), Settings("BIDS.TXT", output, "FALSE", "none.exe"));
         Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
         EXPECT_EQ(run.status, 2u) << output;
@@ -201,9 +221,11 @@ TEST_F(ProgramTest, TheBidSheetUnderAnotherSpellingIsNeverOverwritten) {
 TEST_F(ProgramTest, CompilerWithSpacesInBothPathsGetsTheScriptAndGivesItsStatus) {
     MakeDirectory(In("my tools"));
     MakeDirectory(In("out dir"));
-    ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In("my tools\\comp iler.exe")).c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In("my tools\\comp iler.exe")).c_str(), FALSE));
     WriteBytes(In("bids.txt"), "A1\r\n");
-    WriteBytes(In("VORN.INI"), Settings("bids.txt", "out dir\\my script.asp", "TRUE", "my tools\\comp iler.exe"));
+    WriteBytes(In("VORN.INI"),
+               Settings("bids.txt", "out dir\\my script.asp", "TRUE", "my tools\\comp iler.exe"));
     const std::string script = Script({"A1"});
     for (const char* status : {"0", "42"}) {
         SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", Wide(status).c_str());
@@ -230,8 +252,9 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
         EXPECT_EQ(run.status, 4u) << compiler;
         std::size_t compiling = run.output.find("-[Compiling...]-");
         ASSERT_NE(compiling, std::string::npos) << compiler;
-        EXPECT_NE(run.output.find("-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n",
-                                  compiling),
+        EXPECT_NE(run.output.find(
+                      "-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n",
+                      compiling),
                   std::string::npos)
             << compiler << run.output;
         EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << compiler;
@@ -258,7 +281,8 @@ TEST_F(ProgramTest, BatchFailuresAreToldOnStandardError) {
         {Settings("bids.txt", ".\\BIDS.TXT", "FALSE", "none.exe"), "go", "", 2,
          "parvane: the script would replace the bid sheet bids.txt\r\n"},
         {Settings("bids.txt", "out.asp", "TRUE", "no such\\compiler.exe"), "go", "", 4,
-         "parvane: the compiler no such\\compiler.exe could not be started: No such file or directory\r\n"},
+         "parvane: the compiler no such\\compiler.exe could not be started: No such file or "
+         "directory\r\n"},
         {Settings("missing.txt", "out.asp", "FALSE", "none.exe"), "", "14", 0, ""},
     };
     for (const Case& c : cases) {
@@ -279,7 +303,8 @@ TEST_F(ProgramTest, ABatchCompilerGetsTheScriptPathWholeOrDoesNotRun) {
     MakeDirectory(In("to & fro"));
     MakeDirectory(In("out dir"));
     for (const char* dir : {"", "to & fro\\"}) {
-        ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In(std::string(dir) + "fake.exe")).c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(),
+                              Wide(In(std::string(dir) + "fake.exe")).c_str(), FALSE));
     }
     WriteBytes(In("COMP.BAT"), batch);
     WriteBytes(In("comp.cmd"), batch);
@@ -314,8 +339,10 @@ TEST_F(ProgramTest, ABatchCompilerGetsTheScriptPathWholeOrDoesNotRun) {
         EXPECT_EQ(run.output.find("-[Finished!]-"), std::string::npos) << name;
         if (c.status == 42) {
             EXPECT_EQ(ReadBytes(In("compiler.log")),
-                      "argc=2\n[" + In(std::string(c.compiler).find("fro") != std::string::npos ? "to & fro\\fake.exe"
-                                                                                                 : "fake.exe") +
+                      "argc=2\n[" +
+                          In(std::string(c.compiler).find("fro") != std::string::npos
+                                 ? "to & fro\\fake.exe"
+                                 : "fake.exe") +
                           "]\n[" + c.output + "]\nscript=" + std::to_string(script.size()) + "\n")
                 << name;
             continue;
@@ -344,8 +371,10 @@ TEST_F(ProgramTest, OnlyTheSettingsFileComesBackFromItsAsideName) {
         Clock::time_point start = Clock::now();
         Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
         Clock::duration took = Clock::now() - start;
-        if (beside) fastest_beside = std::min(fastest_beside, took);
-        else slowest_alone = std::max(slowest_alone, took);
+        if (beside)
+            fastest_beside = std::min(fastest_beside, took);
+        else
+            slowest_alone = std::max(slowest_alone, took);
         EXPECT_EQ(run.status, 2u) << round;
         EXPECT_NE(run.output.find("-[File Error]-"), std::string::npos) << round;
         EXPECT_FALSE(Exists(In("BIDS.TXT"))) << round;
@@ -355,14 +384,22 @@ TEST_F(ProgramTest, OnlyTheSettingsFileComesBackFromItsAsideName) {
     }
     // Generous: a wait for the aside file would take many times as long.
     using std::chrono::milliseconds;
-    std::printf("missing bid sheet: fastest run beside an aside file %lld ms, slowest alone %lld ms\n",
-                static_cast<long long>(std::chrono::duration_cast<milliseconds>(fastest_beside).count()),
-                static_cast<long long>(std::chrono::duration_cast<milliseconds>(slowest_alone).count()));
+    std::printf(
+        "missing bid sheet: fastest run beside an aside file %lld ms, slowest alone %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<milliseconds>(fastest_beside).count()),
+        static_cast<long long>(std::chrono::duration_cast<milliseconds>(slowest_alone).count()));
     EXPECT_LT(fastest_beside, 3 * slowest_alone);
 
     // The prompt for the bid sheet asks again for a name that is missing.
     WriteBytes(In("OLD.TXT.replaced~"), "B1\r\n");
-    Outcome typed = Start(scratch.Dir(), "", "2" "1" + std::string(8, '\b') + "OLD.TXT\r" "\x1b" "5" "4");
+    Outcome typed = Start(scratch.Dir(), "",
+                          "2"
+                          "1" +
+                              std::string(8, '\b') +
+                              "OLD.TXT\r"
+                              "\x1b"
+                              "5"
+                              "4");
     EXPECT_EQ(typed.status, 0u);
     EXPECT_FALSE(Exists(In("OLD.TXT")));
     EXPECT_EQ(ReadBytes(In("OLD.TXT.replaced~")), "B1\r\n");
@@ -404,18 +441,30 @@ TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
     WriteBytes(In("data\\bids.txt"), "A1\r\nB2\r\n");
     WriteBytes(In("comp.exe"), "");
     Outcome run = Start(scratch.Dir(), "",
-                    "2" "1" "data\\bids.txt\r" "2" "out.asp\r" "4" "comp.exe\r" "3y" "3Y" "5" "4");
+                        "2"
+                        "1"
+                        "data\\bids.txt\r"
+                        "2"
+                        "out.asp\r"
+                        "4"
+                        "comp.exe\r"
+                        "3y"
+                        "3Y"
+                        "5"
+                        "4");
     EXPECT_EQ(run.status, 0u);
-    EXPECT_EQ(ReadBytes(In("VORN.INI")),
-              "[FilePaths]\r\n\rInputFile=data\\bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
-              "CompileFile=comp.exe\r\n\rCompileYN=FALSE\r\n\r");
+    EXPECT_EQ(
+        ReadBytes(In("VORN.INI")),
+        "[FilePaths]\r\n\rInputFile=data\\bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
+        "CompileFile=comp.exe\r\n\rCompileYN=FALSE\r\n\r");
 }
 
 // What is in the directory besides the files a test made itself: a store
 // leaves neither its temporary file nor the old settings file behind.
 std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Utf8Path(dir))) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Utf8Path(dir)))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -428,15 +477,27 @@ std::vector<std::string> Names(const std::string& dir) {
 TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) {
     MakeDirectory(In("data"));
     WriteBytes(In("data\\bids.txt"), "A1\r\n");
-    WriteBytes(In("VORN.INI"),
-               "[FilePaths]\r\nInputFile=a.txt\r\nOutputFile=out.asp\r\n[Compile]\r\nCompileYN=TRUE\r\n"
-               "CompileFile=comp.exe\r\n[Notes]\r\nkept=1\r\n\x1a" "tail\r\n");
+    WriteBytes(
+        In("VORN.INI"),
+        "[FilePaths]\r\nInputFile=a.txt\r\nOutputFile=out.asp\r\n[Compile]\r\nCompileYN=TRUE\r\n"
+        "CompileFile=comp.exe\r\n[Notes]\r\nkept=1\r\n\x1a"
+        "tail\r\n");
     Outcome run = Start(scratch.Dir(), "",
-                        "2" "1" "\b\b\b\b\b" "data\\bids.txt\r" "2" "\b\b\b\b\b\b\b" "new.asp\r" "3y" "5" "4");
+                        "2"
+                        "1"
+                        "\b\b\b\b\b"
+                        "data\\bids.txt\r"
+                        "2"
+                        "\b\b\b\b\b\b\b"
+                        "new.asp\r"
+                        "3y"
+                        "5"
+                        "4");
     EXPECT_EQ(run.status, 0u);
     EXPECT_EQ(ReadBytes(In("VORN.INI")),
               "[FilePaths]\r\nInputFile=data\\bids.txt\r\n\rOutputFile=new.asp\r\n\r[Compile]\r\n\r"
-              "CompileYN=FALSE\r\n\rCompileFile=comp.exe\r\n\r[Notes]\r\n\rkept=1\r\n\r\x1a" "tail\r\n");
+              "CompileYN=FALSE\r\n\rCompileFile=comp.exe\r\n\r[Notes]\r\n\rkept=1\r\n\r\x1a"
+              "tail\r\n");
     EXPECT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "data"}));
 }
 
@@ -446,17 +507,32 @@ TEST_F(ProgramTest, StoresThatChangeALengthReplaceTheFileAndLeaveNothingBehind) 
 // is lost.
 TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
     MakeDirectory(In("bids"));
-    for (const char* sheet : {"in.txt", "ini.txt", "inii.txt", "iniii.txt"}) WriteBytes(In("bids\\") + sheet, "A1\r\n");
+    for (const char* sheet : {"in.txt", "ini.txt", "inii.txt", "iniii.txt"})
+        WriteBytes(In("bids\\") + sheet, "A1\r\n");
     std::string notes = "[Notes]\r\n\r";
-    for (int i = 0; i < 20000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
+    for (int i = 0; i < 20000; ++i)
+        notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
     WriteBytes(In("VORN.INI"), Settings("bids\\in.txt", "out.asp", "FALSE", "comp.exe") + notes);
     std::string input = "bids\\in.txt", output = "out.asp";
     for (int round = 0; round < 12; ++round) {
-        std::string new_input = "bids\\in" + std::string(static_cast<std::size_t>(round % 3 + 1), 'i') + ".txt";
-        std::string new_output = "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'o') + ".asp";
-        Running first = Launch(scratch.Dir(), "", "2" "1" + std::string(input.size(), '\b') + new_input + "\r" "5" "4");
-        Running second =
-            Launch(scratch.Dir(), "", "2" "2" + std::string(output.size(), '\b') + new_output + "\r" "5" "4");
+        std::string new_input =
+            "bids\\in" + std::string(static_cast<std::size_t>(round % 3 + 1), 'i') + ".txt";
+        std::string new_output =
+            "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'o') + ".asp";
+        Running first = Launch(scratch.Dir(), "",
+                               "2"
+                               "1" +
+                                   std::string(input.size(), '\b') + new_input +
+                                   "\r"
+                                   "5"
+                                   "4");
+        Running second = Launch(scratch.Dir(), "",
+                                "2"
+                                "2" +
+                                    std::string(output.size(), '\b') + new_output +
+                                    "\r"
+                                    "5"
+                                    "4");
         Outcome one = Finish(first);
         Outcome two = Finish(second);
 
@@ -467,8 +543,10 @@ TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
         input = new_input;
         output = new_output;
         std::string now = ReadBytes(In("VORN.INI"));
-        EXPECT_NE(now.find("InputFile=" + input + "\r\n"), std::string::npos) << round << now.substr(0, 200);
-        EXPECT_NE(now.find("OutputFile=" + output + "\r\n"), std::string::npos) << round << now.substr(0, 200);
+        EXPECT_NE(now.find("InputFile=" + input + "\r\n"), std::string::npos)
+            << round << now.substr(0, 200);
+        EXPECT_NE(now.find("OutputFile=" + output + "\r\n"), std::string::npos)
+            << round << now.substr(0, 200);
         EXPECT_TRUE(now.ends_with(notes)) << round;
         ASSERT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"VORN.INI", "bids"})) << round;
     }
@@ -482,7 +560,13 @@ TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
     const std::string dir = LinksDir();
     if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     WriteBytes(dir + "\\real\\longer.txt", "A1\r\n");
-    Outcome run = Start(dir, "", "2" "1" + std::string(8, '\b') + "real\\longer.txt\r" "5" "4");
+    Outcome run = Start(dir, "",
+                        "2"
+                        "1" +
+                            std::string(8, '\b') +
+                            "real\\longer.txt\r"
+                            "5"
+                            "4");
     EXPECT_EQ(run.status, 0u) << run.output;
     EXPECT_EQ(run.output.find("-[File Error]-"), std::string::npos) << run.output;
     const std::string stored = "[FilePaths]\r\n\rInputFile=real\\longer.txt\r\n\r";
@@ -499,16 +583,27 @@ TEST(ProgramLinks, LinkedFilesInOneFolderKeepTheirOwnContents) {
     const std::string dir = LinksDir();
     if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     std::string notes = "[Notes]\r\n\r";
-    for (int i = 0; i < 60000; ++i) notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
+    for (int i = 0; i < 60000; ++i)
+        notes += "n" + std::to_string(i) + "=" + std::string(50, 'x') + "\r\n\r";
     auto file = [&](const std::string& name, bool compile) {
-        return "[FilePaths]\r\n\rInputFile=" + name + ".txt\r\n\r[Compile]\r\n\rCompileYN=" +
-               (compile ? "TRUE" : "FALSE") + "\r\n\r" + notes;
+        return "[FilePaths]\r\n\rInputFile=" + name +
+               ".txt\r\n\r[Compile]\r\n\rCompileYN=" + (compile ? "TRUE" : "FALSE") + "\r\n\r" +
+               notes;
     };
     bool compile = true;
-    for (const char* name : {"a", "b"}) WriteBytes(dir + "\\store\\" + name + ".ini", file(name, compile));
+    for (const char* name : {"a", "b"})
+        WriteBytes(dir + "\\store\\" + name + ".ini", file(name, compile));
     for (int round = 0; round < 20; ++round) {
-        Running a = Launch(dir + "\\projA", "", "2" "3y" "5" "4");
-        Running b = Launch(dir + "\\projB", "", "2" "3y" "5" "4");
+        Running a = Launch(dir + "\\projA", "",
+                           "2"
+                           "3y"
+                           "5"
+                           "4");
+        Running b = Launch(dir + "\\projB", "",
+                           "2"
+                           "3y"
+                           "5"
+                           "4");
         Outcome one = Finish(a);
         Outcome two = Finish(b);
         compile = !compile;
