@@ -14,19 +14,16 @@
 #include <vector>
 
 #include "common/text_oracle.h"
+#include "support/stream.h"
 #include "support/workdir.h"
 
 namespace {
 
 using namespace std::string_literals;
 using parvane::testing::ReadBytes;
+using parvane::testing::Stream;
 using parvane::testing::WorkDir;
 using parvane::testing::WriteBytes;
-
-struct Closer {
-    void operator()(dos::FILE* s) const { dos::fclose(s); }
-};
-using Stream = std::unique_ptr<dos::FILE, Closer>;
 
 constexpr char Before[] = "TRANSMIT \"";
 constexpr char After[] = "^M\"\n";

@@ -27,6 +27,7 @@
 #include "platform/posix/posix.h"
 #endif
 #include "support/dos_limits.h"
+#include "support/stream.h"
 #include "support/workdir.h"
 
 // DJGPP's fcntl.h has O_TEXT and O_BINARY of its own; the tests mean the
@@ -42,12 +43,8 @@ namespace {
 using namespace std::string_literals;
 using parvane::testing::OnDos;
 using parvane::testing::ReadBytes;
+using parvane::testing::Stream;
 using parvane::testing::WriteBytes;
-
-struct Closer {
-    void operator()(dos::FILE* s) const { dos::fclose(s); }
-};
-using Stream = std::unique_ptr<dos::FILE, Closer>;
 
 class DosFileTest : public ::testing::Test {
 protected:
