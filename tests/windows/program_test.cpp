@@ -107,6 +107,12 @@ std::string Settings(const std::string& input, const std::string& output,
            "\r\n[Compile]\r\nCompileYN=" + compile + "\r\nCompileFile=" + compiler + "\r\n";
 }
 
+// The keys that open the configuration menu, choose the path item (1, 2 or
+// 4), erase erase characters of the stored path and type now with Enter.
+std::string NewPath(char item, std::size_t erase, const std::string& now) {
+    return std::string("2") + item + std::string(erase, '\b') + now + "\r";
+}
+
 // Lines that are hard on a line reader: quotes, carets, CR inside a line,
 // a line feed alone, UTF-8, the longest line that fits, and data behind a
 // Ctrl-Z that must never show.
@@ -392,14 +398,7 @@ TEST_F(ProgramTest, OnlyTheSettingsFileComesBackFromItsAsideName) {
 
     // The prompt for the bid sheet asks again for a name that is missing.
     WriteBytes(In("OLD.TXT.replaced~"), "B1\r\n");
-    Outcome typed = Start(scratch.Dir(), "",
-                          "2"
-                          "1" +
-                              std::string(8, '\b') +
-                              "OLD.TXT\r"
-                              "\x1b"
-                              "5"
-                              "4");
+    Outcome typed = Start(scratch.Dir(), "", NewPath('1', 8, "OLD.TXT") + "\x1b" + "54");
     EXPECT_EQ(typed.status, 0u);
     EXPECT_FALSE(Exists(In("OLD.TXT")));
     EXPECT_EQ(ReadBytes(In("OLD.TXT.replaced~")), "B1\r\n");
@@ -519,20 +518,8 @@ TEST_F(ProgramTest, TwoCopiesStoringAtOnceKeepBothValues) {
             "bids\\in" + std::string(static_cast<std::size_t>(round % 3 + 1), 'i') + ".txt";
         std::string new_output =
             "out" + std::string(static_cast<std::size_t>(round % 4 + 1), 'o') + ".asp";
-        Running first = Launch(scratch.Dir(), "",
-                               "2"
-                               "1" +
-                                   std::string(input.size(), '\b') + new_input +
-                                   "\r"
-                                   "5"
-                                   "4");
-        Running second = Launch(scratch.Dir(), "",
-                                "2"
-                                "2" +
-                                    std::string(output.size(), '\b') + new_output +
-                                    "\r"
-                                    "5"
-                                    "4");
+        Running first = Launch(scratch.Dir(), "", NewPath('1', input.size(), new_input) + "54");
+        Running second = Launch(scratch.Dir(), "", NewPath('2', output.size(), new_output) + "54");
         Outcome one = Finish(first);
         Outcome two = Finish(second);
 
@@ -560,13 +547,7 @@ TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
     const std::string dir = LinksDir();
     if (dir.empty()) GTEST_SKIP() << "no links made for this run";
     WriteBytes(dir + "\\real\\longer.txt", "A1\r\n");
-    Outcome run = Start(dir, "",
-                        "2"
-                        "1" +
-                            std::string(8, '\b') +
-                            "real\\longer.txt\r"
-                            "5"
-                            "4");
+    Outcome run = Start(dir, "", NewPath('1', 8, "real\\longer.txt") + "54");
     EXPECT_EQ(run.status, 0u) << run.output;
     EXPECT_EQ(run.output.find("-[File Error]-"), std::string::npos) << run.output;
     const std::string stored = "[FilePaths]\r\n\rInputFile=real\\longer.txt\r\n\r";
