@@ -23,6 +23,7 @@
 
 #include "platform/conio/conio.h"
 #include "platform/conio/display.h"
+#include "platform/conio/system.h"
 #ifndef __DJGPP__
 #include "platform/posix/terminal.h"
 #endif
@@ -836,29 +837,36 @@ TEST_F(ConsoleCalls, KeysTypedAheadAreSeenAtTheFirstTest) {
     }
 }
 
+// Waits until kbhit's own clock has moved on by more than the look interval
+// since now. That clock may be coarse (a BIOS tick of 55 ms on DOS), so a
+// wall-clock sleep of the same length need not move it at all.
+void PassTheLookInterval() {
+    const unsigned long long from = dos::SystemClockMs();
+    while (dos::SystemClockMs() - from <= dos::KbhitLookMs) std::this_thread::sleep_for(1ms);
+}
+
 // A key that arrives during a run of tests is seen once the look interval
 // has passed, within the tests between two reads of the clock; until then
 // the device is asked at most once per interval.
 TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenSoonAndTheDeviceIsAskedSeldom) {
     dos::clrscr();
     device_.calls.clear();
-    auto start = Clock::now();
+    // Timed by kbhit's own clock, and at least one test however late the
+    // first reading comes (a loaded machine, an emulator catching up).
+    const unsigned long long start = dos::SystemClockMs();
     std::size_t tests = 0;
-    while (Clock::now() - start < 60ms) {
+    do {
         EXPECT_EQ(dos::kbhit(), 0);
         ++tests;
-    }
-    auto elapsed_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    } while (dos::SystemClockMs() - start < 60);
+    const unsigned long long elapsed_ms = dos::SystemClockMs() - start;
     std::size_t asks = Asks(device_.calls);
     EXPECT_GE(asks, 1u) << "the first test asks";
-    // The clock may be a few milliseconds coarse: half the interval at least.
-    EXPECT_LE(asks, 2 + static_cast<std::size_t>(elapsed_ms) / (dos::KbhitLookMs / 2))
-        << tests << " tests";
+    EXPECT_LE(asks, 1 + elapsed_ms / dos::KbhitLookMs) << tests << " tests";
     EXPECT_LE(asks, 1 + tests / dos::KbhitTestsPerClockRead) << "the clock is read every few tests";
 
     device_.waiting = true;  // the key arrives
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * dos::KbhitLookMs + 5));
+    PassTheLookInterval();
     int seen_after = 0;
     while (dos::kbhit() == 0 && seen_after <= dos::KbhitTestsPerClockRead) ++seen_after;
     EXPECT_LT(seen_after, dos::KbhitTestsPerClockRead)
@@ -871,7 +879,7 @@ TEST_F(ConsoleCalls, AKeySeenIsSeenByEveryTestUntilItIsRead) {
     dos::clrscr();
     for (int i = 0; i < 100; ++i) dos::kbhit();
     device_.waiting = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * dos::KbhitLookMs + 5));
+    PassTheLookInterval();
     int tests = 0;
     while (dos::kbhit() == 0 && tests <= dos::KbhitTestsPerClockRead) ++tests;
     for (int i = 0; i < 3 * dos::KbhitTestsPerClockRead; ++i)
