@@ -7,6 +7,7 @@
 
 #include "platform/conio/display.h"
 #include "platform/conio/keys.h"
+#include "platform/dos/critical.h"
 
 // pc.h before conio.h, which renames kbhit.
 #include <pc.h>
@@ -59,6 +60,12 @@ public:
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
     int Columns() override { return screen_ ? ::ScreenCols() : 0; }
+    // Asked at every key and test for one: a Ctrl-C that DOS saw (INT 23h)
+    // takes effect here.
+    bool ScreenLost() override {
+        if (msdos::TakeBreak()) std::raise(SIGINT);
+        return false;
+    }
     // The DOS screen shows every byte as its glyph: the display's UTF-8 is
     // turned back into those bytes here.
     bool Utf8() override { return screen_; }
@@ -218,6 +225,7 @@ bool DosConsole::WaitKey() {
 extern "C" void OnInterrupt(int) {
     ::sound(0);
     if (!ConsoleAtLineStart()) WriteOut("\r\n", 2);
+    msdos::ReleaseDosInterrupts();
     std::_Exit(130);
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/conio/conio.h"
+#include "platform/dos/critical.h"
 #include "platform/dosfile/dosfile.h"
 
 namespace dos {
@@ -44,8 +45,11 @@ void SystemExec(const char* path, const char* const* arguments) {
     }
     flushall();
     ConsoleSuspend();
+    // The compiler meets DOS's own Ctrl-C and critical error handling.
+    msdos::ReleaseDosInterrupts();
     ::execv(path, const_cast<char* const*>(arguments));
     int failure = errno;
+    msdos::CatchDosInterrupts();
     ConsoleResume();
     errno = failure;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/critical.h"
 #include "platform/dos/msdos.h"
 
 namespace dos {
@@ -83,6 +84,7 @@ bool IsDirectory(const char* path) {
 }  // namespace
 
 Handle Open(const char* path, unsigned flags) {
+    unsigned critical = msdos::CriticalErrors();
     // DOS opens a directory as if it were a file.
     if (IsDirectory(path)) {
         errno = EISDIR;
@@ -95,22 +97,30 @@ Handle Open(const char* path, unsigned flags) {
     if (flags & OpenTruncate) oflags |= O_TRUNC;
     if (flags & OpenExclusive) oflags |= O_EXCL;
     int fd = ::open(path, oflags, S_IRUSR | S_IWUSR);
-    if (fd < 0) return NoHandle;
+    if (fd < 0) {
+        msdos::ExplainFailure(critical);
+        return NoHandle;
+    }
     msdos::RememberName(fd, path);
     return fd;
 }
 
 long Read(Handle file, void* buffer, std::size_t size) {
-    return ::read(Descriptor(file), buffer, size);
+    unsigned critical = msdos::CriticalErrors();
+    long count = ::read(Descriptor(file), buffer, size);
+    if (count < 0) msdos::ExplainFailure(critical);
+    return count;
 }
 
 bool Write(Handle file, const void* buffer, std::size_t size) {
     auto bytes = static_cast<const unsigned char*>(buffer);
+    unsigned critical = msdos::CriticalErrors();
     while (size > 0) {
         int n = ::write(Descriptor(file), bytes, size);
         if (n <= 0) {
             // DOS writes less than asked when the disk is full.
             if (n == 0) errno = ENOSPC;
+            msdos::ExplainFailure(critical);
             return false;
         }
         bytes += n;
