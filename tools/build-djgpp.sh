@@ -18,7 +18,8 @@
 #     gcc2       build libgcc + libstdc++ and install the full compiler
 #     djlibs     build libm, libemu, dxe tools and install them
 #     hdpmi      the DPMI host from source: JWasm, JWlink, JWlib built with gcc,
-#                then HX's HDPMI32 -> $P/dos/HDPMI32.EXE (with its licence text)
+#                then HX's HDPMI32 -> $P/dos/HDPMI32.EXE (with its licence text),
+#                made to end with code 0 when it goes resident (see the stage)
 #     tarball    $W/djgpp-gcc12-prefix.tar.xz of $P
 # Needs (Debian 12): binutils-djgpp gcc-12-source build-essential libgmp-dev
 #   libmpfr-dev libmpc-dev flex bison texinfo xz-utils dos2unix python3
@@ -134,6 +135,18 @@ stage_hdpmi() {
   local J=$H/JWasm/build/GccUnixR/jwasm L=$H/jwlink/build/jwlibLR/jwlib K=$H/jwlink/build/jwlinkLR/jwlink
   cd $H/hb
   cp $H/HX/Src/HDPMI/*.ASM $H/HX/Src/HDPMI/*.INC $H/HX/Include/*.INC .
+  # Going resident, HDPMI32 ends with code 1 under an XMS manager and 2 under VCPI, and
+  # DJGPP's stub, which loads the host named by `stubedit dpmi=` when none is there, takes
+  # only code 0 for "resident": PARVANE.EXE would say "no DPMI". So it ends with 0 in
+  # every mode, and a program can load it by itself.
+  python3 - INIT.ASM <<'EOF'
+import sys
+p = sys.argv[1]; s = open(p, 'rb').read()
+old = b'\tpop ax\t\t\t\t;restore exit code\r\n\tmov ah,31h\r\n'
+assert s.count(old) == 1, 'INIT.ASM: the exit code before "mov ah,31h" was not found'
+s = s.replace(old, b'\tpop ax\t\t\t\t;restore exit code\r\n\tmov al,0\t\t\t;resident: code 0 in every mode\r\n\tmov ah,31h\r\n')
+open(p, 'wb').write(s)
+EOF
   for f in *; do l=$(echo $f | tr A-Z a-z); [ "$l" != "$f" ] && ln -sf $f $l; done   # DOS names are caseless
   for m in $(grep -o '[A-Z0-9]*\.ASM' $H/HX/Src/HDPMI/MODULES.INC); do
     $J -q -c -Cp -Sg -D?32BIT=1 -D?HSINEXTMEM=0 -I. -Fo o/${m%.ASM}.OBJ $m
