@@ -5,19 +5,22 @@
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
 # also what building and checking the Debian package and the manual page
-# takes (dpkg-dev, lintian, groff, man); with --dos also DOSBox and the
-# DJGPP cross compiler for the DOS build (see below); with --format also
+# takes (dpkg-dev, lintian, groff, man); with --dos also DOSBox, QEMU (with
+# mtools and dosfstools for its disk images) and the DJGPP cross compiler
+# for the DOS build and its tests (see below); with --format also
 # clang-format for tools/check-format.sh. Does nothing when all
 # of it is there. Not run as root, it installs through sudo.
 #
 # The DJGPP toolchain (GCC for i586-pc-msdosdjgpp, with the DPMI host
 # HDPMI32.EXE in its dos/ folder) goes into the prefix $PARVANE_DJGPP,
-# /opt/parvane-djgpp unless set, where cmake/djgpp.cmake finds it; one found
-# on PATH or already in that prefix is used as it is. It comes from
-# $PARVANE_DJGPP_TARBALL, an installed prefix packed as .tar.xz (checked
-# against the .sha256 file beside it, if there is one), or else is built by
-# tools/build-djgpp.sh from Debian's packages and the DJGPP sources in the
-# folder $PARVANE_DJGPP_SOURCES.
+# /opt/parvane-djgpp unless set, where cmake/djgpp.cmake finds it. It comes
+# from $PARVANE_DJGPP_TARBALL, an installed prefix packed as .tar.xz (checked
+# against the .sha256 file beside it, if there is one): the prefix keeps the
+# tarball's sha256 in parvane-tarball.sha256, and a prefix that holds
+# another tarball, or none that it knows, is replaced. Without a tarball, a
+# toolchain on PATH or in the prefix is used as it is, and a missing one is
+# built by tools/build-djgpp.sh from Debian's packages and the DJGPP sources
+# in the folder $PARVANE_DJGPP_SOURCES.
 set -eu
 
 tests=0
@@ -43,6 +46,7 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 djgpp_prefix=${PARVANE_DJGPP:-/opt/parvane-djgpp}
 djgpp_gxx=i586-pc-msdosdjgpp-g++
+djgpp_record=parvane-tarball.sha256
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installed$'; }
 compiler() { command -v c++ || command -v g++ || command -v clang++; }
@@ -82,17 +86,36 @@ if [ "$windows" = 1 ]; then
         installed "$package" || bare="$bare $package"
     done
 fi
-# The DOS build: DOSBox runs its tests, GoogleTest is compiled for DOS from
-# its sources, and the toolchain comes from a tarball or is built here.
+# The DOS build: DOSBox, and QEMU booting real DOS kernels from disk images
+# that mtools fills and fsck.fat checks, run its tests; GoogleTest is
+# compiled for DOS from its sources; the toolchain comes from a tarball or
+# is built here.
 djgpp=""
 if [ "$dos" = 1 ]; then
     need dosbox command -v dosbox
     need googletest test -f /usr/src/googletest/CMakeLists.txt
-    if ! command -v "$djgpp_gxx" >/dev/null 2>&1 && [ ! -x "$djgpp_prefix/bin/$djgpp_gxx" ]; then
-        if [ -n "${PARVANE_DJGPP_TARBALL:-}" ]; then
+    need mtools command -v mcopy
+    need dosfstools installed dosfstools
+    need python3 command -v python3
+    installed qemu-system-x86 || bare="$bare qemu-system-x86"
+    if [ -n "${PARVANE_DJGPP_TARBALL:-}" ]; then
+        if [ ! -f "$PARVANE_DJGPP_TARBALL" ]; then
+            echo "$0: no $PARVANE_DJGPP_TARBALL" >&2
+            exit 1
+        fi
+        tarball_sum=$(sha256sum < "$PARVANE_DJGPP_TARBALL" | cut -d' ' -f1)
+        if [ -f "$PARVANE_DJGPP_TARBALL.sha256" ] &&
+                [ "$(cut -d' ' -f1 < "$PARVANE_DJGPP_TARBALL.sha256")" != "$tarball_sum" ]; then
+            echo "$0: $PARVANE_DJGPP_TARBALL does not match its .sha256" >&2
+            exit 1
+        fi
+        if [ ! -x "$djgpp_prefix/bin/$djgpp_gxx" ] ||
+                [ "$(cat "$djgpp_prefix/$djgpp_record" 2>/dev/null)" != "$tarball_sum" ]; then
             djgpp=tarball
             need xz-utils command -v xz
-        elif [ -n "${PARVANE_DJGPP_SOURCES:-}" ]; then
+        fi
+    elif ! command -v "$djgpp_gxx" >/dev/null 2>&1 && [ ! -x "$djgpp_prefix/bin/$djgpp_gxx" ]; then
+        if [ -n "${PARVANE_DJGPP_SOURCES:-}" ]; then
             djgpp=build
             for name in binutils-djgpp gcc-12-source build-essential libgmp-dev \
                     libmpfr-dev libmpc-dev flex bison texinfo xz-utils dos2unix python3; do
@@ -107,57 +130,67 @@ if [ "$dos" = 1 ]; then
 fi
 [ -n "$missing$bare$djgpp" ] || exit 0
 
-if [ "$(id -u)" -eq 0 ]; then
-    as_root=""
-elif command -v sudo >/dev/null 2>&1; then
-    as_root="sudo"
-else
-    echo "$0: installing$missing$bare needs root, and there is no sudo" >&2
-    exit 1
-fi
+# root() COMMAND...: runs it as root, through sudo when not run as root.
+root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "$0: $1 needs root, and there is no sudo" >&2
+        exit 1
+    fi
+}
 if [ -n "$missing$bare" ]; then
     if ! command -v apt-get >/dev/null 2>&1; then
         echo "$0: no apt-get here; install these by hand:$missing$bare" >&2
         exit 1
     fi
     echo "Installing$missing$bare"
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    root env DEBIAN_FRONTEND=noninteractive apt-get update -q
     # The package names are words by design: each one is an argument.
     # shellcheck disable=SC2086
-    [ -z "$missing" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+    [ -z "$missing" ] || root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
     # shellcheck disable=SC2086
-    [ -z "$bare" ] || $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $bare
+    [ -z "$bare" ] || root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $bare
 fi
 
 # The toolchain is made in a folder beside the prefix and renamed into
-# place, so that an interrupted install leaves no half prefix behind.
+# place, so that an interrupted install leaves no half prefix behind; an
+# older prefix stands aside meanwhile and goes once the new one is there.
+# Root is asked only when the prefix's folder is not the user's to write.
 [ -n "$djgpp" ] || exit 0
 parent=$(dirname "$djgpp_prefix")
-$as_root mkdir -p "$parent"
-work=$($as_root mktemp -d "$djgpp_prefix.new.XXXXXX")
-$as_root chmod 755 "$work"
-trap '$as_root rm -rf "$work" "$work.build"' EXIT
+[ -d "$parent" ] || root mkdir -p "$parent"
+as_owner=""
+[ -w "$parent" ] || as_owner=root
+work=$($as_owner mktemp -d "$djgpp_prefix.new.XXXXXX")
+$as_owner chmod 755 "$work"
+trap '$as_owner rm -rf "$work" "$work.build"' EXIT
 if [ "$djgpp" = tarball ]; then
     echo "Installing the DJGPP toolchain from $PARVANE_DJGPP_TARBALL into $djgpp_prefix"
-    if [ -f "$PARVANE_DJGPP_TARBALL.sha256" ]; then
-        expected=$(cut -d' ' -f1 < "$PARVANE_DJGPP_TARBALL.sha256")
-        actual=$(sha256sum < "$PARVANE_DJGPP_TARBALL" | cut -d' ' -f1)
-        if [ "$expected" != "$actual" ]; then
-            echo "$0: $PARVANE_DJGPP_TARBALL does not match its .sha256" >&2
-            exit 1
-        fi
-    fi
     # The tarball holds one folder, the prefix under its own name.
-    $as_root tar -xJf "$PARVANE_DJGPP_TARBALL" -C "$work" --strip-components=1
+    $as_owner tar -xJf "$PARVANE_DJGPP_TARBALL" -C "$work" --strip-components=1
+    echo "$tarball_sum" | $as_owner tee "$work/$djgpp_record" >/dev/null
 else
     echo "Building the DJGPP toolchain from $PARVANE_DJGPP_SOURCES into $djgpp_prefix"
-    $as_root env PARVANE_DJGPP_SOURCES="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
+    $as_owner env PARVANE_DJGPP_SOURCES="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
         "$here/build-djgpp.sh"
-    $as_root rm -rf "$work.build"
+    $as_owner rm -rf "$work.build"
 fi
 if [ ! -x "$work/bin/$djgpp_gxx" ]; then
     echo "$0: the toolchain has no bin/$djgpp_gxx" >&2
     exit 1
 fi
-$as_root mv -T "$work" "$djgpp_prefix"
+old=""
+if [ -e "$djgpp_prefix" ]; then
+    echo "Replacing the DJGPP toolchain that was in $djgpp_prefix"
+    old=$($as_owner mktemp -d "$djgpp_prefix.old.XXXXXX")
+    $as_owner mv -T "$djgpp_prefix" "$old"
+fi
+if ! $as_owner mv -T "$work" "$djgpp_prefix"; then
+    [ -z "$old" ] || $as_owner mv -T "$old" "$djgpp_prefix"
+    exit 1
+fi
 trap - EXIT
+[ -z "$old" ] || $as_owner rm -rf "$old"
