@@ -38,6 +38,12 @@ constexpr int StandardOutput = 1;
 constexpr int CtrlC = 3;
 constexpr unsigned long long MsPerTick = 55;  // the BIOS clock's tick, 18.2 a second
 
+// A Ctrl-C or Ctrl-Break that DOS or the BIOS reported (INT 23h, INT 1Bh)
+// takes effect here, as a Ctrl-C read as a key does.
+void ActOnBreak() {
+    if (msdos::TakeBreak()) std::raise(SIGINT);
+}
+
 void WriteOut(const char* bytes, std::size_t length) {
     while (length > 0) {
         int written = ::write(StandardOutput, bytes, length);
@@ -60,12 +66,6 @@ public:
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
     int Columns() override { return screen_ ? ::ScreenCols() : 0; }
-    // Asked at every key and test for one: a Ctrl-C that DOS saw (INT 23h)
-    // takes effect here.
-    bool ScreenLost() override {
-        if (msdos::TakeBreak()) std::raise(SIGINT);
-        return false;
-    }
     // The DOS screen shows every byte as its glyph: the display's UTF-8 is
     // turned back into those bytes here.
     bool Utf8() override { return screen_; }
@@ -187,7 +187,10 @@ void DosConsole::Clear() {
 }
 
 int DosConsole::ReadKey() {
+    ActOnBreak();
     if (keyboard_) {
+        // DOS's wait for a key would hide a Ctrl-Break: the program waits.
+        WaitKey();
         int key = ::getch();
         // Ctrl-C read as a key: DOS's direct input doesn't act on it.
         if (key == CtrlC) std::raise(SIGINT);
@@ -203,6 +206,7 @@ int DosConsole::ReadKey() {
 // the position tells whether a byte is left. A device without a length
 // (AUX) is read, and answers when a byte comes; NUL has length 0.
 bool DosConsole::KeyWaiting() {
+    ActOnBreak();
     if (keyboard_) return ::kbhit() != 0;
     if (keys_length_ < 0) {
         keys_length_ = ::filelength(StandardInput);
@@ -216,7 +220,11 @@ bool DosConsole::WaitKey() {
     if (!keyboard_) return KeyWaiting();
     // Gives the time away while waiting: under a multitasker (Windows,
     // DOSBox, OS/2) the program then uses no processor.
-    while (!::kbhit()) __dpmi_yield();
+    while (!::kbhit()) {
+        ActOnBreak();
+        __dpmi_yield();
+    }
+    ActOnBreak();  // the BIOS's Ctrl-Break key (0), which DOS drops
     return true;
 }
 

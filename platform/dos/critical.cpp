@@ -33,7 +33,8 @@ const unsigned char HandlerCode[] = {
     0xB0, 0x03,                          // mov al, 3
     0xCF,                                // iret
     0x90, 0x90, 0x90,
-    // INT 23h: note the key; IRET tells DOS to go on with the call.
+    // INT 23h, and INT 1Bh (the BIOS's Ctrl-Break): note the key; IRET
+    // tells DOS to go on with the call.
     0x2E, 0xC6, 0x06, 0x24, 0x00, 0x01,  // mov byte cs:[BreakNote], 1
     0xCF,                                // iret
     0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,
@@ -45,12 +46,14 @@ static_assert(sizeof HandlerCode <= BlockParagraphs * 16);
 
 constexpr int CriticalVector = 0x24;
 constexpr int BreakVector = 0x23;
+constexpr int BiosBreakVector = 0x1B;
 
 int g_selector = 0;  // the block, once allocated
 int g_segment = 0;
 bool g_caught = false;
 __dpmi_raddr g_old_critical;
 __dpmi_raddr g_old_break;
+__dpmi_raddr g_old_bios_break;
 
 // DOS's names for its critical errors, by code.
 const char* const CriticalTexts[CriticalErrorCodes] = {
@@ -113,8 +116,10 @@ void CatchDosInterrupts() {
     if (g_caught || !MakeBlock()) return;
     __dpmi_get_real_mode_interrupt_vector(CriticalVector, &g_old_critical);
     __dpmi_get_real_mode_interrupt_vector(BreakVector, &g_old_break);
+    __dpmi_get_real_mode_interrupt_vector(BiosBreakVector, &g_old_bios_break);
     PointVector(CriticalVector, CriticalEntry);
     PointVector(BreakVector, BreakEntry);
+    PointVector(BiosBreakVector, BreakEntry);
     g_caught = true;
 }
 
@@ -122,12 +127,18 @@ void ReleaseDosInterrupts() {
     if (!g_caught) return;
     __dpmi_set_real_mode_interrupt_vector(CriticalVector, &g_old_critical);
     __dpmi_set_real_mode_interrupt_vector(BreakVector, &g_old_break);
+    __dpmi_set_real_mode_interrupt_vector(BiosBreakVector, &g_old_bios_break);
     g_caught = false;
 }
 
+// Function 0Bh has DOS look for a Ctrl-C on the console, also with BREAK
+// OFF and with standard input redirected, and call INT 23h for it.
 bool TakeBreak() {
-    if (g_selector == 0 || _farpeekb(static_cast<unsigned short>(g_selector), BreakNote) == 0)
-        return false;
+    if (!g_caught) return false;
+    __dpmi_regs regs{};
+    regs.x.ax = 0x0B00;
+    __dpmi_int(0x21, &regs);
+    if (_farpeekb(static_cast<unsigned short>(g_selector), BreakNote) == 0) return false;
     _farpokeb(static_cast<unsigned short>(g_selector), BreakNote, 0);
     return true;
 }

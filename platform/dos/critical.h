@@ -5,19 +5,21 @@
 // back), the second ends the program behind its back. So for as long as the
 // program runs, both real-mode vectors point at a few bytes of code in DOS
 // memory: INT 24h answers "fail" and notes the error, so that the call that
-// met it fails as any other; INT 23h notes the key, and the console turns
-// it into the program's own Ctrl-C. The old vectors come back on the way
-// out and while another program runs.
+// met it fails as any other; INT 23h notes the key, as does INT 1Bh, the
+// BIOS's Ctrl-Break, and the console turns it into the program's own
+// Ctrl-C. The old vectors come back on the way out and while another
+// program runs.
 #pragma once
 
 namespace dos::msdos {
 
-// Points both vectors at the program's handlers (done at start-up), and
+// Points the vectors at the program's handlers (done at start-up), and
 // gives the old ones back. Each does nothing when already done.
 void CatchDosInterrupts();
 void ReleaseDosInterrupts();
 
-// True when DOS has seen Ctrl-C or Ctrl-Break since the last call.
+// True when Ctrl-C or Ctrl-Break came since the last call; has DOS look
+// for a Ctrl-C typed meanwhile first.
 bool TakeBreak();
 
 // The count of critical errors DOS has met so far.
