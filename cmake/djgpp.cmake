@@ -2,7 +2,8 @@
 # i586-pc-msdosdjgpp-g++: the one in the prefix $PARVANE_DJGPP if that is
 # set, else the one on PATH, else the one tools/install-deps.sh --dos puts
 # in /opt/parvane-djgpp. The compiler's output is a DOS .EXE with the stub
-# that loads the DPMI host; the tests run in DOSBox.
+# that loads the DPMI host; the tests run in DOSBox and on real DOS kernels
+# in QEMU.
 set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i586)
 
@@ -28,6 +29,8 @@ set(CMAKE_C_COMPILER ${PARVANE_DJGPP_BIN}/${PARVANE_DJGPP_TARGET}-gcc)
 set(CMAKE_AR ${PARVANE_DJGPP_BIN}/${PARVANE_DJGPP_TARGET}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${PARVANE_DJGPP_BIN}/${PARVANE_DJGPP_TARGET}-ranlib CACHE FILEPATH "")
 set(CMAKE_STRIP ${PARVANE_DJGPP_BIN}/${PARVANE_DJGPP_TARGET}-strip CACHE FILEPATH "")
+# Sets which DPMI host a program's stub loads.
+set(PARVANE_DJGPP_STUBEDIT ${PARVANE_DJGPP_BIN}/${PARVANE_DJGPP_TARGET}-stubedit CACHE FILEPATH "")
 # The driver runs stubify after linking: it finds it beside itself.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${PARVANE_DJGPP_BIN}/")
 

@@ -24,6 +24,8 @@
 #   -p FILE     the DPMI host to load resident first (default: HDPMI32.EXE
 #               from the DJGPP toolchain, or PARVANE_DOS_DPMI); -p none
 #               loads none
+#   -B DIR      DIR as drive B:, read-only (a CD-ROM drive, DOSBox's only
+#               read-only medium: it has no write-protected floppy)
 #
 # DOSBox passes no exit status out, so a batch file turns ERRORLEVEL into a
 # number with one IF ERRORLEVEL line per value, in ascending order (DOSBox's
@@ -55,7 +57,8 @@ status_out=
 limit=${PARVANE_DOSBOX_TIMEOUT:-300}
 dpmi=${PARVANE_DOS_DPMI:-}
 environment=()
-while getopts C:D:i:o:l:s:t:p:e: option; do
+readonly_dir=
+while getopts C:D:i:o:l:s:t:p:e:B: option; do
     case $option in
     C) work=$OPTARG ;;
     D) drive_d=$OPTARG ;;
@@ -66,6 +69,7 @@ while getopts C:D:i:o:l:s:t:p:e: option; do
     t) limit=$OPTARG ;;
     p) dpmi=$OPTARG ;;
     e) environment+=("$OPTARG") ;;
+    B) readonly_dir=$OPTARG ;;
     *) usage ;;
     esac
 done
@@ -81,6 +85,7 @@ fail() {
 command -v dosbox >/dev/null 2>&1 || fail "no dosbox (tools/install-deps.sh --dos installs it)"
 [[ -d "$work" ]] || fail "no folder $work"
 work=$(cd "$work" && pwd)
+[[ -z "$readonly_dir" || -d "$readonly_dir" ]] || fail "no folder $readonly_dir"
 
 # The DPMI host: HDPMI32.EXE in the toolchain's dos/ folder.
 find_dpmi() {
@@ -190,6 +195,8 @@ printf '\xb8\xff\x4c\xcd\x21' > "$run/FAIL.COM"
 # memory size above 31 MB makes DOSBox warn.
 mount_d=
 [[ -z "$drive_d" ]] || mount_d="mount d \"$(cd "$drive_d" && pwd)\""
+mount_b=
+[[ -z "$readonly_dir" ]] || mount_b="mount b \"$(cd "$readonly_dir" && pwd)\" -t cdrom"
 cat > "$run/dosbox.conf" <<EOF
 [sdl]
 fullscreen=false
@@ -233,6 +240,7 @@ ipx=false
 [autoexec]
 mount c "$work"
 $mount_d
+$mount_b
 mount r "$run"
 call R:\\RUN.BAT
 exit

@@ -15,6 +15,7 @@
 
 #include "platform/conio/conio.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/shortnames.h"
 #include "platform/dosfile/dosfile.h"
 
 namespace dos {
@@ -39,6 +40,11 @@ bool IsDosProgram(const char* path) {
 }  // namespace
 
 void SystemExec(const char* path, const char* const* arguments) {
+    // DOS would start the program its 8.3 name cuts this one to.
+    if (!msdos::NameFitsDrive(path)) {
+        errno = ENAMETOOLONG;
+        return;
+    }
     if (!IsDosProgram(path)) {
         errno = ::access(path, F_OK) == 0 ? ENOEXEC : ENOENT;
         return;

@@ -13,6 +13,7 @@
 
 #include "platform/dos/critical.h"
 #include "platform/dos/msdos.h"
+#include "platform/dos/shortnames.h"
 
 namespace dos {
 
@@ -84,6 +85,10 @@ bool IsDirectory(const char* path) {
 }  // namespace
 
 Handle Open(const char* path, unsigned flags) {
+    if (!msdos::NameFitsDrive(path)) {
+        errno = ENAMETOOLONG;
+        return NoHandle;
+    }
     unsigned critical = msdos::CriticalErrors();
     // DOS opens a directory as if it were a file.
     if (IsDirectory(path)) {

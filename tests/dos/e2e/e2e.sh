@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# The real PARVANE.EXE end to end in DOSBox, checked against the POSIX build
-# of the same source on the same files and keys:
+# The real PARVANE.EXE end to end in DOSBox or on a real DOS kernel in QEMU,
+# checked against the POSIX build of the same source on the same files and
+# keys:
 #   e2e.sh run DIR           sets up every case in DIR, runs all of them in
-#                            one DOSBox start and the POSIX program beside it
+#                            one start of the machine and the POSIX program
+#                            beside it
 #   e2e.sh check NAME DIR    checks one group of cases of that run
 #   e2e.sh folder BUILD DIR  installs the DOS folder from BUILD into DIR and
-#                            runs the sample there as its README says
-# Each case is a folder of DIR/dos (C:\ in DOSBox) and the same folder in
+#                            runs the sample there as its README says, with
+#                            no DPMI host loaded first
+# Each case is a folder of DIR/dos (C:\ in DOS) and the same folder in
 # DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs),
-# PARVANE_HOST (the POSIX program), DOSBOX_RUN (cmake/dosbox-run.sh) and,
-# for the folder, NM (the cross nm).
+# PARVANE_HOST (the POSIX program), DOS_RUN (cmake/dosbox-run.sh, or the
+# real kernels' qemu-run.sh with REALDOS_DIST naming the kernel) and, for
+# the folder, NM (the cross nm).
 set -euo pipefail
 
 fail() {
@@ -74,6 +78,8 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     SAME5) output='BIDS.TX' ;;
     VIDEO) input=$long_name ;;
     GLYPHS) input=$glyph_name ;;
+    LONGIN) input=JUNEBIDS99.TXT ;;  # DOS would cut it to JUNEBIDS.TXT
+    LONGOUT) output=BIDSCRIPT.ASP ;; # ... and this to BIDSCRIP.ASP
     esac
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
     # A store killed while the old settings stood aside.
@@ -82,6 +88,8 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     [[ $1 != NOPROG ]] || printf 'NO PROGRAM\r\n' > PLAIN.TXT
     [[ $1 != STATUS3 ]] || mkdir SUBDIR
     [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
+    [[ $1 != LONGIN ]] || printf 'ANOTHER SHEET\r\n' > JUNEBIDS.TXT
+    [[ $1 != LONGOUT ]] || printf 'ANOTHER FILE\r\n' > BIDSCRIP.ASP
     # The keys (a file on standard input; 8 is Backspace).
     case $1 in
     RESUMED) printf 'xy' ;;
@@ -98,7 +106,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC)
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC LONGIN LONGOUT)
 
 # The DOS command lines of a case, run in its folder: a batch run unless
 # the case says otherwise.
@@ -136,9 +144,9 @@ run() {
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
     done
-    # One DOSBox start for all; a command that left no status is caught by
-    # the checks.
-    "$DOSBOX_RUN" -C "$dir/dos" -l "$dir/LIST.TXT" -s "$dir/STATUS.TXT" -t 240 || true
+    # One start of the machine for all; a command that left no status is
+    # caught by the checks.
+    "$DOS_RUN" -C "$dir/dos" -l "$dir/LIST.TXT" -s "$dir/STATUS.TXT" -t 240 || true
     # The POSIX program on the same files and keys. KBD's keys come from the
     # BIOS there, from KEYS.TXT here; here no store stands its file aside.
     mv "$dir/posix/ASIDE/VORN.~IN" "$dir/posix/ASIDE/VORN.INI"
@@ -251,6 +259,18 @@ check_samefile() {
     untouched SAME5 BIDS.TXT
 }
 
+check_names() {
+    # DOS here has 8.3 names only: a longer name is a File Error, not the
+    # file DOS would cut it to, which is left as it was. (POSIX has no
+    # JUNEBIDS99.TXT either, and writes BIDSCRIPT.ASP.)
+    expect_status LONGIN 2
+    same_log LONGIN
+    untouched LONGIN JUNEBIDS.TXT
+    [[ $(dos_status LONGOUT) == 2 ]] || fail "LONGOUT: DOS status $(dos_status LONGOUT), expected 2"
+    untouched LONGOUT BIDSCRIP.ASP
+    untouched LONGOUT BIDS.TXT
+}
+
 check_settings() {
     expect_status SETKEYS 0
     same_bytes SETKEYS "$dir/dos/SETKEYS/VORN.INI" "$dir/posix/SETKEYS/VORN.INI"
@@ -333,10 +353,17 @@ check_keyboard() {
 }
 
 # The installed folder: DOS names, DOS line ends, and the sample translated
-# with the folder's own DPMI host made resident first.
+# with nothing loaded first. DIR's folder is C:, which holds the installed
+# folder PARVANE beside others: WORK (the sample, run through the PATH),
+# BARE (PARVANE.EXE alone, with a host only on the PATH or none at all),
+# COMP (compiling on, the stand-in compiler).
 folder() {
     local build=$1 dir=$2
-    rm -rf "$dir"
+    local root run
+    root=$(dirname "$dir")
+    run=$root.run
+    rm -rf "$root" "$run"
+    mkdir -p "$root" "$run"
     cmake --install "$build" --prefix "$dir" > /dev/null
     local name
     for name in "$dir"/*; do
@@ -349,11 +376,45 @@ folder() {
     "$NM" "$dir/PARVANE.EXE" 2>&1 | grep -q 'no symbols' || fail "folder: PARVANE.EXE is not stripped"
     [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
     grep -q -v $'\r$' "$dir/README.TXT" && fail "folder: a line of README.TXT ends without CR"
-    printf 'HDPMI32 -r\r\nPARVANE GO\r\n' > "$dir/../LIST.TXT"
-    # HDPMI32 -r ends with status 1 when it stays resident.
-    "$DOSBOX_RUN" -p none -C "$dir" -l "$dir/../LIST.TXT" -s "$dir/../STATUS.TXT" -t 60 > /dev/null 2>&1 || true
-    [[ $(sed -n 2p "$dir/../STATUS.TXT") == 0 ]] || fail "folder: PARVANE GO ended with $(sed -n 2p "$dir/../STATUS.TXT")"
-    grep -q ENDPROC "$dir/BIDS.ASP" 2> /dev/null || fail "folder: the sample's script was not made"
+
+    mkdir "$root/WORK" "$root/BARE" "$root/HOSTS" "$root/COMP"
+    cp "$dir/BIDS.TXT" "$dir/VORN.INI" "$root/WORK/"
+    cp "$dir/PARVANE.EXE" "$root/BARE/"
+    cp "$dir/HDPMI32.EXE" "$root/HOSTS/"
+    cp "$dir/BIDS.TXT" "$root/COMP/"
+    cp "$ASPCOMP_EXE" "$root/COMP/ASPCOMP.EXE"
+    settings BIDS.TXT BIDS.ASP TRUE 'C:\COMP\ASPCOMP.EXE' > "$root/COMP/VORN.INI"
+    # Each step a batch file in C:\, its last command the one whose status
+    # counts; PATH names no host unless the step says so.
+    step() {  # step NAME FOLDER PATH COMMAND
+        printf '@echo off\r\ncd \\%s\r\nset PATH=%s\r\n%s\r\n' "$2" "$3" "$4" > "$root/$1.BAT"
+        printf 'call %s.BAT\r\n' "$1" >> "$run/LIST.TXT"
+    }
+    step FOLDER PARVANE 'C:\NONE' 'PARVANE GO < NUL > LOG.TXT'
+    step ONPATH WORK 'C:\PARVANE' 'PARVANE GO < NUL > LOG.TXT'
+    step NOHOST WORK 'C:\NONE' 'C:\BARE\PARVANE GO < NUL > NOHOST.TXT'
+    step HOSTPATH WORK 'C:\HOSTS' 'C:\BARE\PARVANE GO < NUL > LOG2.TXT'
+    step COMPILE COMP 'C:\NONE' 'C:\PARVANE\PARVANE GO < NUL > LOG.TXT'
+    step RESIDENT WORK 'C:\NONE' 'C:\PARVANE\HDPMI32 -r > NUL'
+    step WITHHOST WORK 'C:\NONE' 'C:\BARE\PARVANE GO < NUL > LOG3.TXT'
+    "$DOS_RUN" -p none -C "$root" -l "$run/LIST.TXT" -s "$run/STATUS.TXT" -t 90 > "$run/runner.log" 2>&1 || true
+    local statuses
+    statuses=$(tr '\n' ' ' < "$run/STATUS.TXT" 2> /dev/null)
+    # The host loaded by the stub goes with the program: with none beside
+    # the program nor on the PATH, nothing is left to serve the third run,
+    # which shows what a missing host looks like. HDPMI32 -r ends with 0
+    # here, the host having been built so.
+    [[ $statuses == "0 0 110 0 7 0 0 " ]] ||
+        fail "folder: the statuses were $statuses, expected 0 0 110 0 7 0 0 (from the folder, through PATH, no host, a host on the PATH, compiling, HDPMI32 -r, a resident host)"
+    grep -q 'no DPMI' "$root/WORK/NOHOST.TXT" 2> /dev/null ||
+        fail "folder: without a host the stub said: $(cat "$root/WORK/NOHOST.TXT" 2> /dev/null)"
+    (cd "$run" && cp "$dir/BIDS.TXT" "$dir/VORN.INI" . && "$PARVANE_HOST" go < /dev/null > /dev/null 2>&1)
+    local script
+    for script in PARVANE/BIDS.ASP WORK/BIDS.ASP COMP/BIDS.ASP; do
+        cmp -s "$root/$script" "$run/BIDS.ASP" || fail "folder: $script is not the POSIX build's script of the sample"
+    done
+    [[ "$(cat "$root/COMP/ARGS.TXT" 2> /dev/null)" == $'BIDS.ASP\r' ]] ||
+        fail "folder: the compiler got $(cat -A "$root/COMP/ARGS.TXT" 2> /dev/null || echo nothing)"
     exit $failed
 }
 
@@ -362,7 +423,7 @@ run) run "$2" ;;
 folder) folder "$2" "$3" ;;
 check)
     dir=$3
-    [[ -f "$dir/STATUS.TXT" ]] || { echo "FAIL: DOSBox left no statuses" >&2; exit 1; }
+    [[ -f "$dir/STATUS.TXT" ]] || { echo "FAIL: the machine left no statuses" >&2; exit 1; }
     "check_$2"
     exit $failed
     ;;

@@ -4,6 +4,8 @@
 //   SCREEN TYPE KEYS   puts the characters of KEYS into the BIOS keyboard
 //                      buffer, as if typed (at most 15); ^ and a letter
 //                      is that letter's control key
+//   SCREEN WHERE FILE  writes the cursor's row and column into FILE, both
+//                      counted from 1 (CR LF behind)
 // So a test can type into the real keyboard path and read back what the
 // program left on the screen.
 #include <dpmi.h>
@@ -35,6 +37,16 @@ int Dump(const char* path) {
     return std::fclose(out) == 0 ? 0 : 2;
 }
 
+int Where(const char* path) {
+    int row = 0;
+    int column = 0;
+    ScreenGetCursor(&row, &column);
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) return 2;
+    std::fprintf(out, "%d %d\r\n", row + 1, column + 1);
+    return std::fclose(out) == 0 ? 0 : 2;
+}
+
 int Type(const char* keys) {
     for (; *keys; ++keys) {
         unsigned char key = static_cast<unsigned char>(*keys);
@@ -54,6 +66,7 @@ int Type(const char* keys) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "DUMP") == 0) return Dump(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "TYPE") == 0) return Type(argv[2]);
-    std::fputs("usage: SCREEN DUMP FILE | SCREEN TYPE KEYS\n", stderr);
+    if (argc == 3 && std::strcmp(argv[1], "WHERE") == 0) return Where(argv[2]);
+    std::fputs("usage: SCREEN DUMP FILE | SCREEN TYPE KEYS | SCREEN WHERE FILE\n", stderr);
     return 1;
 }
