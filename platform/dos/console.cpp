@@ -1,8 +1,8 @@
 // The console on DOS: keys as the BIOS delivers them (an extended key is 0
 // and then its scan code, so nothing needs decoding), text through DOS
 // standard output, the tone through the PC speaker. Redirected input is a
-// file of key bytes; redirected output receives the screens' texts, a form
-// feed for each new screen.
+// file of key bytes (keys::RedirectedKey); redirected output receives the
+// screens' texts, a form feed for each new screen, lines ended CR LF.
 #include "platform/conio/system.h"
 
 #include "platform/conio/display.h"
@@ -53,15 +53,20 @@ public:
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
-    int ReadKey() override;
+    keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
-    bool WaitKey() override;
+    keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
+    // The BIOS clock: coarse, but read from memory without a call of DOS.
+    unsigned long long ClockMs() override {
+        return static_cast<unsigned long long>(::rawclock()) * MsPerTick;
+    }
     int Columns() override { return screen_ ? ::ScreenCols() : 0; }
     // The DOS screen shows every byte as its glyph: the display's UTF-8 is
-    // turned back into those bytes here.
-    bool Utf8() override { return screen_; }
+    // turned back into those bytes here. Redirected output gets the bytes
+    // above 127 as they are, the code page's own.
+    Glyphs GlyphForm() override { return screen_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text; }
 
 private:
     void WriteRun(const char* text, std::size_t length);
@@ -179,17 +184,18 @@ void DosConsole::Clear() {
         WriteOut("\f", 1);
 }
 
-int DosConsole::ReadKey() {
+keys::KeyRead DosConsole::ReadKey() {
     if (keyboard_) {
+        WaitKey();
         int key = ::getch();
         // Ctrl-C read as a key: DOS's direct input doesn't act on it.
         if (key == CtrlC) std::raise(SIGINT);
-        return key;
+        return keys::KeyRead::Key(static_cast<unsigned char>(key));
     }
     unsigned char byte = 0;
-    if (::read(StandardInput, &byte, 1) != 1) return Ended;
+    if (::read(StandardInput, &byte, 1) != 1) return keys::KeyRead::Ended();
     ++keys_read_;
-    return keys::ByteKey(byte);
+    return keys::KeyRead::Key(keys::RedirectedKey(byte));
 }
 
 // DOS says a key is waiting at the end of a redirected file: for a file
@@ -205,12 +211,12 @@ bool DosConsole::KeyWaiting() {
     return keys_read_ < keys_length_;
 }
 
-bool DosConsole::WaitKey() {
-    if (!keyboard_) return KeyWaiting();
-    // Gives the time away while waiting: under a multitasker (Windows,
-    // DOSBox, OS/2) the program then uses no processor.
+// Gives the time away while waiting: under a multitasker (Windows, DOSBox,
+// OS/2) the program then uses no processor. A file of keys ends.
+keys::KeyWait DosConsole::WaitKey() {
+    if (!keyboard_) return KeyWaiting() ? keys::KeyWait::KeyWaiting : keys::KeyWait::Ended;
     while (!::kbhit()) __dpmi_yield();
-    return true;
+    return keys::KeyWait::KeyWaiting;
 }
 
 // Ctrl-C and Ctrl-Break: the tone ends, the line is ended, and the program
@@ -245,10 +251,5 @@ ConsoleDevice& SystemConsole() {
 void SystemSuspend() { ::sound(0); }
 
 void SystemResume() {}
-
-// The BIOS clock: coarse, but read from memory without a call of DOS.
-unsigned long long SystemClockMs() {
-    return static_cast<unsigned long long>(::rawclock()) * MsPerTick;
-}
 
 }  // namespace dos

@@ -27,8 +27,21 @@ enum class Keys { Pipe, File, Nul };
 
 struct Outcome {
     DWORD status = 0xFFFFFFFF;
-    std::string output;
+    std::string output;  // its lines ended by LF, each CR LF of the real output
 };
+
+// Windows text: every line the program writes (screens, usage, errors) ends
+// with CR LF. The tests read it with LF; a line feed alone is a failure.
+std::string LinesOf(const std::string& text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            ADD_FAILURE() << "a line feed without CR at byte " << i << ": " << text;
+        lines += text[i];
+    }
+    return lines;
+}
 
 // A started parvane.exe: its keys already written, its output still to come.
 struct Running {
@@ -89,6 +102,7 @@ Outcome Finish(Running& running) {
         CloseHandle(running.process.hThread);
     }
     CloseHandle(running.output);
+    run.output = LinesOf(run.output);
     return run;
 }
 
