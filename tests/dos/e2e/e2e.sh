@@ -171,11 +171,10 @@ same_bytes() {  # same_bytes WHAT DOSFILE POSIXFILE
 }
 
 # The screens' texts: the POSIX build's lines, ended CR LF as DOS standard
-# output ends them. The error beep is the PC speaker's on DOS, a bell
-# character in the POSIX build's output.
+# output ends them.
 same_log() {
     [[ -f "$dir/dos/$1/LOG.TXT" ]] || { fail "$1: no LOG.TXT"; return; }
-    tr -d '\a' < "$dir/posix/$1/LOG.TXT" | sed 's/$/\r/' > "$dir/posix/$1/LOG.DOS"
+    sed 's/$/\r/' "$dir/posix/$1/LOG.TXT" > "$dir/posix/$1/LOG.DOS"
     cmp -s "$dir/dos/$1/LOG.TXT" "$dir/posix/$1/LOG.DOS" ||
         { fail "$1: the screens' texts differ from the POSIX build's"; diff <(cat -A "$dir/dos/$1/LOG.TXT") <(cat -A "$dir/posix/$1/LOG.DOS") >&2 || true; }
 }
