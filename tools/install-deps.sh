@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what building Parvane needs and this machine lacks, with apt-get:
-# cmake, make and a C++ compiler; with --tests also GoogleTest; with --fuzz
+# cmake, make and a C++ compiler; with --tests also GoogleTest and Python 3
+# (also for --windows and --dos); with --fuzz
 # also clang and its libFuzzer runtime; with --windows also the mingw-w64
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
@@ -60,6 +61,8 @@ need cmake command -v cmake
 need make command -v make
 need g++ compiler
 if [ "$tests" = 1 ]; then need libgtest-dev gtest; fi
+# The table of scenarios runs through Python on every system.
+if [ "$tests" = 1 ] || [ "$windows" = 1 ] || [ "$dos" = 1 ]; then need python3 command -v python3; fi
 if [ "$fuzz" = 1 ]; then
     need clang command -v clang++
     need libclang-rt-dev installed libclang-rt-dev
