@@ -57,47 +57,48 @@ Keys Extended(int scan) { return Two(0, static_cast<unsigned char>(scan)); }
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
-// "ESC [ n ~" keys (VT220, xterm, rxvt, Linux console).
-int TildeKey(int number) {
+// "ESC [ n ~" keys (VT220, xterm, rxvt, Linux console): 0 and the scan
+// code, or nothing for a number that names no key.
+Keys TildeKey(int number) {
     switch (number) {
     case 1:
-    case 7: return Home;
-    case 2: return Ins;
-    case 3: return Del;
+    case 7: return Extended(Home);
+    case 2: return Extended(Ins);
+    case 3: return Extended(Del);
     case 4:
-    case 8: return End;
-    case 5: return PgUp;
-    case 6: return PgDn;
+    case 8: return Extended(End);
+    case 5: return Extended(PgUp);
+    case 6: return Extended(PgDn);
     case 11:
     case 12:
     case 13:
     case 14:
-    case 15: return F1 + (number - 11);
+    case 15: return Extended(F1 + (number - 11));
     case 17:
     case 18:
     case 19:
     case 20:
-    case 21: return F6 + (number - 17);
-    case 23: return F11;
-    case 24: return F12;
-    default: return 0;
+    case 21: return Extended(F6 + (number - 17));
+    case 23: return Extended(F11);
+    case 24: return Extended(F12);
+    default: return {};
     }
 }
 
-// Keys ended by a letter, after "ESC [" or "ESC O".
-int LetterKey(unsigned char final_byte) {
+// Keys ended by a letter, after "ESC [" or "ESC O", as TildeKey gives them.
+Keys LetterKey(unsigned char final_byte) {
     switch (final_byte) {
-    case 'A': return Up;
-    case 'B': return Down;
-    case 'C': return Right;
-    case 'D': return Left;
-    case 'H': return Home;
-    case 'F': return End;
-    case 'P': return F1;
-    case 'Q': return F2;
-    case 'R': return F3;
-    case 'S': return F4;
-    default: return 0;
+    case 'A': return Extended(Up);
+    case 'B': return Extended(Down);
+    case 'C': return Extended(Right);
+    case 'D': return Extended(Left);
+    case 'H': return Extended(Home);
+    case 'F': return Extended(End);
+    case 'P': return Extended(F1);
+    case 'Q': return Extended(F2);
+    case 'R': return Extended(F3);
+    case 'S': return Extended(F4);
+    default: return {};
     }
 }
 
@@ -221,15 +222,10 @@ Keys KeyDecoder::Finish(unsigned char final_byte) {
     bool csi = state_ == State::Csi;
     state_ = State::Ground;
     if (odd_) return {};
-    int scan = 0;
-    if (csi && final_byte == '~') {
-        scan = TildeKey(first_param_);
-    } else if (!csi || first_param_ <= 1) {
-        // A modifier may follow the 1 ("ESC [ 1 ; 5 A"); the key is the same.
-        scan = LetterKey(final_byte);
-    }
-    if (scan == 0) return {};
-    return Extended(scan);
+    if (csi && final_byte == '~') return TildeKey(first_param_);
+    // A modifier may follow the 1 ("ESC [ 1 ; 5 A"); the key is the same.
+    if (!csi || first_param_ <= 1) return LetterKey(final_byte);
+    return {};
 }
 
 Keys KeyDecoder::Flush() {

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 
 namespace dos::windows {
 
@@ -18,8 +19,8 @@ namespace {
 
 using namespace keys;
 
-// The DOS scan code of a cursor or function key; 0 for other keys.
-int ScanCode(unsigned virtual_key) {
+// The DOS scan code of a cursor or function key; none for other keys.
+std::optional<unsigned char> ScanCode(unsigned virtual_key) {
     switch (virtual_key) {
     case VK_HOME: return Home;
     case VK_UP: return Up;
@@ -35,15 +36,16 @@ int ScanCode(unsigned virtual_key) {
     case VK_F12: return F12;
     default:
         if (virtual_key >= VK_F1 && virtual_key <= VK_F10)
-            return F1 + static_cast<int>(virtual_key - VK_F1);
-        return 0;
+            return static_cast<unsigned char>(F1 + (virtual_key - VK_F1));
+        return std::nullopt;
     }
 }
 
 // The scan code the DOS BIOS gives for Alt and a key: a letter's is its
 // key's, the row of digits, '-', '=' and F1 to F10 have codes of their own
-// (Alt-1 is 120, the code of 'x'). 0 for keys the BIOS has no Alt code for.
-int AltScanCode(unsigned virtual_key) {
+// (Alt-1 is 120, the code of 'x'). None for keys the BIOS has no Alt code
+// for.
+std::optional<unsigned char> AltScanCode(unsigned virtual_key) {
     // clang-format off
     static const unsigned char Letters[26] = {
         30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
@@ -51,15 +53,24 @@ int AltScanCode(unsigned virtual_key) {
     };
     // clang-format on
     if (virtual_key >= 'A' && virtual_key <= 'Z') return Letters[virtual_key - 'A'];
-    if (virtual_key >= '1' && virtual_key <= '9') return 120 + static_cast<int>(virtual_key - '1');
+    if (virtual_key >= '1' && virtual_key <= '9')
+        return static_cast<unsigned char>(120 + (virtual_key - '1'));
     if (virtual_key >= VK_F1 && virtual_key <= VK_F10)
-        return 104 + static_cast<int>(virtual_key - VK_F1);
+        return static_cast<unsigned char>(104 + (virtual_key - VK_F1));
     switch (virtual_key) {
     case '0': return 129;
     case VK_OEM_MINUS: return 130;
     case VK_OEM_PLUS: return 131;  // the key of '=' and '+'
-    default: return 0;
+    default: return std::nullopt;
     }
+}
+
+// An extended key as it arrives, 0 and its scan code; nothing without one.
+std::size_t Extended(std::optional<unsigned char> scan, unsigned char* one) {
+    if (!scan) return 0;
+    one[0] = 0;
+    one[1] = *scan;
+    return 2;
 }
 
 // The codes of a key pressed, before any repeat; their count.
@@ -67,21 +78,10 @@ std::size_t Codes(const KeyEvent& event, wchar_t& high_surrogate, unsigned char*
     bool alt = event.modifiers & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
     bool ctrl = event.modifiers & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
     wchar_t c = event.character;
-    if (alt && !ctrl) {
-        // Alt and a key, as the BIOS gives it, whatever the key types.
-        int scan = AltScanCode(event.virtual_key);
-        if (scan == 0) return 0;
-        one[0] = 0;
-        one[1] = static_cast<unsigned char>(scan);
-        return 2;
-    }
-    if (c == 0) {
-        int scan = ScanCode(event.virtual_key);
-        if (scan == 0) return 0;  // a modifier alone, or a key DOS has no code for
-        one[0] = 0;
-        one[1] = static_cast<unsigned char>(scan);
-        return 2;
-    }
+    // Alt and a key, as the BIOS gives it, whatever the key types.
+    if (alt && !ctrl) return Extended(AltScanCode(event.virtual_key), one);
+    // Nothing for a modifier alone, or a key DOS has no code for.
+    if (c == 0) return Extended(ScanCode(event.virtual_key), one);
     if (c >= 0xD800 && c <= 0xDBFF) {
         high_surrogate = c;
         return 0;
