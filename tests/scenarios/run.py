@@ -2,8 +2,8 @@
 """Runs the table of scenarios against one build of the program.
 
 usage: run.py posix   TABLE WORK PROGRAM COMPILER
-       run.py windows TABLE WORK PROGRAM COMPILER WINE_RUNNER
-       run.py dos     TABLE WORK PROGRAM COMPILER DOSBOX_RUNNER
+       run.py windows TABLE WORK PROGRAM COMPILER WINE_RUNNER CONSOLE_SCREEN
+       run.py dos     TABLE WORK PROGRAM COMPILER DOSBOX_RUNNER SCREEN
        (add --only NAME... to run some scenarios only)
 
 Each scenario of TABLE (scenarios.txt, whose head says how it is written)
@@ -18,19 +18,39 @@ with the table. The screens are compared as text: Windows and DOS end every
 line with CR LF, POSIX with LF; the POSIX program runs in a UTF-8 locale,
 and its glyphs of bytes above 127 are read back as those code page 437
 bytes, which Windows and DOS write as they are. Anything else is compared
-byte for byte. Ends with 0 when every scenario agrees with the table.
+byte for byte.
+
+A scenario that says what the screen shows at the end (`shown`) runs once
+more in a folder of its own (NAME.SHOWN, or SnnnV on DOS), with its keys
+from the file as before but its screens on the system's own screen, 80
+columns by 25 rows, which is read back after the program has ended: on
+POSIX from a pseudo-terminal, whose output a small terminal emulator here
+follows as xterm does; on Windows from the console's screen buffer under
+wine (CONSOLE_SCREEN, tests/windows/console_screen.cpp, runs the program
+and reads it); on DOS from video memory (SCREEN, tests/dos/e2e/screen.cpp).
+Glyphs are read back as the code page 437 bytes they show.
+
+Ends with 0 when every scenario agrees with the table.
 """
 import concurrent.futures
+import fcntl
 import os
+import pty
 import re
+import select
 import shutil
+import struct
 import subprocess
 import sys
+import termios
+import time
 
 TIMEOUT = 60
 
 # Files the runner itself puts into a scenario's folder.
-RUNNER_FILES = {"KEYS.TXT", "LOG.TXT", "ERR.TXT", "RUN.BAT"}
+RUNNER_FILES = {"KEYS.TXT", "LOG.TXT", "ERR.TXT", "RUN.BAT", "SHOWN.TXT"}
+
+ROWS, COLUMNS = 25, 80
 
 
 class TableError(Exception):
@@ -136,6 +156,7 @@ class Scenario:
         self.programs = []  # names the stand-in compiler is copied to
         self.after = {}  # name: content after
         self.gone = set()
+        self.shown = None  # the screen's rows at the end, when the table says
 
     def expected_output(self):
         return self.before_text + "".join("\f" + screen for screen in self.screens)
@@ -210,6 +231,9 @@ def read_table(path):
                             strings))
         elif word == "gone":
             scenario.gone.update(words)
+        elif word == "shown":
+            pending.append((where, lambda text, s=scenario: setattr(
+                s, "shown", screen_rows(text.split("\n"), False)), strings))
         elif word == "note":
             pass
         else:
@@ -344,6 +368,155 @@ def check(system, scenario, folder, status):
     return problems
 
 
+# ---------------------------------------------------------------- the screen at the end
+
+# Code page 437's glyphs of the control bytes and of DEL, as the DOS screen
+# shows them (NUL as a blank), to read a glyph back as its byte; those of
+# the bytes above 127 are Python's cp437.
+LOW_GLYPHS = [
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+]
+DELETE_GLYPH = 0x2302
+
+
+def glyph_byte(c):
+    """The code page 437 byte a character on the screen shows, as a
+    one-character text; <U+XXXX> for a character no byte shows."""
+    point = ord(c)
+    if 0x20 <= point < 0x7F:
+        return c
+    if point in LOW_GLYPHS[1:]:
+        return chr(LOW_GLYPHS.index(point))
+    if point == DELETE_GLYPH:
+        return "\x7f"
+    try:
+        byte = c.encode("cp437")
+    except UnicodeEncodeError:
+        byte = b""
+    if len(byte) == 1 and byte[0] >= 0x80:
+        return chr(byte[0])
+    return "<U+%04X>" % point
+
+
+def screen_rows(rows, glyphs=True):
+    """Rows as the table writes a screen: characters (glyphs, unless the
+    rows hold the bytes already) as their code page 437 bytes, the blanks at
+    a row's end and the empty rows at the end left off."""
+    if glyphs:
+        rows = ["".join(glyph_byte(c) for c in row) for row in rows]
+    lines = ["".join(row).rstrip(" ") for row in rows]
+    while lines and not lines[-1]:
+        lines.pop()
+    return "\n".join(lines)
+
+
+class Terminal:
+    """What xterm shows of the display's output: text, CR, LF, BS, the clear
+    "ESC [ H ESC [ 2 J", "ESC [ A" and "ESC [ n G"; the cursor waits in the
+    last column until the next character, which goes to the next row."""
+
+    def __init__(self):
+        self.cells = [[" "] * COLUMNS for _ in range(ROWS)]
+        self.row = self.column = 0
+        self.pending = False
+
+    def down(self):
+        self.row += 1
+        if self.row == ROWS:
+            self.cells = self.cells[1:] + [[" "] * COLUMNS]
+            self.row = ROWS - 1
+
+    def feed(self, text):
+        i = 0
+        while i < len(text):
+            c = text[i]
+            sequence = re.match(r"\x1b\[([0-9;]*)([A-Za-z])", text[i:])
+            if sequence:
+                self.control(sequence.group(1), sequence.group(2))
+                i += len(sequence.group(0))
+                continue
+            i += 1
+            if c == "\r":
+                self.column, self.pending = 0, False
+            elif c == "\n":
+                self.down()
+                self.pending = False
+            elif c == "\b":
+                if not self.pending:
+                    self.column = max(0, self.column - 1)
+                self.pending = False
+            elif ord(c) >= 0x20 and c != "\x7f":
+                if self.pending:
+                    self.column, self.pending = 0, False
+                    self.down()
+                self.cells[self.row][self.column] = c
+                if self.column == COLUMNS - 1:
+                    self.pending = True
+                else:
+                    self.column += 1
+
+    def control(self, parameters, final):
+        number = int(parameters) if parameters.isdigit() else 0
+        self.pending = False
+        if final == "H":
+            self.row = self.column = 0
+        elif final == "J" and number == 2:
+            self.cells = [[" "] * COLUMNS for _ in range(ROWS)]
+        elif final == "A":
+            self.row = max(0, self.row - max(number, 1))
+        elif final == "G":
+            self.column = min(COLUMNS, max(number, 1)) - 1
+
+
+def run_on_terminal(command, folder, environment, keys):
+    """Runs command with keys as standard input and a pseudo-terminal of
+    ROWS by COLUMNS as standard output and error; its status and output."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    with open(os.path.join(folder, keys), "rb") as keys_file:
+        process = subprocess.Popen(command, cwd=folder, stdin=keys_file, stdout=slave,
+                                   stderr=slave, env=environment, start_new_session=True)
+    os.close(slave)
+    output = b""
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if not ready:
+            continue
+        try:
+            data = os.read(master, 4096)
+        except OSError:
+            data = b""
+        if not data:
+            break
+        output += data
+    if process.poll() is None and time.monotonic() >= deadline:
+        process.kill()
+    status = process.wait()
+    os.close(master)
+    return status, output
+
+
+def shown_check(scenario, status, shown):
+    problems = []
+    if status != scenario.status:
+        problems.append("on the screen: status %s, expected %d" % (status, scenario.status))
+    if shown is None:
+        problems.append("on the screen: nothing was read back")
+    elif shown != scenario.shown:
+        want, have = scenario.shown.split("\n"), shown.split("\n")
+        for i in range(max(len(want), len(have))):
+            w = want[i] if i < len(want) else "<no row>"
+            h = have[i] if i < len(have) else "<no row>"
+            if w != h:
+                problems.append("on the screen: row %d shows %r, expected %r" % (i, h, w))
+                break
+    return problems
+
+
 # ---------------------------------------------------------------- the systems
 
 
@@ -358,47 +531,95 @@ def run_native(command, folder, environment):
             return "none (still running after %d s)" % TIMEOUT
 
 
-def run_each(scenarios, work, compiler, command, environment):
+def run_each(scenarios, work, compiler, run_one, run_shown):
+    """Every scenario, four at a time: run_one(scenario, folder) gives its
+    status, run_shown(scenario, folder) its status and the screen's rows."""
     def one(scenario):
         folder = os.path.join(work, scenario.name)
         set_up(scenario, folder, compiler)
-        status = run_native(command + scenario.args, folder, environment)
-        return scenario, folder, status
+        status = run_one(scenario, folder)
+        shown = None
+        if scenario.shown is not None:
+            shown_folder = folder + ".SHOWN"
+            set_up(scenario, shown_folder, compiler)
+            shown = run_shown(scenario, shown_folder)
+        return scenario, folder, status, shown
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         return list(pool.map(one, scenarios))
 
 
-def run_posix(scenarios, work, program, compiler, _runner):
+def posix_environment(term):
     environment = dict(os.environ)
-    environment.pop("TERM", None)
-    for name in ("LANG", "LC_CTYPE"):
+    for name in ("LANG", "LC_CTYPE", "TERM"):
         environment.pop(name, None)
     environment["LC_ALL"] = "C.UTF-8"
-    return run_each(scenarios, work, compiler, [program], environment)
+    if term:
+        environment["TERM"] = term
+    return environment
 
 
-def run_windows(scenarios, work, program, compiler, runner):
-    return run_each(scenarios, work, compiler, [runner, program], dict(os.environ))
+def run_posix(scenarios, work, program, compiler, _runner, _helper):
+    def one(scenario, folder):
+        return run_native([program] + scenario.args, folder, posix_environment(None))
+
+    def shown(scenario, folder):
+        status, output = run_on_terminal([program] + scenario.args, folder,
+                                         posix_environment("xterm"), "KEYS.TXT")
+        terminal = Terminal()
+        terminal.feed(output.decode("utf-8", errors="replace"))
+        return status, screen_rows(terminal.cells)
+
+    return run_each(scenarios, work, compiler, one, shown)
 
 
-def run_dos(scenarios, work, program, compiler, runner):
+def run_windows(scenarios, work, program, compiler, runner, console_screen):
+    def one(scenario, folder):
+        return run_native([runner, program] + scenario.args, folder, dict(os.environ))
+
+    # Wine gives a program started on a terminal a console of its own; the
+    # helper runs parvane.exe in it and reads its screen buffer back.
+    def shown(scenario, folder):
+        command = [runner, console_screen, "SHOWN.TXT", "KEYS.TXT", "Z:" + program] + scenario.args
+        status, _ = run_on_terminal(command, folder, dict(os.environ), "KEYS.TXT")
+        path = os.path.join(folder, "SHOWN.TXT")
+        if not os.path.exists(path):
+            return status, None
+        rows = read_bytes(path).decode("utf-8", errors="replace").split("\n")
+        return status, screen_rows(rows)
+
+    return run_each(scenarios, work, compiler, one, shown)
+
+
+def run_dos(scenarios, work, program, compiler, runner, screen):
     """All scenarios in one DOSBox start: C:\\ holds the program and a folder
-    per scenario, S001 and on (8.3 names, none a command's)."""
+    per scenario, S001 and on (8.3 names, none a command's), and SnnnV for
+    its run onto the screen, whose video memory is read back after it."""
     shutil.rmtree(work, ignore_errors=True)
     drive = os.path.join(work, "C")
     os.makedirs(drive)
     shutil.copy(program, os.path.join(drive, "PARVANE.EXE"))
+    shutil.copy(screen, os.path.join(drive, "SCREEN.EXE"))
     runs, lines = [], []
-    for number, scenario in enumerate(scenarios, 1):
-        name = "S%03d" % number
+
+    def add(scenario, name, redirect):
         folder = os.path.join(drive, name)
         set_up(scenario, folder, compiler)
-        command = " ".join(["..\\PARVANE.EXE"] + scenario.args) + " < KEYS.TXT > LOG.TXT"
+        command = " ".join(["..\\PARVANE.EXE"] + scenario.args) + " < KEYS.TXT" + redirect
         with open(os.path.join(folder, "RUN.BAT"), "wb") as batch:
             batch.write(("@echo off\r\ncd \\%s\r\n%s\r\n" % (name, command)).encode("ascii"))
         lines.append("call %s\\RUN.BAT" % name)
-        runs.append((scenario, folder))
+        return folder
+
+    for number, scenario in enumerate(scenarios, 1):
+        name = "S%03d" % number
+        folder = add(scenario, name, " > LOG.TXT")
+        shown_at = None
+        if scenario.shown is not None:
+            add(scenario, name + "V", "")
+            lines.append("\\SCREEN.EXE DUMP \\%sV\\SHOWN.TXT" % name)
+            shown_at = (len(lines) - 2, os.path.join(drive, name + "V", "SHOWN.TXT"))
+        runs.append((scenario, folder, len(lines) - (1 if shown_at is None else 3), shown_at))
     listing = os.path.join(work, "LIST.TXT")
     statuses = os.path.join(work, "STATUS.TXT")
     with open(listing, "w") as out:
@@ -406,10 +627,22 @@ def run_dos(scenarios, work, program, compiler, runner):
     subprocess.run([runner, "-C", drive, "-l", listing, "-s", statuses, "-t", "240"],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     got = open(statuses).read().split() if os.path.exists(statuses) else []
+
+    def status_of(line):
+        if line < len(got) and got[line].isdigit():
+            return int(got[line])
+        return "none (DOSBox gave none)"
+
     results = []
-    for i, (scenario, folder) in enumerate(runs):
-        status = int(got[i]) if i < len(got) and got[i].isdigit() else "none (DOSBox gave none)"
-        results.append((scenario, folder, status))
+    for scenario, folder, line, shown_at in runs:
+        shown = None
+        if shown_at is not None:
+            run_line, path = shown_at
+            rows = None
+            if status_of(run_line + 1) == 0 and os.path.exists(path):
+                rows = read_bytes(path).decode("latin-1").replace("\r", "").split("\n")
+            shown = (status_of(run_line), None if rows is None else screen_rows(rows, False))
+        results.append((scenario, folder, status_of(line), shown))
     return results
 
 
@@ -421,11 +654,12 @@ def main(argv):
     if "--only" in argv:
         at = argv.index("--only")
         only, argv = argv[at + 1:], argv[:at]
-    if len(argv) < 5 or argv[0] not in SYSTEMS or (argv[0] != "posix" and len(argv) < 6):
+    if len(argv) < 5 or argv[0] not in SYSTEMS or (argv[0] != "posix" and len(argv) < 7):
         sys.stderr.write(__doc__)
         return 2
     system, table, work, program, compiler = argv[:5]
     runner = os.path.abspath(argv[5]) if len(argv) > 5 else None
+    helper = os.path.abspath(argv[6]) if len(argv) > 6 else None
     try:
         scenarios = read_table(table)
     except TableError as error:
@@ -436,10 +670,12 @@ def main(argv):
     work = os.path.abspath(work)
     os.makedirs(work, exist_ok=True)
     results = SYSTEMS[system](scenarios, work, os.path.abspath(program),
-                              os.path.abspath(compiler), runner)
+                              os.path.abspath(compiler), runner, helper)
     failed = 0
-    for scenario, folder, status in results:
+    for scenario, folder, status, shown in results:
         problems = check(system, scenario, folder, status)
+        if shown is not None:
+            problems += shown_check(scenario, *shown)
         if problems:
             failed += 1
             print("FAIL %s (%s, in %s)" % (scenario.name, scenario.line, folder))
