@@ -134,7 +134,7 @@ void Display::Glyph(unsigned char byte) {
         column_ = 0;
         ++wrapped_rows_;
     }
-    bool control = byte < 0x80;  // when no printable ASCII
+    bool control = byte < 0x80;  // a control or DEL, as it is no printable ASCII
     if (IsPrintableAscii(byte) || (glyphs_ == Glyphs::Cp437Text && !control)) {
         char c = static_cast<char>(byte);
         Put(&c, 1);

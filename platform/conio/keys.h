@@ -2,9 +2,8 @@
 // and the small pieces that the sides share to get there: the codes the
 // program compares with, the scan codes of the cursor and function keys
 // (each arrives as 0 and then its scan code), what a read of or a wait for
-// a key gives,
-// the meaning of a byte of piped or redirected keys, a queue of keys, and
-// the UTF-8 form of a character.
+// a key gives, the meaning of a byte of piped or redirected keys, a queue
+// of keys, and the UTF-8 form of a character.
 #pragma once
 
 #include <cstddef>

@@ -212,7 +212,8 @@ bool DosConsole::KeyWaiting() {
 }
 
 // Gives the time away while waiting: under a multitasker (Windows, DOSBox,
-// OS/2) the program then uses no processor. A file of keys ends.
+// OS/2) the program then uses no processor. A file of keys holds its next
+// key already or none more: its end is the end of input.
 keys::KeyWait DosConsole::WaitKey() {
     if (!keyboard_) return KeyWaiting() ? keys::KeyWait::KeyWaiting : keys::KeyWait::Ended;
     while (!::kbhit()) __dpmi_yield();

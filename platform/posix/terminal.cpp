@@ -1,9 +1,9 @@
 // The console on a POSIX terminal: the key decoder, the keyboard and the
 // terminal device. What a terminal sends is decoded into DOS key codes,
 // piped or redirected keys are taken byte by byte; waiting for a key is one
-// poll, and so is a test for a waiting key. Nothing
-// of the terminal's open file description, which the shell shares, is
-// changed. The terminal's modes and the signals are systemconsole.cpp's.
+// poll, and so is a test for a waiting key. Nothing of the terminal's open
+// file description, which the shell shares, is changed. The terminal's
+// modes and the signals are systemconsole.cpp's.
 #include "platform/posix/terminal.h"
 #include "platform/conio/system.h"
 
