@@ -932,9 +932,9 @@ LineRun TestEachLine(RecordingConsole& device, unsigned long long line_us,
 const unsigned long long LineTimesUs[] = {1,    40,   300,  700,   999,  1000,
                                           3000, 7000, 9999, 10000, 25000};
 
-// A key that comes during a run pauses it soon: once the look interval and
-// a millisecond have passed, the first test sees it; and where lines take
-// that long or longer, the very next one.
+// A key that comes during a run pauses it soon: the first test once the
+// look interval and a millisecond have passed sees it, if none did before;
+// and where lines take as long as the interval or longer, the very next.
 TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenWithinTheIntervalOrAtTheNextSlowLine) {
     const long long interval_us = dos::KbhitLookMs * 1000LL;
     for (unsigned long long line_us : LineTimesUs) {

@@ -52,8 +52,9 @@ int KbhitSlowly();
 // Non-zero when a key is waiting; returns at once and consumes nothing.
 // Keys that came before the first test after other console calls are seen
 // by it; a key that arrives while the program tests again and again is seen
-// within KbhitLookMs and a millisecond, or at the next test when tests come
-// further apart than that. Inline, as a loop may test once per line.
+// at the latest by the first test KbhitLookMs and a millisecond after it
+// came, and by the very next test when tests come KbhitLookMs or more
+// apart. Inline, as a loop may test once per line.
 inline int kbhit() {
     if (detail::QuietTests > 0) {
         --detail::QuietTests;
