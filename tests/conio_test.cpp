@@ -399,18 +399,25 @@ TEST(KeyboardOnFiles, RegularFileIsReadToItsEndAndNoFurther) {
     close(fd);
 }
 
-TEST(KeyboardOnFiles, NullDeviceAndAClosedDescriptorHaveNoKeys) {
+TEST(KeyboardOnFiles, NullDeviceHasNoKeys) {
     int fd = open("/dev/null", O_RDONLY);
     ASSERT_GE(fd, 0);
     {
         Keyboard keyboard(fd, KeyBytes::Redirected);
         EXPECT_FALSE(keyboard.KeyWaiting());
         EXPECT_EQ(keyboard.ReadKey(), KeyRead::Ended());
+        EXPECT_EQ(keyboard.WaitKey(), KeyWait::Ended);
     }
     close(fd);
-    Keyboard closed(fd, KeyBytes::Redirected);
-    EXPECT_FALSE(closed.KeyWaiting());
-    EXPECT_EQ(closed.ReadKey(), KeyRead::Ended());
+}
+
+TEST(KeyboardOnFiles, ClosedDescriptorHasNoKeys) {
+    int fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Keyboard keyboard(fd, KeyBytes::Redirected);
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Ended());
 }
 
 // ---------------------------------------------------------------- terminal device on pipes
