@@ -108,6 +108,22 @@ int BatchRun() {
     return ExitStatusOf(Translate());
 }
 
+// What the compile step does on this system: POSIX runs the compiler in the
+// program's place; Windows and DOS can't, and start it as a child.
+#if defined(PARVANE_ON_WINDOWS)
+#define PARVANE_COMPILE_STEP                                                  \
+    "When the compiler starts, parvane waits for it and then ends with the\n" \
+    "compiler's exit code.\n"
+#elif defined(PARVANE_ON_DOS)
+#define PARVANE_COMPILE_STEP                                                \
+    "When the compiler starts, parvane stays in memory while it runs and\n" \
+    "then ends with the compiler's exit status.\n"
+#else
+#define PARVANE_COMPILE_STEP                                                    \
+    "When the compiler starts, it runs in place of parvane and its status is\n" \
+    "the run's.\n"
+#endif
+
 const char* const Usage =
     "Usage: parvane [!]           the main menu\n"
     "       parvane ARGUMENT      the batch run\n"
@@ -119,18 +135,18 @@ const char* const Usage =
     "the script and the compiler are kept in VORN.INI in the current directory\n"
     "and are set in the configuration menu.\n"
     "\n"
-    "Without an argument, or with \"!\", the main menu is shown. Every other\n"
-    "first argument but the options above starts the batch run: one\n"
-    "translation with the stored settings, without menus. Its exit status:\n"
+    "Without an argument, or with \"!\", the main menu is shown. Any other\n"
+    "first argument that does not begin with \"-\" (a word, or a switch such as\n"
+    "/X) starts the batch run: one translation with the stored settings,\n"
+    "without menus. Its exit status:\n"
     "  0  the translation finished\n"
     "  1  not fully configured: a path setting is missing\n"
     "  2  file error: a file could not be opened, read or written, or the\n"
     "     script path names the bid sheet, the settings file or the compiler\n"
     "  3  aborted at the pause prompt\n"
     "  4  the script was written, the compiler could not be started\n"
-    "When the compiler starts, it runs in place of parvane and its status is\n"
-    "the run's.\n"
-    "\n"
+    "  5  usage error: a first argument that begins with \"-\" and is none of\n"
+    "     the options above; nothing is read or written\n" PARVANE_COMPILE_STEP "\n"
     "The keys, the screens and the settings file are described in " PARVANE_MANUAL ".\n";
 
 const char* const Version = "parvane " PARVANE_VERSION "\n"
@@ -146,6 +162,19 @@ bool AsksForHelp(const char* argument) {
 }
 
 bool AsksForVersion(const char* argument) { return std::strcmp(argument, "--version") == 0; }
+
+// A first argument that begins with "-" and is no option above was meant as
+// one and mistyped ("--hlep", "-v"): it must not start a run that rewrites
+// the script. Words and "/X" switches still start the batch run, as batch
+// files may rely on it.
+bool IsUnknownOption(const char* argument) { return argument[0] == '-'; }
+
+// Tells of the unknown option on standard error, one line.
+int UsageError(const char* argument) {
+    std::fprintf(stderr, "parvane: unknown option '%s' (see parvane --help)\n", argument);
+    std::fflush(stderr);
+    return ExitUsage;
+}
 
 // Prints the usage or the version. An answer that did not reach standard
 // output (a full disk, a device that refuses it) must not look like one that
@@ -163,6 +192,7 @@ int ParvaneMain(int argc, char* argv[]) {
     // terminal's modes, so they also serve in a pipe.
     if (argc > 1 && AsksForHelp(argv[1])) return Answer(Usage);
     if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
+    if (argc > 1 && IsUnknownOption(argv[1])) return UsageError(argv[1]);
     ForgetFailures();
     LoadSettings();
     if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();

@@ -25,6 +25,7 @@ enum {
     ExitFileError = 2,           // a file could not be opened, read or written
     ExitAborted = 3,             // the run was aborted at the pause prompt
     ExitCompilerNotStarted = 4,  // the script was written, the compiler could not be started
+    ExitUsage = 5,               // an unknown option: nothing was read or written
 };
 
 // True when all three paths are set.
