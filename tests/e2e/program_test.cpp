@@ -47,6 +47,30 @@ TEST_F(ProgramTest, NewUserReadsAboutAndLeavesWithTheShellAsItWas) {
     EXPECT_EQ(session.ModesChanged(), "");
 }
 
+// The version --version prints is the project's, and the About screen's
+// thanks name the same one.
+TEST_F(ProgramTest, AboutAndVersionNameTheSameVersion) {
+    PtySession asked;
+    ASSERT_TRUE(Start(asked, {"--version"}, Input::Closed));
+    ASSERT_TRUE(asked.WaitExit());
+    const std::string answer = asked.Output();
+    const std::string first = answer.substr(0, answer.find("\r\n"));
+    ASSERT_TRUE(first.starts_with("parvane ")) << answer;
+    const std::string version = first.substr(8);
+    EXPECT_EQ(version, PARVANE_VERSION);
+
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    session.Send("3");
+    ASSERT_TRUE(session.WaitFor("Press any key to continue... "));
+    EXPECT_NE(session.Output().find("Thank you for using Parvane " + version + "!"),
+              std::string::npos)
+        << session.Output();
+    session.Send("x4");
+    ASSERT_TRUE(session.WaitExit());
+}
+
 TEST_F(ProgramTest, SampleTranslatesFromTheMenu) {
     fs::copy(Examples, dir, fs::copy_options::recursive);
     PtySession session;
