@@ -98,7 +98,22 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC)
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC
+    OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE)
+
+# The first argument of the cases that try one: mistyped options, which are
+# refused, switches and words, which run the batch, and the usage.
+case_argument() {
+    case $1 in
+    OPTHLEP) echo --hlep ;;
+    OPTV) echo -V ;;
+    OPTDASH) echo - ;;
+    SWITCHX) echo /X ;;
+    SWITCHH) echo /H ;;
+    WORDX) echo BATCH ;;
+    USAGE) echo '/?' ;;
+    esac
+}
 
 # The DOS command lines of a case, run in its folder: a batch run unless
 # the case says otherwise.
@@ -109,6 +124,7 @@ dos_command() {
     KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
     CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
     SCRIPT2) echo '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # no keys from a device
+    OPT* | SWITCH* | WORDX | USAGE) echo "..\\PARVANE.EXE $(case_argument "$1") < KEYS.TXT > LOG.TXT" ;;
     *) echo '..\PARVANE.EXE go < KEYS.TXT > LOG.TXT' ;;
     esac
 }
@@ -131,7 +147,7 @@ run() {
             > "$dir/dos/$name/RUN.BAT"
         echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
         # What the program left on the screen, read back at once.
-        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD ]]; then
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP ]]; then
             printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
@@ -148,6 +164,7 @@ run() {
         local argument=go
         [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD ]] ||
             argument=!
+        [[ -z $(case_argument "$name") ]] || argument=$(case_argument "$name")
         (cd "$dir/posix/$name" && set +e
             "$PARVANE_HOST" "$argument" < KEYS.TXT > LOG.TXT 2> /dev/null
             echo $? > STATUS.TXT)
@@ -300,6 +317,41 @@ check_video() {
     expected=$(printf '%s\n' '-[Input File]-' "File Name: ${long_name:0:68}X" Y)
     [[ "$(screen_rows VIDEO)" == "$expected" ]] ||
         { fail "VIDEO: the screen shows"; screen_rows VIDEO | cat -A >&2; }
+}
+
+check_arguments() {
+    # A mistyped option is refused before anything is read or written:
+    # status 5, no screen, no script; its line goes to standard error, which
+    # on DOS is the screen.
+    local name
+    for name in OPTHLEP OPTV OPTDASH; do
+        expect_status $name 5
+        [[ -f "$dir/dos/$name/LOG.TXT" && ! -s "$dir/dos/$name/LOG.TXT" ]] ||
+            fail "$name: standard output got $(cat -A "$dir/dos/$name/LOG.TXT" 2> /dev/null)"
+        [[ ! -e "$dir/dos/$name/BIDS.ASP" ]] || fail "$name: a script was written"
+        untouched $name VORN.INI
+        untouched $name BIDS.TXT
+    done
+    [[ $(dump_status OPTHLEP) == 0 ]] || fail "OPTHLEP: the screen was not read"
+    grep -q -F "parvane: unknown option '--hlep' (see parvane --help)" "$dir/dos/OPTHLEP/SCREEN.TXT" ||
+        { fail "OPTHLEP: the screen shows no error line"; tr -d '\r' < "$dir/dos/OPTHLEP/SCREEN.TXT" | trim_end >&2; }
+    # Switches other than /? and words run the batch, as the DOS program did.
+    for name in SWITCHX SWITCHH WORDX; do
+        expect_status $name 0
+        same_bytes $name "$dir/dos/$name/BIDS.ASP" "$dir/posix/$name/BIDS.ASP"
+        same_log $name
+    done
+    # /? answers with the usage of this system: its compile step and statuses.
+    expect_status USAGE 0
+    local usage
+    usage=$(tr -d '\r' < "$dir/dos/USAGE/LOG.TXT")
+    [[ $usage == "Usage: parvane"* ]] || fail "USAGE: standard output got $usage"
+    local line
+    for line in 'When the compiler starts, parvane stays in memory while it runs and' \
+        '  5  usage error' 'described in README.TXT.'; do
+        grep -q -F -- "$line" <<< "$usage" || fail "USAGE: the usage lacks '$line'"
+    done
+    [[ ! -e "$dir/dos/USAGE/BIDS.ASP" ]] || fail "USAGE: a script was written"
 }
 
 check_ctrlc() {
