@@ -11,7 +11,8 @@
 namespace parvane::e2e {
 namespace {
 
-const std::string Examples = fs::path(Fixtures).parent_path().parent_path() / "examples";
+// The sample of examples/ as committed, as the build folder keeps it.
+const std::string Examples = PARVANE_SAMPLE;
 
 class ProgramTest : public ProgramDirTest {
 protected:
