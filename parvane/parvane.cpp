@@ -16,10 +16,25 @@ namespace parvane {
 char InputFile[PathSize];
 char OutputFile[PathSize];
 char CompileFile[PathSize];
+bool InputFileTooLong;
+bool OutputFileTooLong;
+bool CompileFileTooLong;
 int CompileYN;
 
 bool FullyConfigured() {
     return InputFile[0] != '\0' && OutputFile[0] != '\0' && CompileFile[0] != '\0';
+}
+
+bool NoteTooLongSettings() {
+    const char* const keys[] = {"InputFile", "OutputFile", "CompileFile"};
+    const bool tooLong[] = {InputFileTooLong, OutputFileTooLong, CompileFileTooLong};
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        if (!tooLong[i]) continue;
+        NoteFailure("%s in %s is longer than %d characters", keys[i], SettingsFile, PathSize - 1);
+        any = true;
+    }
+    return any;
 }
 
 int ExitStatusOf(Translation result) {
@@ -28,6 +43,7 @@ int ExitStatusOf(Translation result) {
     case Translation::Aborted: return ExitAborted;
     case Translation::FileError: return ExitFileError;
     case Translation::CompilerNotStarted: return ExitCompilerNotStarted;
+    case Translation::SettingTooLong: return ExitNotConfigured;
     }
     return ExitFileError;
 }
@@ -54,24 +70,31 @@ void ForgetFailures() { FailureCount = 0; }
 
 namespace {
 
-// Writes the failures noted to standard error, one line each behind
-// "parvane: ". The console is ended first, so that on a terminal the lines
-// stand below the last screen and the terminal is in its own modes again.
+// Writes the failures noted to standard error, one message each behind the
+// program's name, with the bytes of names that a terminal would act on
+// escaped (ReportError). The console is ended first, so that on a terminal
+// the lines stand below the last screen and the terminal is in its own
+// modes again.
 void TellFailures() {
     if (FailureCount == 0) return;
     dos::ConsoleEnd();
-    for (int i = 0; i < FailureCount; ++i) {
-        std::fputs("parvane: ", stderr);
-        std::fputs(Failures[i], stderr);
-        std::fputs("\n", stderr);
-    }
-    std::fflush(stderr);
+    for (int i = 0; i < FailureCount; ++i) ReportError(Failures[i]);
+}
+
+// Reads a path setting one character wider than it holds, to tell a value
+// that fits from one that was cut.
+void LoadPath(const char* section, const char* key, char* setting, bool& tooLong) {
+    char value[PathSize + 1];
+    GetPrivateProfileString(section, key, "", value, PathSize + 1, SettingsFile);
+    tooLong = value[PathSize - 1] != '\0';
+    std::memcpy(setting, value, PathSize - 1);
+    setting[PathSize - 1] = '\0';
 }
 
 void LoadSettings() {
-    GetPrivateProfileString("FilePaths", "InputFile", "", InputFile, PathSize, SettingsFile);
-    GetPrivateProfileString("FilePaths", "OutputFile", "", OutputFile, PathSize, SettingsFile);
-    GetPrivateProfileString("Compile", "CompileFile", "", CompileFile, PathSize, SettingsFile);
+    LoadPath("FilePaths", "InputFile", InputFile, InputFileTooLong);
+    LoadPath("FilePaths", "OutputFile", OutputFile, OutputFileTooLong);
+    LoadPath("Compile", "CompileFile", CompileFile, CompileFileTooLong);
 
     // The stored choice wins; without one the flag follows the compiler path.
     char stored[8];
