@@ -215,10 +215,11 @@ constexpr bool OnWindows = true;
 constexpr bool OnWindows = false;
 #endif
 
-// What ReportError writes on standard error, caught in a file.
+// What ReportError writes on standard error, caught in a file opened as
+// the system opens standard error (in text mode on DOS and Windows).
 std::string Reported(const char* text) {
     const char* const name = "msgtest.txt";
-    std::FILE* file = std::fopen(name, "wb");
+    std::FILE* file = std::fopen(name, "w");
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return "";
     std::fflush(stderr);

@@ -347,7 +347,7 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
 // file: the run refuses it before it opens anything, so a file of the cut
 // name is neither read, emptied nor started.
 TEST_F(TranslateTest, APathSettingTooLongToBeUsedOpensNoFile) {
-    const std::string cut(PathSize - 1, 'c');
+    const std::string cut = "cut.txt";  // what the setting kept
     const std::string old = Script({"OLD"});
     for (bool* tooLong : {&InputFileTooLong, &OutputFileTooLong, &CompileFileTooLong}) {
         ScriptedConsole keys;
