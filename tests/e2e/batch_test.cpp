@@ -283,8 +283,8 @@ TEST_F(TooLongTest, APathOfTheLongestLengthIsUsedWhole) {
 
 // From the menu a translation shows the File Error screen, and input that
 // ends there ends the program as the batch run would; the configuration
-// menu keeps the whole stored value on Esc, and a name typed in its place
-// is stored and used.
+// menu keeps the whole stored value on Esc or Enter, and a name typed in
+// its place is stored and used.
 TEST_F(TooLongTest, TheMenusRefuseItUntilANewNameIsGiven) {
     const std::string tooLong = cutOutput + "oo";
     Configure("bids.txt", tooLong, "FALSE", "none");
@@ -296,6 +296,7 @@ TEST_F(TooLongTest, TheMenusRefuseItUntilANewNameIsGiven) {
     EXPECT_EQ(Run({}, "22\x1b"
                       "54"),
               "exit 0");
+    EXPECT_EQ(Run({}, "22\r54"), "exit 0");  // Enter on the first 143 characters shown
     EXPECT_EQ(Snapshot(dir), before);
 
     EXPECT_EQ(Run({}, "22\bx\r54"), "exit 0");
