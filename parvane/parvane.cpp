@@ -16,10 +16,25 @@ namespace parvane {
 char InputFile[PathSize];
 char OutputFile[PathSize];
 char CompileFile[PathSize];
+bool InputFileTooLong;
+bool OutputFileTooLong;
+bool CompileFileTooLong;
 int CompileYN;
 
 bool FullyConfigured() {
     return InputFile[0] != '\0' && OutputFile[0] != '\0' && CompileFile[0] != '\0';
+}
+
+bool NoteTooLongSettings() {
+    const char* const keys[] = {"InputFile", "OutputFile", "CompileFile"};
+    const bool tooLong[] = {InputFileTooLong, OutputFileTooLong, CompileFileTooLong};
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        if (!tooLong[i]) continue;
+        NoteFailure("%s in %s is longer than %d characters", keys[i], SettingsFile, PathSize - 1);
+        any = true;
+    }
+    return any;
 }
 
 int ExitStatusOf(Translation result) {
@@ -28,6 +43,7 @@ int ExitStatusOf(Translation result) {
     case Translation::Aborted: return ExitAborted;
     case Translation::FileError: return ExitFileError;
     case Translation::CompilerNotStarted: return ExitCompilerNotStarted;
+    case Translation::SettingTooLong: return ExitNotConfigured;
     }
     return ExitFileError;
 }
@@ -54,24 +70,31 @@ void ForgetFailures() { FailureCount = 0; }
 
 namespace {
 
-// Writes the failures noted to standard error, one line each behind
-// "parvane: ". The console is ended first, so that on a terminal the lines
-// stand below the last screen and the terminal is in its own modes again.
+// Writes the failures noted to standard error, one message each behind the
+// program's name, with the bytes of names that a terminal would act on
+// escaped (ReportError). The console is ended first, so that on a terminal
+// the lines stand below the last screen and the terminal is in its own
+// modes again.
 void TellFailures() {
     if (FailureCount == 0) return;
     dos::ConsoleEnd();
-    for (int i = 0; i < FailureCount; ++i) {
-        std::fputs("parvane: ", stderr);
-        std::fputs(Failures[i], stderr);
-        std::fputs("\n", stderr);
-    }
-    std::fflush(stderr);
+    for (int i = 0; i < FailureCount; ++i) ReportError(Failures[i]);
+}
+
+// Reads a path setting one character wider than it holds, to tell a value
+// that fits from one that was cut.
+void LoadPath(const char* section, const char* key, char* setting, bool& tooLong) {
+    char value[PathSize + 1];
+    GetPrivateProfileString(section, key, "", value, PathSize + 1, SettingsFile);
+    tooLong = value[PathSize - 1] != '\0';
+    std::memcpy(setting, value, PathSize - 1);
+    setting[PathSize - 1] = '\0';
 }
 
 void LoadSettings() {
-    GetPrivateProfileString("FilePaths", "InputFile", "", InputFile, PathSize, SettingsFile);
-    GetPrivateProfileString("FilePaths", "OutputFile", "", OutputFile, PathSize, SettingsFile);
-    GetPrivateProfileString("Compile", "CompileFile", "", CompileFile, PathSize, SettingsFile);
+    LoadPath("FilePaths", "InputFile", InputFile, InputFileTooLong);
+    LoadPath("FilePaths", "OutputFile", OutputFile, OutputFileTooLong);
+    LoadPath("Compile", "CompileFile", CompileFile, CompileFileTooLong);
 
     // The stored choice wins; without one the flag follows the compiler path.
     char stored[8];
@@ -169,10 +192,12 @@ bool AsksForVersion(const char* argument) { return std::strcmp(argument, "--vers
 // files may rely on it.
 bool IsUnknownOption(const char* argument) { return argument[0] == '-'; }
 
-// Tells of the unknown option on standard error, one line.
+// Tells of the unknown option on standard error, one line, the argument
+// escaped like any other text there.
 int UsageError(const char* argument) {
-    std::fprintf(stderr, "parvane: unknown option '%s' (see parvane --help)\n", argument);
-    std::fflush(stderr);
+    char text[MessageLimit];
+    std::snprintf(text, sizeof text, "unknown option '%s' (see parvane --help)", argument);
+    ReportError(text);
     return ExitUsage;
 }
 
@@ -181,8 +206,9 @@ int UsageError(const char* argument) {
 // did: it is reported on standard error and ends with the file-error status.
 int Answer(const char* text) {
     if (std::fputs(text, stdout) != EOF && std::fflush(stdout) == 0) return ExitDone;
-    const int error = errno;
-    std::fprintf(stderr, "parvane: write error: %s\n", std::strerror(error));
+    char message[MessageLimit];
+    std::snprintf(message, sizeof message, "write error: %s", ErrorText(errno));
+    ReportError(message);
     return ExitFileError;
 }
 }  // namespace

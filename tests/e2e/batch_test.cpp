@@ -221,6 +221,94 @@ INSTANTIATE_TEST_SUITE_P(ScriptPaths, KeptFileTest,
                                            KeptCase{"CompilerThroughHardLink", "hard.sh"}),
                          [](const auto& info) { return info.param.name; });
 
+// ------------------------------------------------- path settings too long
+
+// A stored path longer than the 143 characters a setting holds is never used
+// cut to them: files of the cut names stand ready here, a bid sheet to read
+// and a script to empty, and no run may touch them.
+class TooLongTest : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        Write(dir / cutInput, "CUT\r\n");
+        Write(dir / cutOutput, "an earlier script\r\n");
+        Write(dir / "bids.txt", "A1\r\nB2\r\n");
+    }
+
+    // Runs the program with keys on a pipe that then ends; its status.
+    std::string Run(const std::vector<std::string>& args, const std::string& keys,
+                    std::string* screens = nullptr) {
+        SpawnOptions options;
+        options.directory = dir.string();
+        options.input = Input::Pipe;
+        options.error_file = (dir / "errors").string();
+        PtySession session;
+        if (!session.Start(Binary, args, options)) return "not started";
+        session.SendInput(keys);
+        session.CloseInput();
+        if (!session.WaitExit()) return "no end";
+        if (screens) *screens = session.Output();
+        fs::remove(dir / "errors");
+        return DescribeStatus(session.Status());
+    }
+
+    const std::string cutInput = std::string(143, 'i');
+    const std::string cutOutput = std::string(143, 'o');
+};
+
+TEST_F(TooLongTest, ABatchRunEndsWithTheSettingsErrorStatusAndTouchesNothing) {
+    struct Case {
+        const char* what;
+        std::string input, output, compiler;
+    } cases[] = {
+        {"bid sheet", cutInput + "+", "out.asp", "none"},
+        {"script", "bids.txt", cutOutput + std::string(7, 'o'), "none"},
+        {"compiler", "bids.txt", "out.asp", std::string(150, 'c')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Configure(c.input, c.output, "FALSE", c.compiler);
+        const auto before = Snapshot(dir);
+        std::string screens;
+        EXPECT_EQ(Run({"run"}, "", &screens), "exit 1");
+        EXPECT_NE(screens.find(FileErrorScreen), std::string::npos) << screens;
+        EXPECT_EQ(Snapshot(dir), before);
+    }
+}
+
+// 143 characters are a whole setting and are used as they stand.
+TEST_F(TooLongTest, APathOfTheLongestLengthIsUsedWhole) {
+    Configure("bids.txt", cutOutput, "FALSE", "none");
+    EXPECT_EQ(Run({"run"}, ""), "exit 0");
+    EXPECT_EQ(Read(dir / cutOutput), ScriptOfA1B2);
+}
+
+// From the menu a translation shows the File Error screen, and input that
+// ends there ends the program as the batch run would; the configuration
+// menu keeps the whole stored value on Esc or Enter, and a name typed in
+// its place is stored and used.
+TEST_F(TooLongTest, TheMenusRefuseItUntilANewNameIsGiven) {
+    const std::string tooLong = cutOutput + "oo";
+    Configure("bids.txt", tooLong, "FALSE", "none");
+    const auto before = Snapshot(dir);
+    std::string screens;
+    EXPECT_EQ(Run({}, "14", &screens), "exit 0");
+    EXPECT_NE(screens.find(FileErrorScreen), std::string::npos) << screens;
+    EXPECT_EQ(Run({}, "1"), "exit 1");
+    EXPECT_EQ(Run({}, "22\x1b"
+                      "54"),
+              "exit 0");
+    EXPECT_EQ(Run({}, "22\r54"), "exit 0");  // Enter on the first 143 characters shown
+    EXPECT_EQ(Snapshot(dir), before);
+
+    EXPECT_EQ(Run({}, "22\bx\r54"), "exit 0");
+    const std::string typed = cutOutput.substr(0, 142) + "x";
+    EXPECT_EQ(Read(dir / "VORN.INI"), Settings("bids.txt", typed, "FALSE", "none"));
+    EXPECT_EQ(Run({"run"}, ""), "exit 0");
+    EXPECT_EQ(Read(dir / typed), ScriptOfA1B2);
+    EXPECT_EQ(Read(dir / cutOutput), "an earlier script\r\n");
+}
+
 // ------------------------------------------------- help and version
 
 struct AskCase {

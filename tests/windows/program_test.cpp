@@ -300,6 +300,53 @@ TEST_F(ProgramTest, BatchFailuresAreToldOnStandardError) {
     }
 }
 
+// A stored name's bytes that a console would act on (or show as other
+// characters) come out on standard error as escapes, in ASCII alone.
+TEST_F(ProgramTest, FailureLinesShowNoByteOfANameRaw) {
+    struct Case {
+        std::string name;   // the bid sheet's, which does not exist
+        std::string shown;  // the start of its line on standard error
+    } cases[] = {
+        {"missing.txt", "parvane: missing.txt: "},
+        {"C:\\033\\x64\\bids.txt", "parvane: C:\\033\\x64\\bids.txt: "},
+        {"\x1b[2J\x1b[5;1Hbids.txt", "parvane: <1B>[2J<1B>[5;1Hbids.txt: "},
+        {"\x1b]0;pwned\x07\b\b.txt", "parvane: <1B>]0;pwned<07><08><08>.txt: "},
+        {"a\x9b"
+         "2J.txt",
+         "parvane: a<9B>2J.txt: "},
+        {"evil\xe2\x80\xaetxt.asp", "parvane: evil<E2><80><AE>txt.asp: "},
+        {"caf\xc3\xa9.txt", "parvane: caf<C3><A9>.txt: "},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(In("VORN.INI"), Settings(c.name, "out.asp", "FALSE", "none.exe"));
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Pipe, In("errors.txt"));
+        EXPECT_EQ(run.status, 2u) << c.shown;
+        const std::string errors = ReadBytes(In("errors.txt"));
+        EXPECT_EQ(errors.substr(0, c.shown.size()), c.shown) << errors;
+        // The reason is the system's for that name; whatever it is, the
+        // line is printable ASCII up to its line end.
+        ASSERT_TRUE(errors.ends_with("\r\n")) << errors;
+        for (char byte : errors.substr(0, errors.size() - 2))
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << errors;
+    }
+}
+
+// A path longer than a setting holds is not used cut: the settings-error
+// status, and no script under the cut name.
+TEST_F(ProgramTest, APathSettingTooLongIsNotUsed) {
+    WriteBytes(In("bids.txt"), "A1\r\n");
+    const std::string cut(143, 'o');
+    WriteBytes(In("VORN.INI"), Settings("bids.txt", cut + "ooooooo", "FALSE", "none.exe"));
+    Outcome run = Start(scratch.Dir(), "go", "", Keys::Pipe, In("errors.txt"));
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(ReadBytes(In("errors.txt")),
+              "parvane: OutputFile in VORN.INI is longer than 143 characters\r\n");
+    EXPECT_EQ(GetFileAttributesW(Wide(In(cut)).c_str()), INVALID_FILE_ATTRIBUTES);
+    WriteBytes(In("VORN.INI"), Settings("bids.txt", cut, "FALSE", "none.exe"));
+    EXPECT_EQ(Start(scratch.Dir(), "go", "").status, 0u);
+    EXPECT_EQ(ReadBytes(In(cut)), Script({"A1"}));
+}
+
 // A batch file as the compiler: cmd.exe runs it, and reads its command line
 // in its own way. Script paths set by editing VORN.INI (the prompt can't type
 // these characters) must reach the batch file's %~1 whole, with nothing of

@@ -47,6 +47,21 @@ nasty_lines() {
     printf '%0700d\n' 9
 }
 
+# ERRLINES runs the batch run once for each of these settings files in turn
+# (V1.INI first), each naming something that fails: names holding bytes
+# that DOSBox's console would act on (ANSI.SYS sequences that clear the
+# screen and move the cursor, BEL, backspaces, a tab, a CSI byte) and a
+# compiler path whose line is longer than a row; the last one's OutputFile
+# is too long to be used.
+errlines_files() {
+    settings $'\x1b[2J\x1b[5;1HBIDS.TXT' BIDS.ASP FALSE ASPCOMP.EXE > V1.INI
+    settings $'A\x07\x08\x08\x09B.TXT' BIDS.ASP FALSE ASPCOMP.EXE > V2.INI
+    settings $'\x9b2J\x8e\xe1.TXT' BIDS.ASP FALSE ASPCOMP.EXE > V3.INI
+    settings BIDS.TXT BIDS.ASP TRUE 'C:\PROCOMM\ASPECT\COMPILER\NOSUCH.EXE' > V4.INI
+    settings BIDS.TXT "$(printf 'O%.0s' $(seq 150))" FALSE ASPCOMP.EXE > V5.INI
+    cp V1.INI VORN.INI
+}
+
 case_files() {  # case_files NAME: writes the case's files into the current folder
     case $1 in
     SCRIPT1)  # a 0x1A ends the data
@@ -82,6 +97,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     [[ $1 != NOPROG ]] || printf 'NO PROGRAM\r\n' > PLAIN.TXT
     [[ $1 != STATUS3 ]] || mkdir SUBDIR
     [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
+    [[ $1 != ERRLINES ]] || errlines_files
     # The keys (a file on standard input; 8 is Backspace).
     case $1 in
     RESUMED) printf 'xy' ;;
@@ -98,7 +114,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC ERRLINES
     OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE)
 
 # The first argument of the cases that try one: mistyped options, which are
@@ -125,6 +141,9 @@ dos_command() {
     CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
     SCRIPT2) echo '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # no keys from a device
     OPT* | SWITCH* | WORDX | USAGE) echo "..\\PARVANE.EXE $(case_argument "$1") < KEYS.TXT > LOG.TXT" ;;
+    ERRLINES)  # standard error onto a cleared screen, one run after another
+        printf '%s\n' CLS '..\PARVANE.EXE go < NUL > LOG.TXT'
+        for n in 2 3 4 5; do printf '%s\n' "copy V$n.INI VORN.INI > NUL" '..\PARVANE.EXE go < NUL > LOG.TXT'; done ;;
     *) echo '..\PARVANE.EXE go < KEYS.TXT > LOG.TXT' ;;
     esac
 }
@@ -147,7 +166,7 @@ run() {
             > "$dir/dos/$name/RUN.BAT"
         echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
         # What the program left on the screen, read back at once.
-        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP ]]; then
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP || $name == ERRLINES ]]; then
             printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
@@ -333,7 +352,7 @@ check_arguments() {
         untouched $name BIDS.TXT
     done
     [[ $(dump_status OPTHLEP) == 0 ]] || fail "OPTHLEP: the screen was not read"
-    grep -q -F "parvane: unknown option '--hlep' (see parvane --help)" "$dir/dos/OPTHLEP/SCREEN.TXT" ||
+    grep -q -F "PARVANE: unknown option '--hlep' (see parvane --help)" "$dir/dos/OPTHLEP/SCREEN.TXT" ||
         { fail "OPTHLEP: the screen shows no error line"; tr -d '\r' < "$dir/dos/OPTHLEP/SCREEN.TXT" | trim_end >&2; }
     # Switches other than /? and words run the batch, as the DOS program did.
     for name in SWITCHX SWITCHH WORDX; do
@@ -371,6 +390,27 @@ check_glyphs() {
     expected=$(printf '%s\n' '-[Input File]-' "File Name: ${glyph_name:0:69}" "${glyph_name:69}")
     [[ "$(screen_rows GLYPHS)" == "$expected" ]] ||
         { fail "GLYPHS: the screen shows"; screen_rows GLYPHS | cat -A >&2; }
+}
+
+check_errlines() {
+    # Each failure is one message behind PARVANE:, in the same words as on
+    # the other systems; a name's bytes show as escapes and did nothing to
+    # the screen; a message longer than a row is broken at a word. The last
+    # run's OutputFile is too long: the settings-error status.
+    [[ $(dos_status ERRLINES) == 1 ]] || fail "ERRLINES: DOS status $(dos_status ERRLINES), expected 1"
+    [[ $(dump_status ERRLINES) == 0 ]] || fail "ERRLINES: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' \
+        'PARVANE: <1B>[2J<1B>[5;1HBIDS.TXT: No such file or directory' \
+        'PARVANE: A<07><08><08><09>B.TXT: No such file or directory' \
+        'PARVANE: <9B>2J<8E><E1>.TXT: No such file or directory' \
+        'PARVANE: the compiler C:\PROCOMM\ASPECT\COMPILER\NOSUCH.EXE could not be' \
+        '  started: No such file or directory' \
+        'PARVANE: OutputFile in VORN.INI is longer than 143 characters')
+    [[ "$(screen_rows ERRLINES)" == "$expected" ]] ||
+        { fail "ERRLINES: the screen shows"; screen_rows ERRLINES | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
+    [[ ! -e "$dir/dos/ERRLINES/$(printf 'O%.0s' $(seq 143))" && ! -e "$dir/dos/ERRLINES/OOOOOOOO" ]] ||
+        fail "ERRLINES: a script was written under the cut name"
 }
 
 check_keyboard() {
