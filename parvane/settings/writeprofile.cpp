@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "parvane/parvane.h"
 #include "parvane/settings/profile.h"
 #include "platform/dos.h"
 
@@ -31,9 +32,8 @@ namespace parvane {
 
 namespace {
 
-// The settings file's usual name, and the temporary name that users know
-// for it. Other names get "~NAME.parvane.tmp" (TemporaryFileName).
-constexpr const char* SettingsName = "VORN.INI";
+// The temporary name that users know for the settings file (SettingsFile).
+// Other names get "~NAME.parvane.tmp" (TemporaryFileName).
 constexpr const char* SettingsTempName = "~parvane.tmp";
 
 // How often the settings file may be replaced by other copies of the program
@@ -340,7 +340,7 @@ bool TemporaryFileName(const char* real, char* temp, std::size_t size) {
         if (real[i] == '/' || real[i] == '\\') directory = i + 1;
     const char* name = real + directory;
     int folder = static_cast<int>(directory);
-    int length = std::strcmp(name, SettingsName) == 0
+    int length = std::strcmp(name, SettingsFile) == 0
                      ? std::snprintf(temp, size, "%.*s%s", folder, real, SettingsTempName)
                      : std::snprintf(temp, size, "%.*s~%s.parvane.tmp", folder, real, name);
     return length >= 0 && static_cast<std::size_t>(length) < size;

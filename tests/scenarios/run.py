@@ -4,7 +4,8 @@
 usage: run.py posix   TABLE WORK PROGRAM COMPILER
        run.py windows TABLE WORK PROGRAM COMPILER WINE_RUNNER CONSOLE_SCREEN
        run.py dos     TABLE WORK PROGRAM COMPILER DOSBOX_RUNNER SCREEN
-       (add --only NAME... to run some scenarios only)
+       (add --set NAME=TEXT to define {NAME}, as the build passes VERSION;
+       and --only NAME... last, to run some scenarios only)
 
 Each scenario of TABLE (scenarios.txt, whose head says how it is written)
 gets a folder of its own in WORK with the files it names, and the program
@@ -162,7 +163,7 @@ class Scenario:
         return self.before_text + "".join("\f" + screen for screen in self.screens)
 
 
-def read_table(path):
+def read_table(path, settings):
     with open(path, encoding="latin-1") as table:
         lines = table.read().split("\n")
     # Each field with its strings, continuation lines joined.
@@ -181,7 +182,7 @@ def read_table(path):
         strings = STRING.findall(line)
         fields.append((where, head, strings))
 
-    defines, sets, scenarios = {}, {}, []
+    defines, sets, scenarios = dict(settings), {}, []
     current_set = None
     scenario = None
     pending = []  # fields whose strings are expanded once every define is known
@@ -654,6 +655,12 @@ def main(argv):
     if "--only" in argv:
         at = argv.index("--only")
         only, argv = argv[at + 1:], argv[:at]
+    settings = {}
+    while "--set" in argv:
+        at = argv.index("--set")
+        name, _, text = argv[at + 1].partition("=")
+        settings[name] = text
+        argv = argv[:at] + argv[at + 2:]
     if len(argv) < 5 or argv[0] not in SYSTEMS or (argv[0] != "posix" and len(argv) < 7):
         sys.stderr.write(__doc__)
         return 2
@@ -661,7 +668,7 @@ def main(argv):
     runner = os.path.abspath(argv[5]) if len(argv) > 5 else None
     helper = os.path.abspath(argv[6]) if len(argv) > 6 else None
     try:
-        scenarios = read_table(table)
+        scenarios = read_table(table, settings)
     except TableError as error:
         print("the table: %s" % error)
         return 2
