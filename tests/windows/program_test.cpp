@@ -27,7 +27,8 @@ enum class Keys { Pipe, File, Nul };
 
 struct Outcome {
     DWORD status = 0xFFFFFFFF;
-    std::string output;  // its lines ended by LF, each CR LF of the real output
+    std::string output;
+    std::string lines;  // the output with LF for each of its CR LF line ends
 };
 
 // Windows text: every line the program writes (screens, usage, errors) ends
@@ -102,7 +103,7 @@ Outcome Finish(Running& running) {
         CloseHandle(running.process.hThread);
     }
     CloseHandle(running.output);
-    run.output = LinesOf(run.output);
+    run.lines = LinesOf(run.output);
     return run;
 }
 
@@ -193,11 +194,10 @@ TEST_F(ProgramTest, BatchRunWritesTheScriptWhateverStandardInputIs) {
             EXPECT_TRUE(script == expected)
                 << sheet.sheet << static_cast<int>(kind) << " from byte " << differ << ": "
                 << script.substr(differ, 60) << "\nwanted " << expected.substr(differ, 60);
-            EXPECT_EQ(run.output,
-                      "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
-                      "\f-[Converting File...]-\nThis converts input to ASP.\n"
-                      "\f-[Adding footer to output file...]-\nThis is the last step.\n"
-                      "\f-[Finished!]-\nExiting this window.\n")
+            EXPECT_EQ(run.lines, "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
+                                 "\f-[Converting File...]-\nThis converts input to ASP.\n"
+                                 "\f-[Adding footer to output file...]-\nThis is the last step.\n"
+                                 "\f-[Finished!]-\nExiting this window.\n")
                 << sheet.sheet << static_cast<int>(kind);
         }
     }
@@ -270,9 +270,9 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
         WriteBytes(In("VORN.INI"), Settings("bids.txt", "out.asp", "TRUE", compiler));
         Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
         EXPECT_EQ(run.status, 4u) << compiler;
-        std::size_t compiling = run.output.find("-[Compiling...]-");
+        std::size_t compiling = run.lines.find("-[Compiling...]-");
         ASSERT_NE(compiling, std::string::npos) << compiler;
-        EXPECT_NE(run.output.find(
+        EXPECT_NE(run.lines.find(
                       "-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n",
                       compiling),
                   std::string::npos)
