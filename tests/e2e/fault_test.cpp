@@ -32,6 +32,20 @@ using namespace std::chrono_literals;
 // The user id of "nobody", as which the program runs where the test is root.
 constexpr int Nobody = 65534;
 
+// The temporary name of a store of the settings file ini: its inode number
+// is in it.
+std::string TemporaryName(const fs::path& ini) {
+    struct stat info {};
+    EXPECT_EQ(stat(ini.c_str(), &info), 0) << ini;
+    return "~parvane." + std::to_string(info.st_ino) + ".tmp";
+}
+
+// The temporary files in a directory, as TemporaryFilesIn of the settings
+// file's helpers lists them.
+std::string TemporaryFilesIn(const fs::path& directory) {
+    return settings_file::TemporaryFilesIn(directory.string());
+}
+
 const std::string NoTemporaryFile =
     "-[Internal Error]-\r\nCannot create temporary file!\r\n" + std::string(ScreenEnd);
 
@@ -181,7 +195,7 @@ TEST_F(FaultTest, ReadOnlySettingsFileIsReportedAndKeepsItsBytes) {
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
-    EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+    EXPECT_EQ(TemporaryFilesIn(dir), "");
 }
 
 // A directory named VORN.INI can't hold settings: start-up finds none, and
@@ -221,8 +235,8 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
     PtySession session;
     if (c.block == TempBlock::NameTakenByADirectory) {
         // A directory blocks the name for root too; what it holds stays.
-        fs::create_directory(dir / "~parvane.tmp");
-        Write(dir / "~parvane.tmp" / "inside.txt", "keep me\n");
+        fs::create_directory(dir / TemporaryName(dir / "VORN.INI"));
+        Write(dir / TemporaryName(dir / "VORN.INI") / "inside.txt", "keep me\n");
         ASSERT_TRUE(Start(session));
     } else {
         std::string why = CannotRunUnprivileged();
@@ -255,9 +269,9 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
     if (c.block == TempBlock::NameTakenByADirectory)
-        EXPECT_EQ(Read(dir / "~parvane.tmp" / "inside.txt"), "keep me\n");
+        EXPECT_EQ(Read(dir / TemporaryName(dir / "VORN.INI") / "inside.txt"), "keep me\n");
     else
-        EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+        EXPECT_EQ(TemporaryFilesIn(dir), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -361,7 +375,7 @@ TEST_P(FaultInputEndTest, ProgramEndsPromptlyWithTheStatusReached) {
     const std::string bids = c.setup == Setup::EmptyBidSheet ? "" : "A1\r\nB2\r\n";
     if (c.setup != Setup::MissingBidSheet) Write(dir / "bids.txt", bids);
     if (c.setup != Setup::NotConfigured) Configure("bids.txt", "out.asp", "FALSE", "none");
-    if (c.setup == Setup::TempBlocked) fs::create_directory(dir / "~parvane.tmp");
+    if (c.setup == Setup::TempBlocked) fs::create_directory(dir / TemporaryName(dir / "VORN.INI"));
     const std::string settings = Read(dir / "VORN.INI");
 
     PtySession session;
@@ -394,9 +408,9 @@ TEST_P(FaultInputEndTest, ProgramEndsPromptlyWithTheStatusReached) {
     else
         EXPECT_EQ(Read(dir / "bids.txt"), bids);
     if (c.setup == Setup::TempBlocked)
-        EXPECT_TRUE(fs::is_directory(dir / "~parvane.tmp"));
+        EXPECT_TRUE(fs::is_directory(dir / TemporaryName(dir / "VORN.INI")));
     else
-        EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+        EXPECT_EQ(TemporaryFilesIn(dir), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -504,7 +518,7 @@ TEST_F(FaultTest, KeysTypedFarAheadGiveWhatSlowTypingGives) {
         EXPECT_EQ(session.ModesChanged(), "");
         EXPECT_EQ(Read(dir / "VORN.INI"), settings);
         EXPECT_EQ(Read(dir / "out.asp"), script);
-        EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+        EXPECT_EQ(TemporaryFilesIn(dir), "");
         // Typed ahead, the run pauses after each bid line and after the end.
         EXPECT_EQ(Count(session.Output(), "-[Processed Paused]-"), at_once ? 3u : 0u);
         EXPECT_EQ(Count(session.Output(), "-[Input File]-"), 2u);

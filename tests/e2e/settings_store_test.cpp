@@ -84,9 +84,9 @@ void TypeOutputPath(PtySession& session, const std::string& stored, const std::s
 
 class SettingsStoreTest : public ProgramDirTest {
 protected:
-    bool Has(const std::string& name) const {
-        std::error_code ignored;
-        return fs::symlink_status(dir / name, ignored).type() != fs::file_type::not_found;
+    // The temporary files in dir or a folder of it (TemporaryFilesIn).
+    std::string TemporaryFiles(const std::string& folder = ".") const {
+        return settings_file::TemporaryFilesIn((dir / folder).string());
     }
 };
 
@@ -173,7 +173,7 @@ TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
         } else {
             ++old_kept;
         }
-        if (Has("~parvane.tmp")) ++left_temporary;
+        if (!TemporaryFiles().empty()) ++left_temporary;
     }
     std::printf("store of %lld us ended at random: old file %d, new file %d, temporary file "
                 "left %d\n",
@@ -187,7 +187,7 @@ TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
     ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_EQ(Read(dir / "VORN.INI"), file(!compile));
-    EXPECT_FALSE(Has("~parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsKillTest,
@@ -277,7 +277,7 @@ TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
         } else {
             ASSERT_TRUE(session.TakeUntil(NotWritten)) << session.Output();
             EXPECT_EQ(Read(on_disk / "VORN.INI"), before);
-            EXPECT_FALSE(fs::exists(on_disk / "~parvane.tmp"));
+            EXPECT_EQ(settings_file::TemporaryFilesIn(on_disk.string()), "");
             fs::remove(on_disk / "ballast");
             // The key that ends the message chooses the output path.
             ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "out.asp", "out.aspx"));
@@ -285,7 +285,7 @@ TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
             ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
             EXPECT_EQ(Read(on_disk / "VORN.INI"), path_stored);
         }
-        EXPECT_FALSE(fs::exists(on_disk / "~parvane.tmp"));
+        EXPECT_EQ(settings_file::TemporaryFilesIn(on_disk.string()), "");
         ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     }
 }
@@ -334,7 +334,7 @@ TEST_F(SettingsStoreTest, TwoCopiesStoringAtOnceKeepBothValues) {
     }
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(paths));
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(flag));
-    EXPECT_FALSE(Has("~parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 // Two projects whose VORN.INI are links to two files of one folder, stored
@@ -459,9 +459,8 @@ TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
     if (c.kind == Kind::HardLink) {
         EXPECT_EQ(Read(dir / "conf" / "backup.ini"), before);
     }
-    EXPECT_FALSE(Has("~parvane.tmp"));
-    EXPECT_FALSE(Has("conf/~parvane.tmp"));
-    EXPECT_FALSE(Has("conf/~real.ini.parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
+    EXPECT_EQ(TemporaryFiles("conf"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,
@@ -524,7 +523,7 @@ TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
     case Special::LinkToDevZero: EXPECT_EQ(fs::read_symlink(ini), "/dev/zero"); break;
     case Special::LinkLoop: EXPECT_EQ(fs::read_symlink(ini), "VORN.INI"); break;
     }
-    EXPECT_FALSE(Has("~parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SettingsSpecialFileTest,

@@ -41,6 +41,17 @@ void ResetSettings(const char* input, const char* output, const char* compiler, 
     CompileYN = compile;
 }
 
+std::string TemporaryNameOf(const char* path) {
+    char real[files::PathLimit];
+    char temp[files::PathLimit];
+    if (!files::ResolveLinks(path, real, sizeof real)) return "";
+    FILE* stream = files::OpenReal(real, "r");
+    if (stream == nullptr) return "";
+    bool named = TemporaryFileName(real, files::Identity(stream), temp, sizeof temp);
+    fclose(stream);
+    return named ? temp : "";
+}
+
 StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,
                                  const char* file) {
     StoreFailure failure = WritePrivateProfileString(section, key, value, file);
