@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building Parvane needs and this machine lacks, with apt-get:
-# cmake, make and a C++ compiler; with --tests also GoogleTest; with --fuzz
-# also clang and its libFuzzer runtime; with --windows also the mingw-w64
+# cmake, make and a C++ compiler; with --tests also GoogleTest and acl;
+# with --fuzz also clang and its libFuzzer runtime; with --windows also the mingw-w64
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
 # also what building and checking the Debian package and the manual page
@@ -59,7 +59,11 @@ need() {
 need cmake command -v cmake
 need make command -v make
 need g++ compiler
-if [ "$tests" = 1 ]; then need libgtest-dev gtest; fi
+if [ "$tests" = 1 ]; then
+    need libgtest-dev gtest
+    # setfacl gives the settings file an access list that a store must keep.
+    need acl command -v setfacl
+fi
 if [ "$fuzz" = 1 ]; then
     need clang command -v clang++
     need libclang-rt-dev installed libclang-rt-dev

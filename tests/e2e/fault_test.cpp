@@ -8,9 +8,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -278,6 +281,77 @@ INSTANTIATE_TEST_SUITE_P(
     FaultBlocks, FaultTemporaryFileTest,
     ::testing::Values(TempCase{"NameTakenByADirectory", TempBlock::NameTakenByADirectory},
                       TempCase{"ReadOnlyDirectory", TempBlock::ReadOnlyDirectory}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- injected faults
+
+enum class Injected { TemporaryFileCheck, CloseAfterRename, Attributes };
+
+struct InjectedCase {
+    const char* name;
+    const char* fault;  // PARVANE_FAULT (e2e/faults.cpp)
+    Injected what;
+    std::string screen;
+    bool stored;  // the new value is in VORN.INI
+};
+
+void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultInjectedTest : public FaultTest, public ::testing::WithParamInterface<InjectedCase> {};
+
+// A fault the system seldom makes, at the store's worst moments: the check
+// of the temporary file just made fails, closing the old file fails once
+// the new one is in place, or the new file can't be given the old one's
+// extended attributes. The screen tells what is true, VORN.INI holds the
+// old or the new value as it says, whole, and no temporary file is left.
+TEST_P(FaultInjectedTest, TheScreenSaysWhatIsTrueAndNothingIsLeftBehind) {
+    const InjectedCase& c = GetParam();
+    Write(dir / "bids.txt", "A1\r\n");
+    Configure("bids.txt", "out.asp", "FALSE", "none");
+    const std::string before = Read(dir / "VORN.INI");
+    const fs::path ini = dir / "VORN.INI";
+    if (c.what == Injected::Attributes &&
+        setxattr(ini.c_str(), "user.parvane.test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+
+    SpawnOptions options;
+    options.directory = dir.string();
+    options.environment = {std::string("LD_PRELOAD=") + PARVANE_FAULTS,
+                           std::string("PARVANE_FAULT=") + c.fault,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    PtySession session;
+    ASSERT_TRUE(session.Start(Binary, {}, options));
+    ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
+    session.Send("23");
+    ASSERT_TRUE(session.TakeUntil("[Y/N]? ")) << session.Output();
+    session.Send("y");
+    ASSERT_TRUE(session.TakeUntil(c.screen)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+
+    EXPECT_EQ(Read(ini), c.stored ? Settings("bids.txt", "out.asp", "TRUE", "none") : before);
+    EXPECT_EQ(TemporaryFilesIn(dir), "");
+    if (c.what == Injected::Attributes) {
+        char value[8] = {};
+        EXPECT_EQ(getxattr(ini.c_str(), "user.parvane.test", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultInjectedTest,
+    ::testing::Values(
+        InjectedCase{"TemporaryFileCheckFails", "fstat-after-create", Injected::TemporaryFileCheck,
+                     NoTemporaryFile, false},
+        InjectedCase{"CloseFailsAfterTheRename", "close-after-rename", Injected::CloseAfterRename,
+                     "-[File Error]-\r\nThe setting is stored in VORN.INI, but closing the file "
+                     "failed.\r\n" +
+                         std::string(ScreenEnd),
+                     true},
+        InjectedCase{"AttributesCannotBeGiven", "fsetxattr", Injected::Attributes,
+                     "-[File Error]-\r\nCannot give the new VORN.INI the permissions and "
+                     "attributes of the old one. The setting was not stored.\r\n" +
+                         std::string(ScreenEnd),
+                     false}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- signals
