@@ -11,9 +11,9 @@
 //     own temporary file beside it (TemporaryFileName): the bytes in front
 //     of the new lines as they are, the new lines, the lines behind them
 //     each ending with CR LF CR, then the 0x1A byte and all behind it
-//     unchanged ("the tail"). That file is put on the disk, given the old
-//     one's permissions and owner, and renamed over the settings file in one
-//     step. Until the rename the old file is untouched; from then on the new
+//     unchanged ("the tail"). That file is put on the disk, given what the
+//     old one keeps besides its bytes (permissions, owner, extended
+//     attributes), and renamed over the settings file in one step. Until the rename the old file is untouched; from then on the new
 //     one is whole. A store that fails removes the temporary file; one that
 //     was killed leaves it behind, and the next store of the same settings
 //     file removes it.
@@ -33,10 +33,9 @@ namespace parvane {
 
 namespace {
 
-// The settings file's usual name, and the temporary name that users know
-// for it. Other names get "~NAME.parvane.tmp" (TemporaryFileName).
+// The settings file's usual name, whose temporary file is "~parvane..."
+// rather than "~VORN.INI..." (TemporaryFileName).
 constexpr const char* SettingsName = "VORN.INI";
-constexpr const char* SettingsTempName = "~parvane.tmp";
 
 // How often the settings file may be replaced by other copies of the program
 // while this one waits for its lock before the store gives up.
@@ -400,17 +399,12 @@ bool CanStore(const char* section, const char* key, const char* value) {
 bool TemporaryFileName(const char* real, std::uint64_t identity, char* temp, std::size_t size) {
     std::size_t directory = files::DirectoryLength(real);
     const char* name = real + directory;
-    int folder = static_cast<int>(directory);
     bool settings = std::strcmp(name, SettingsName) == 0;
-    int length = 0;
-    if (identity == 0)
-        length = settings ? std::snprintf(temp, size, "%.*s%s", folder, real, SettingsTempName)
-                          : std::snprintf(temp, size, "%.*s~%s.parvane.tmp", folder, real, name);
-    else
-        length = settings ? std::snprintf(temp, size, "%.*s~parvane.%llu.tmp", folder, real,
-                                          static_cast<unsigned long long>(identity))
-                          : std::snprintf(temp, size, "%.*s~%s.%llu.parvane.tmp", folder, real,
-                                          name, static_cast<unsigned long long>(identity));
+    char number[24] = "";
+    if (identity != 0)
+        std::snprintf(number, sizeof number, ".%llu", static_cast<unsigned long long>(identity));
+    int length = std::snprintf(temp, size, "%.*s~%s%s%s.tmp", static_cast<int>(directory), real,
+                               settings ? "parvane" : name, number, settings ? "" : ".parvane");
     return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
