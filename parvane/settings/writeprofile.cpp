@@ -286,9 +286,10 @@ StoreFailure Store(const Target& target, const char* header, const char* section
     // another file); anything else stays, and then no temporary file can be
     // made.
     char temp[files::PathLimit];
-    bool tempFree =
-        TemporaryFileName(target.real, files::Identity(target.stream), temp, sizeof temp) &&
-        files::RemoveLeftover(temp);
+    std::uint64_t identity = 0;
+    bool tempFree = files::Identity(target.stream, &identity) &&
+                    TemporaryFileName(target.real, identity, temp, sizeof temp) &&
+                    files::RemoveLeftover(temp);
     Plan plan = MakePlan(scan, key, value);
     if (plan.inPlace) return WriteInPlace(target.stream, scan.keyStart, key, value);
     if (!tempFree) return StoreFailure::NoTempFile;

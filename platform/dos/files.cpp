@@ -190,7 +190,10 @@ std::size_t DirectoryLength(const char* real) {
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
 
 // DOS has no file numbers; the settings file's temporary name needs none.
-std::uint64_t Identity(FILE*) { return 0; }
+bool Identity(FILE*, std::uint64_t* identity) {
+    *identity = 0;
+    return true;
+}
 
 bool Replace(const char* from, const char* to) {
     DosName source, target;

@@ -119,9 +119,10 @@ FILE* OpenReplaceable(const char* real, const char* mode);
 bool IsNamed(const char* real, FILE* stream);
 
 // A number that tells the file stream has open from every other file of its
-// folder while it exists (POSIX: the inode, Windows: the file index); 0
-// where the system has none (DOS) or can't say.
-std::uint64_t Identity(FILE* stream);
+// folder while it exists (POSIX: the inode, Windows: the file index), or 0
+// where the system has none (DOS). False (errno set) when the system can't
+// say.
+bool Identity(FILE* stream, std::uint64_t* identity);
 
 // Removes the file a real name names.
 bool Remove(const char* real);

@@ -224,9 +224,11 @@ bool IsNamed(const char* real, FILE* stream) {
            SameInode(open, named);
 }
 
-std::uint64_t Identity(FILE* stream) {
+bool Identity(FILE* stream, std::uint64_t* identity) {
     struct ::stat info;
-    return StatOpen(stream, &info) ? static_cast<std::uint64_t>(info.st_ino) : 0;
+    if (!StatOpen(stream, &info)) return false;
+    *identity = static_cast<std::uint64_t>(info.st_ino);
+    return true;
 }
 
 bool RemoveLeftover(const char* real) {

@@ -366,10 +366,11 @@ FILE* OpenReplaceable(const char* real, const char* mode) {
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
 
-std::uint64_t Identity(FILE* stream) {
+bool Identity(FILE* stream, std::uint64_t* identity) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!Identify(StreamHandle(stream), info)) return 0;
-    return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (!Identify(StreamHandle(stream), info)) return win32::SetErrnoFromLastError(), false;
+    *identity = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
 }
 
 bool Replace(const char* from, const char* to) {

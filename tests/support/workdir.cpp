@@ -47,7 +47,9 @@ std::string TemporaryNameOf(const char* path) {
     if (!files::ResolveLinks(path, real, sizeof real)) return "";
     FILE* stream = files::OpenReal(real, "r");
     if (stream == nullptr) return "";
-    bool named = TemporaryFileName(real, files::Identity(stream), temp, sizeof temp);
+    std::uint64_t identity = 0;
+    bool named =
+        files::Identity(stream, &identity) && TemporaryFileName(real, identity, temp, sizeof temp);
     fclose(stream);
     return named ? temp : "";
 }

@@ -134,8 +134,9 @@ std::string TemporaryNameOf(const std::string& name) {
     dos::FILE* stream = dos::fopen(name.c_str(), "r");
     if (stream == nullptr) return "";
     char temp[dos::files::PathLimit];
-    bool named =
-        parvane::TemporaryFileName(name.c_str(), dos::files::Identity(stream), temp, sizeof temp);
+    std::uint64_t identity = 0;
+    bool named = dos::files::Identity(stream, &identity) &&
+                 parvane::TemporaryFileName(name.c_str(), identity, temp, sizeof temp);
     dos::fclose(stream);
     return named ? temp : "";
 }
