@@ -6,6 +6,7 @@
 #include "platform/conio/conio.h"
 #include "platform/dosfile/dosfile.h"
 #include "platform/dosfile/files.h"
+#include "platform/process/messages.h"
 #include "platform/process/process.h"
 
 namespace parvane {
@@ -46,5 +47,10 @@ using dos::unlink;
 namespace files = dos::files;
 
 using dos::execl;
+
+// What the program says on standard error.
+using dos::ErrorText;
+using dos::MessageLimit;
+using dos::ReportError;
 
 }  // namespace parvane

@@ -5,7 +5,8 @@
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
 # also what building and checking the Debian package and the manual page
-# takes (dpkg-dev, lintian, groff, man); with --dos also DOSBox and the
+# takes (dpkg-dev, debhelper, lintian, devscripts' hardening-check, groff,
+# man); with --dos also DOSBox and the
 # DJGPP cross compiler for the DOS build (see below); with --format also
 # clang-format for tools/check-format.sh. Does nothing when all
 # of it is there. Not run as root, it installs through sudo.
@@ -75,6 +76,7 @@ if [ "$package" = 1 ]; then
     need groff-base command -v groff
     need man-db command -v man
     need binutils command -v readelf
+    need debhelper command -v dh
 fi
 # The Windows build compiles GoogleTest from its sources. The cross compiler
 # and wine come without what they only recommend (wine would bring most of
@@ -85,6 +87,11 @@ if [ "$windows" = 1 ]; then
     for package in g++-mingw-w64-x86-64-posix wine64; do
         installed "$package" || bare="$bare $package"
     done
+fi
+# hardening-check comes with devscripts, without the many tools it only
+# recommends.
+if [ "$package" = 1 ] && ! command -v hardening-check >/dev/null 2>&1; then
+    bare="$bare devscripts"
 fi
 # The DOS build: DOSBox runs its tests, GoogleTest is compiled for DOS from
 # its sources, and the toolchain comes from a tarball or is built here.

@@ -9,12 +9,13 @@
 
 namespace parvane {
 
+// The thanks name the version, the one --version prints.
 const char* const Credits =
     "Parvane was created by Halvery, who also translated it to DOS. The pictures "
     "and icons of the Windows edition were drawn by Mirelle Ostrander. Send your "
     "questions to the author at \"halvery@example.com\". Halvery Software offers "
     "Parvane as freeware. Look out for Quendle for Windows, a further program from "
-    "Halvery Software, in 1995. Thank you for using Parvane!";
+    "Halvery Software, in 1995. Thank you for using Parvane " PARVANE_VERSION "!";
 
 namespace {
 

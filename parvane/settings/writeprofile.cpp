@@ -26,16 +26,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "parvane/parvane.h"
 #include "parvane/settings/profile.h"
 #include "platform/dos.h"
 
 namespace parvane {
 
 namespace {
-
-// The settings file's usual name, whose temporary file is "~parvane..."
-// rather than "~VORN.INI..." (TemporaryFileName).
-constexpr const char* SettingsName = "VORN.INI";
 
 // How often the settings file may be replaced by other copies of the program
 // while this one waits for its lock before the store gives up.
@@ -400,7 +397,8 @@ bool CanStore(const char* section, const char* key, const char* value) {
 bool TemporaryFileName(const char* real, std::uint64_t identity, char* temp, std::size_t size) {
     std::size_t directory = files::DirectoryLength(real);
     const char* name = real + directory;
-    bool settings = std::strcmp(name, SettingsName) == 0;
+    // VORN.INI's temporary file is "~parvane..." rather than "~VORN.INI...".
+    bool settings = std::strcmp(name, SettingsFile) == 0;
     char number[24] = "";
     if (identity != 0)
         std::snprintf(number, sizeof number, ".%llu", static_cast<unsigned long long>(identity));

@@ -39,6 +39,9 @@ void ResetSettings(const char* input, const char* output, const char* compiler, 
     std::strncpy(CompileFile, compiler, PathSize - 1);
     CompileFile[PathSize - 1] = '\0';
     CompileYN = compile;
+    InputFileTooLong = false;
+    OutputFileTooLong = false;
+    CompileFileTooLong = false;
 }
 
 std::string TemporaryNameOf(const char* path) {
