@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building Parvane needs and this machine lacks, with apt-get:
-# cmake, make and a C++ compiler; with --tests also GoogleTest and Python 3
-# (also for --windows and --dos); with --fuzz
+# cmake, make and a C++ compiler; with --tests also GoogleTest, acl and
+# Python 3 (also for --windows and --dos); with --fuzz
 # also clang and its libFuzzer runtime; with --windows also the mingw-w64
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
@@ -61,7 +61,11 @@ need() {
 need cmake command -v cmake
 need make command -v make
 need g++ compiler
-if [ "$tests" = 1 ]; then need libgtest-dev gtest; fi
+if [ "$tests" = 1 ]; then
+    need libgtest-dev gtest
+    # setfacl gives the settings file an access list that a store must keep.
+    need acl command -v setfacl
+fi
 # The table of scenarios runs through Python on every system.
 if [ "$tests" = 1 ] || [ "$windows" = 1 ] || [ "$dos" = 1 ]; then need python3 command -v python3; fi
 if [ "$fuzz" = 1 ]; then

@@ -69,14 +69,24 @@ void ShowStoreFailure(StoreFailure failure, const char* file) {
         format = "Cannot lock %s against other copies of the program. "
                  "The setting was not stored.";
         break;
+    case StoreFailure::InUse:
+        format = "%s is in use by another program. The setting was not stored.";
+        break;
     case StoreFailure::CannotRead: format = "Cannot read %s. The setting was not stored."; break;
     case StoreFailure::CannotWrite:
         format = "Cannot write the setting to %s. The disk may be full; "
                  "the file is as it was.";
         break;
+    case StoreFailure::CannotKeepMode:
+        format = "Cannot give the new %s the permissions and attributes of the old one. "
+                 "The setting was not stored.";
+        break;
     case StoreFailure::CannotReplace:
         format = "Cannot put the new %s in the place of the old one. "
                  "The setting was not stored.";
+        break;
+    case StoreFailure::NotClosed:
+        format = "The setting is stored in %s, but closing the file failed.";
         break;
     }
     char message[MessageSize];

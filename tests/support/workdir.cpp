@@ -44,6 +44,19 @@ void ResetSettings(const char* input, const char* output, const char* compiler, 
     CompileFileTooLong = false;
 }
 
+std::string TemporaryNameOf(const char* path) {
+    char real[files::PathLimit];
+    char temp[files::PathLimit];
+    if (!files::ResolveLinks(path, real, sizeof real)) return "";
+    FILE* stream = files::OpenReal(real, "r");
+    if (stream == nullptr) return "";
+    std::uint64_t identity = 0;
+    bool named =
+        files::Identity(stream, &identity) && TemporaryFileName(real, identity, temp, sizeof temp);
+    fclose(stream);
+    return named ? temp : "";
+}
+
 StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,
                                  const char* file) {
     StoreFailure failure = WritePrivateProfileString(section, key, value, file);
