@@ -17,6 +17,7 @@ using dos::getch;
 using dos::InputEnded;
 using dos::kbhit;
 using dos::kbwait;
+using dos::NoMoreKeys;
 using dos::nosound;
 using dos::printf;
 using dos::sound;

@@ -344,8 +344,10 @@ TEST_P(KeyboardTest, EndOfInputComesAfterTheLastKeys) {
 
 TEST_P(KeyboardTest, EndOfInputIsSeenByKbhitWithoutBlocking) {
     Keyboard keyboard(read_, KeyBytes::Terminal);
+    EXPECT_FALSE(keyboard.InputEnded());
     EndInput();
     EXPECT_FALSE(keyboard.KeyWaiting());
+    EXPECT_TRUE(keyboard.InputEnded()) << "the test that found no key saw the end";
     EXPECT_EQ(keyboard.WaitKey(), KeyWait::Ended);
 }
 

@@ -167,6 +167,7 @@ struct WaitCase {
     const char* name;
     std::chrono::milliseconds hold;  // 0: for as long as the store runs
     std::string keys;                // typed once the store says that it waits
+    bool endsInput;                  // no key comes after those
     StoreFailure failure;
     bool saysItWaits;
 };
@@ -199,6 +200,7 @@ TEST_P(LockWaitTest, LongWaitsSayWhyAndEscGivesUp) {
             ScriptedConsole console;
             console.TypeWhenShown(EscGivesUp, c.keys);
             console.TypeWhenShown("was not stored", "x");  // ends the message screen
+            if (c.endsInput) console.EndInput();
             StoreFailure failure = StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
             code = static_cast<int>(failure);
             screen = console.Screen();
@@ -233,13 +235,16 @@ TEST_P(LockWaitTest, LongWaitsSayWhyAndEscGivesUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holds, LockWaitTest,
-    ::testing::Values(WaitCase{"AMomentSaysNothing", 300ms, "", StoreFailure::None, false},
-                      WaitCase{"ThreeSecondsSaysSoAndStores", 3000ms, "", StoreFailure::None, true},
-                      // Other keys do not give up, nor does an extended key whose scan
-                      // code is Esc's code.
-                      WaitCase{"OtherKeysWaitOn", 3000ms, std::string("n\r\0\x1bq", 5),
-                               StoreFailure::None, true},
-                      WaitCase{"ForEverEscGivesUp", 0ms, "\x1b", StoreFailure::InUse, true}),
+    ::testing::Values(
+        WaitCase{"AMomentSaysNothing", 300ms, "", false, StoreFailure::None, false},
+        WaitCase{"ThreeSecondsSaysSoAndStores", 3000ms, "", false, StoreFailure::None, true},
+        // Other keys do not give up, nor does an extended key whose scan code
+        // is Esc's code.
+        WaitCase{"OtherKeysWaitOn", 3000ms, std::string("n\r\0\x1bq", 5), false, StoreFailure::None,
+                 true},
+        WaitCase{"ForEverEscGivesUp", 0ms, "\x1b", false, StoreFailure::InUse, true},
+        // Input that ends gives up as Esc does, also after other keys.
+        WaitCase{"ForEverEndOfInputGivesUp", 0ms, "n", true, StoreFailure::InUse, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

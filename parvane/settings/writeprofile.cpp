@@ -317,7 +317,7 @@ bool GivesUp() {
         if (key == keys::Esc || key == EOF) return true;
         if (key == 0) getch();
     }
-    return InputEnded();
+    return NoMoreKeys();
 }
 
 StoreFailure LockFailure(files::LockState state) {

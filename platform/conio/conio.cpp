@@ -169,6 +169,11 @@ int kbwait() {
 
 bool InputEnded() { return g_input_ended; }
 
+bool NoMoreKeys() {
+    if (!g_input_ended && Device().NoMoreKeys()) g_input_ended = true;
+    return g_input_ended;
+}
+
 void sound(unsigned hertz) {
     LookNextTime();
     Device().Tone(hertz);

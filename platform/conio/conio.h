@@ -67,10 +67,16 @@ inline int kbhit() {
 // Returns 0 then, or EOF when standard input has ended instead.
 int kbwait();
 
-// True once getch or kbwait has found that standard input has ended: no key
+// True once getch, kbwait or NoMoreKeys has found that standard input has ended: no key
 // will come any more. A loop that reads keys ends then, and so does the
 // program, with the status its state gives.
 bool InputEnded();
+
+// True when no key will come any more: input has ended, or the device finds
+// its keys at their end now (a file of keys read to the end). Returns at
+// once, for a loop that waits for something else and tests for keys
+// between; from then on InputEnded() is true as well.
+bool NoMoreKeys();
 
 void sound(unsigned hertz);
 void delay(unsigned milliseconds);
@@ -96,6 +102,9 @@ public:
     // Blocks until a key is there, and reads nothing; or returns that the
     // screen was lost first, or that input has ended.
     virtual keys::KeyWait WaitKey() = 0;
+    // True when no key will come any more (the file of keys is at its end);
+    // returns at once.
+    virtual bool NoMoreKeys() { return false; }
     virtual void Tone(unsigned hertz) = 0;  // 0 ends the tone
     virtual void Sleep(unsigned milliseconds) = 0;
     // A steady clock in milliseconds, by which kbhit spaces its questions:

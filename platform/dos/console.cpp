@@ -55,6 +55,7 @@ public:
     void Clear() override;
     keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
+    bool NoMoreKeys() override;
     keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
@@ -209,6 +210,12 @@ bool DosConsole::KeyWaiting() {
         keys_read_ = ::tell(StandardInput);
     }
     return keys_read_ < keys_length_;
+}
+
+// A file of keys read to its end holds none more; the keyboard and a device
+// without a length always may.
+bool DosConsole::NoMoreKeys() {
+    return !keyboard_ && keys_length_ >= 0 && keys_read_ >= keys_length_;
 }
 
 // Gives the time away while waiting: under a multitasker (Windows, DOSBox,

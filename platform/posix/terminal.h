@@ -74,6 +74,8 @@ public:
     // Blocks until a key is queued, and reads none; or returns as ReadKey
     // does without a key.
     keys::KeyWait WaitKey();
+    // True once every key is read and the input has ended: none will come.
+    bool InputEnded() const { return queue_.Empty() && ended_; }
 
     // A descriptor (a pipe's read end, not owned) that ends any wait when
     // it becomes readable, as the screen was lost; what it holds is read and
@@ -113,6 +115,7 @@ public:
     void Clear() override;
     keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
+    bool NoMoreKeys() override { return keyboard_.InputEnded(); }
     keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;

@@ -56,6 +56,7 @@ public:
     void Clear() override;
     keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
+    bool NoMoreKeys() override { return queue_.Empty() && ended_; }
     keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;

@@ -650,6 +650,25 @@ TEST_F(SettingsStoreTest, ALockHeldForEverIsGivenUpWithEsc) {
     EXPECT_EQ(TemporaryFiles(), "");
 }
 
+// A lock held for ever, with keys from a pipe that ends: the end of input
+// gives up as Esc does, VORN.INI keeps every byte, and the program ends at
+// the menu instead of waiting on.
+TEST_F(SettingsStoreTest, ALockHeldForEverIsGivenUpWhenInputEnds) {
+    Configure("bids.txt", "out.asp", "TRUE", "comp.sh");
+    const std::string before = Read(dir / "VORN.INI");
+    HeldLock held(dir / "VORN.INI");
+    PtySession session;
+    ASSERT_TRUE(Start(session, {}, Input::Pipe));
+    session.SendInput("23y");
+    session.CloseInput();
+    ASSERT_TRUE(session.TakeUntil(Waiting, 3000ms)) << session.Output();
+    ASSERT_TRUE(session.TakeUntil(GaveUp, 2000ms)) << session.Output();
+    ASSERT_TRUE(session.WaitExit(2000ms)) << session.Output();
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    EXPECT_EQ(Read(dir / "VORN.INI"), before);
+    EXPECT_EQ(TemporaryFiles(), "");
+}
+
 // A batch run stores nothing and takes no lock: another program's lock,
 // held for ever, costs it no wait.
 TEST_F(SettingsStoreTest, ABatchRunDoesNotWaitForTheLock) {

@@ -43,6 +43,7 @@ public:
     void Clear() override;
     dos::keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
+    bool NoMoreKeys() override { return keys_.empty() && ended_; }
     dos::keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override { clock_ms_ += milliseconds; }

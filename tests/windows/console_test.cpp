@@ -155,6 +155,7 @@ TEST_F(ConsoleOnPipes, KeysTypedAheadAreSeenAtTheFirstTestAndNotConsumed) {
 TEST_F(ConsoleOnPipes, AKeyTypedLaterIsSeenAtTheNextTest) {
     WindowsConsole console(in_read_, out_write_);
     EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_FALSE(console.NoMoreKeys()) << "the pipe is still open";
     Type("n");
     EXPECT_TRUE(console.KeyWaiting());
     EXPECT_EQ(console.WaitKey(), KeyWait::KeyWaiting);
@@ -165,9 +166,12 @@ TEST_F(ConsoleOnPipes, TheEndOfInputComesAfterTheLastKey) {
     WindowsConsole console(in_read_, out_write_);
     Type("a");
     EndInput();
+    EXPECT_TRUE(console.KeyWaiting());
+    EXPECT_FALSE(console.NoMoreKeys()) << "a key is left";
     EXPECT_EQ(console.ReadKey(), KeyRead::Key('a'));
-    EXPECT_EQ(console.ReadKey(), KeyRead::Ended());
     EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_TRUE(console.NoMoreKeys());
+    EXPECT_EQ(console.ReadKey(), KeyRead::Ended());
     EXPECT_EQ(console.WaitKey(), KeyWait::Ended);
     EXPECT_EQ(console.ReadKey(), KeyRead::Ended()) << "and stays ended";
 }
@@ -206,6 +210,7 @@ TEST(ConsoleOnFiles, KeysFromAFileAndFromNulEndAsPipedKeysDo) {
         for (KeyRead read = console.ReadKey(); read.IsKey(); read = console.ReadKey())
             keys.push_back(read.Code());
         EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_TRUE(console.NoMoreKeys()) << c.name;
         CloseHandle(in);
     }
 }
