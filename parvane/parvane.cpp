@@ -77,7 +77,7 @@ namespace {
 // modes again.
 void TellFailures() {
     if (FailureCount == 0) return;
-    dos::ConsoleEnd();
+    ConsoleEnd();
     for (int i = 0; i < FailureCount; ++i) ReportError(Failures[i]);
 }
 

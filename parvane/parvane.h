@@ -2,7 +2,7 @@
 // The global settings, shared by every part of the program.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

@@ -18,7 +18,7 @@
 
 #include "parvane/settings/profile.h"
 #include "common/settings_file.h"
-#include "platform/dos.h"
+#include "platform/platform.h"
 #include "support/scripted_console.h"
 #include "support/workdir.h"
 

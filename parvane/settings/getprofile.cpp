@@ -2,7 +2,7 @@
 
 #include "parvane/settings/profile.h"
 #include "parvane/streams/streams.h"
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

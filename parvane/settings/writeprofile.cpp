@@ -28,7 +28,7 @@
 
 #include "parvane/parvane.h"
 #include "parvane/settings/profile.h"
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 
@@ -184,8 +184,8 @@ Plan MakePlan(const Scan& scan, const char* key, const char* value) {
 // of them, or all up to the end when count is negative. False when fewer
 // came or a read or write failed.
 bool CopyBytes(FILE* from, long at, long count, FILE* to) {
-    setmode(from, dos::O_BINARY);
-    setmode(to, dos::O_BINARY);
+    setmode(from, O_BINARY);
+    setmode(to, O_BINARY);
     if (fseek(from, at, SEEK_SET) != 0) return false;
     char chunk[ChunkSize];
     long copied = 0;
@@ -207,8 +207,8 @@ bool CopyBytes(FILE* from, long at, long count, FILE* to) {
 // bytes and stops at 0x1A; it stores each LF as CR LF, and a CR goes
 // behind it. False when a read or write failed.
 bool CopyLines(FILE* from, long at, bool openLast, FILE* to) {
-    setmode(from, dos::O_TEXT);
-    setmode(to, dos::O_TEXT);
+    setmode(from, O_TEXT);
+    setmode(to, O_TEXT);
     if (fseek(from, at, SEEK_SET) != 0) return false;
     char chunk[ChunkSize];
     for (;;) {
@@ -234,7 +234,7 @@ bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan, const
                   const char* key, const char* value) {
     bool linesBehind = plan.saveFrom < scan.dataEnd;
     if (!CopyBytes(in, 0, plan.writeAt, out)) return false;
-    setmode(out, dos::O_TEXT);
+    setmode(out, O_TEXT);
     if (!WriteNewLines(out, plan, section, key, value)) return false;
     if (linesBehind && !CopyLines(in, plan.saveFrom, scan.openLastLine, out)) return false;
     return CopyBytes(in, scan.dataEnd, -1, out);

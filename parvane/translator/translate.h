@@ -1,7 +1,7 @@
 // The bid-sheet translator.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

@@ -12,6 +12,7 @@
 namespace parvane {
 
 using dos::clrscr;
+using dos::ConsoleEnd;
 using dos::delay;
 using dos::getch;
 using dos::InputEnded;
@@ -40,6 +41,8 @@ using dos::fskipcr;
 using dos::ftell;
 using dos::fwrite;
 using dos::LineFrame;
+using dos::O_BINARY;
+using dos::O_TEXT;
 using dos::setmode;
 using dos::StreamError;
 using dos::unlink;
