@@ -99,7 +99,7 @@ void Configure() {
     // Every item returns here when standard input ends in it.
     while (!done && !InputEnded()) {
         ShowConfigurationMenu();
-        int choice = ReadChoice("12345", 0, '5');
+        int choice = ReadChoice("12345", NoChoice, '5');
         if (choice == EOF) return;
         printf("%c\n", choice);
         switch (choice) {

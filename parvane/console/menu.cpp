@@ -44,8 +44,9 @@ int ReadChoice(const char* choices, int enterAs, int escAs) {
     for (;;) {
         int key = getch();
         if (key == EOF) return EOF;
-        if (key == keys::Enter && enterAs) return enterAs;
-        if (key == keys::Esc && escAs) return escAs;
+        if (key == keys::Enter && enterAs != NoChoice) return enterAs;
+        if (key == keys::Esc && escAs != NoChoice) return escAs;
+        // strchr would find 0, an extended key's prefix, as the terminator.
         if (key != 0 && std::strchr(choices, key)) return key;
     }
 }
