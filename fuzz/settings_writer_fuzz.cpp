@@ -2,11 +2,13 @@
 // values, in a directory of its own.
 //
 // The settings file, when there is one, has a mode of its own, and a stale
-// temporary file may stand beside it, as a killed store leaves one. After
-// each store:
+// temporary file may stand beside it, as a killed store leaves one; without
+// a settings file, the file that stands there instead is "~parvane.tmp",
+// which is no store's (it may be another settings file) and must be kept.
+// After each store:
 //   - the directory holds the settings file and nothing else (the stale
-//     temporary file is gone and no new one is left behind), no message was
-//     shown, and the writer reports no failure;
+//     temporary file is gone and no new one is left behind) but for the
+//     file kept, no message was shown, and the writer reports no failure;
 //   - the settings file has kept its mode, or a new one has the mode of any
 //     new file;
 //   - the lines of the file are the old lines with the key line replaced, or
@@ -32,7 +34,7 @@
 namespace {
 
 constexpr const char* SettingsName = "VORN.INI";
-constexpr const char* TempName = "~parvane.tmp";
+constexpr const char* OtherName = "~parvane.tmp";
 constexpr mode_t SettingsMode = 0604;  // none that a file is given by default
 constexpr std::size_t HeaderRoom = parvane::HeaderSize - 3;
 constexpr std::size_t SearchRoom = parvane::SearchSize - 1;
@@ -114,7 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::WriteBytes(SettingsName, before);
         ::chmod(SettingsName, SettingsMode);
     }
-    if (stale) fuzz::WriteBytes(TempName, "[Compile]\r\nCompileYN=STALE\r\n");
+    // A store's temporary name holds the settings file's identity.
+    std::string staleName = OtherName;
+    struct ::stat made {};
+    char temp[256];
+    if (exists && ::stat(SettingsName, &made) == 0 &&
+        parvane::TemporaryFileName(SettingsName, made.st_ino, temp, sizeof temp))
+        staleName = temp;
+    const bool kept = stale && !exists;  // another file's, under a temporary-looking name
+    if (stale) fuzz::WriteBytes(staleName, "[Compile]\r\nCompileYN=STALE\r\n");
 
     const parvane::StoreFailure failure = parvane::WritePrivateProfileString(
         section.c_str(), key.c_str(), value.c_str(), SettingsName);
@@ -132,13 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         failure == (storable ? parvane::StoreFailure::None : parvane::StoreFailure::NotStorable),
         "the writer reports what it did", [&] { return what; });
     if (!storable) {
-        bool temp_kept = std::find(entries.begin(), entries.end(), TempName) != entries.end();
+        bool temp_kept = std::find(entries.begin(), entries.end(), staleName) != entries.end();
         fuzz::Check(written == exists && (!exists || after == before) && temp_kept == stale &&
                         entries.size() == static_cast<std::size_t>(exists + stale),
                     "what can't be stored changes nothing", [&] { return what; });
         return 0;
     }
-    fuzz::Check(entries.size() == 1 && written, "only the settings file is left in the directory",
+    fuzz::Check(entries.size() == 1u + kept && written &&
+                    (!kept || fuzz::ReadBytes(OtherName) == "[Compile]\r\nCompileYN=STALE\r\n"),
+                "only the settings file is left in the directory, and another's kept",
                 [&] { return what; });
     struct ::stat info {};
     mode_t mask = ::umask(0);

@@ -48,11 +48,12 @@ class AlwaysKeyConsole : public dos::ConsoleDevice {
 public:
     void Write(const char* text, std::size_t length) override { screen_.append(text, length); }
     void Clear() override { screen_ += '\f'; }
-    int ReadKey() override { return ' '; }
+    dos::keys::KeyRead ReadKey() override { return dos::keys::KeyRead::Key(' '); }
     bool KeyWaiting() override { return true; }
-    bool WaitKey() override { return true; }
+    dos::keys::KeyWait WaitKey() override { return dos::keys::KeyWait::KeyWaiting; }
     void Tone(unsigned) override {}
     void Sleep(unsigned) override {}
+    unsigned long long ClockMs() override { return 0; }
 
     const std::string& Screen() const { return screen_; }
     void Forget() { screen_.clear(); }

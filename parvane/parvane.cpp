@@ -16,10 +16,25 @@ namespace parvane {
 char InputFile[PathSize];
 char OutputFile[PathSize];
 char CompileFile[PathSize];
+bool InputFileTooLong;
+bool OutputFileTooLong;
+bool CompileFileTooLong;
 int CompileYN;
 
 bool FullyConfigured() {
     return InputFile[0] != '\0' && OutputFile[0] != '\0' && CompileFile[0] != '\0';
+}
+
+bool NoteTooLongSettings() {
+    const char* const keys[] = {"InputFile", "OutputFile", "CompileFile"};
+    const bool tooLong[] = {InputFileTooLong, OutputFileTooLong, CompileFileTooLong};
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        if (!tooLong[i]) continue;
+        NoteFailure("%s in %s is longer than %d characters", keys[i], SettingsFile, PathSize - 1);
+        any = true;
+    }
+    return any;
 }
 
 int ExitStatusOf(Translation result) {
@@ -28,6 +43,7 @@ int ExitStatusOf(Translation result) {
     case Translation::Aborted: return ExitAborted;
     case Translation::FileError: return ExitFileError;
     case Translation::CompilerNotStarted: return ExitCompilerNotStarted;
+    case Translation::SettingTooLong: return ExitNotConfigured;
     }
     return ExitFileError;
 }
@@ -54,24 +70,31 @@ void ForgetFailures() { FailureCount = 0; }
 
 namespace {
 
-// Writes the failures noted to standard error, one line each behind
-// "parvane: ". The console is ended first, so that on a terminal the lines
-// stand below the last screen and the terminal is in its own modes again.
+// Writes the failures noted to standard error, one message each behind the
+// program's name, with the bytes of names that a terminal would act on
+// escaped (ReportError). The console is ended first, so that on a terminal
+// the lines stand below the last screen and the terminal is in its own
+// modes again.
 void TellFailures() {
     if (FailureCount == 0) return;
-    dos::ConsoleEnd();
-    for (int i = 0; i < FailureCount; ++i) {
-        std::fputs("parvane: ", stderr);
-        std::fputs(Failures[i], stderr);
-        std::fputs("\n", stderr);
-    }
-    std::fflush(stderr);
+    ConsoleEnd();
+    for (int i = 0; i < FailureCount; ++i) ReportError(Failures[i]);
+}
+
+// Reads a path setting one character wider than it holds, to tell a value
+// that fits from one that was cut.
+void LoadPath(const char* section, const char* key, char* setting, bool& tooLong) {
+    char value[PathSize + 1];
+    GetPrivateProfileString(section, key, "", value, PathSize + 1, SettingsFile);
+    tooLong = value[PathSize - 1] != '\0';
+    std::memcpy(setting, value, PathSize - 1);
+    setting[PathSize - 1] = '\0';
 }
 
 void LoadSettings() {
-    GetPrivateProfileString("FilePaths", "InputFile", "", InputFile, PathSize, SettingsFile);
-    GetPrivateProfileString("FilePaths", "OutputFile", "", OutputFile, PathSize, SettingsFile);
-    GetPrivateProfileString("Compile", "CompileFile", "", CompileFile, PathSize, SettingsFile);
+    LoadPath("FilePaths", "InputFile", InputFile, InputFileTooLong);
+    LoadPath("FilePaths", "OutputFile", OutputFile, OutputFileTooLong);
+    LoadPath("Compile", "CompileFile", CompileFile, CompileFileTooLong);
 
     // The stored choice wins; without one the flag follows the compiler path.
     char stored[8];
@@ -108,6 +131,22 @@ int BatchRun() {
     return ExitStatusOf(Translate());
 }
 
+// What the compile step does on this system: POSIX runs the compiler in the
+// program's place; Windows and DOS can't, and start it as a child.
+#if defined(PARVANE_ON_WINDOWS)
+#define PARVANE_COMPILE_STEP                                                  \
+    "When the compiler starts, parvane waits for it and then ends with the\n" \
+    "compiler's exit code.\n"
+#elif defined(PARVANE_ON_DOS)
+#define PARVANE_COMPILE_STEP                                                \
+    "When the compiler starts, parvane stays in memory while it runs and\n" \
+    "then ends with the compiler's exit status.\n"
+#else
+#define PARVANE_COMPILE_STEP                                                    \
+    "When the compiler starts, it runs in place of parvane and its status is\n" \
+    "the run's.\n"
+#endif
+
 const char* const Usage =
     "Usage: parvane [!]           the main menu\n"
     "       parvane ARGUMENT      the batch run\n"
@@ -119,18 +158,18 @@ const char* const Usage =
     "the script and the compiler are kept in VORN.INI in the current directory\n"
     "and are set in the configuration menu.\n"
     "\n"
-    "Without an argument, or with \"!\", the main menu is shown. Every other\n"
-    "first argument but the options above starts the batch run: one\n"
-    "translation with the stored settings, without menus. Its exit status:\n"
+    "Without an argument, or with \"!\", the main menu is shown. Any other\n"
+    "first argument that does not begin with \"-\" (a word, or a switch such as\n"
+    "/X) starts the batch run: one translation with the stored settings,\n"
+    "without menus. Its exit status:\n"
     "  0  the translation finished\n"
     "  1  not fully configured: a path setting is missing\n"
     "  2  file error: a file could not be opened, read or written, or the\n"
     "     script path names the bid sheet, the settings file or the compiler\n"
     "  3  aborted at the pause prompt\n"
     "  4  the script was written, the compiler could not be started\n"
-    "When the compiler starts, it runs in place of parvane and its status is\n"
-    "the run's.\n"
-    "\n"
+    "  5  usage error: a first argument that begins with \"-\" and is none of\n"
+    "     the options above; nothing is read or written\n" PARVANE_COMPILE_STEP "\n"
     "The keys, the screens and the settings file are described in " PARVANE_MANUAL ".\n";
 
 const char* const Version = "parvane " PARVANE_VERSION "\n"
@@ -147,13 +186,29 @@ bool AsksForHelp(const char* argument) {
 
 bool AsksForVersion(const char* argument) { return std::strcmp(argument, "--version") == 0; }
 
+// A first argument that begins with "-" and is no option above was meant as
+// one and mistyped ("--hlep", "-v"): it must not start a run that rewrites
+// the script. Words and "/X" switches still start the batch run, as batch
+// files may rely on it.
+bool IsUnknownOption(const char* argument) { return argument[0] == '-'; }
+
+// Tells of the unknown option on standard error, one line, the argument
+// escaped like any other text there.
+int UsageError(const char* argument) {
+    char text[MessageLimit];
+    std::snprintf(text, sizeof text, "unknown option '%s' (see parvane --help)", argument);
+    ReportError(text);
+    return ExitUsage;
+}
+
 // Prints the usage or the version. An answer that did not reach standard
 // output (a full disk, a device that refuses it) must not look like one that
 // did: it is reported on standard error and ends with the file-error status.
 int Answer(const char* text) {
     if (std::fputs(text, stdout) != EOF && std::fflush(stdout) == 0) return ExitDone;
-    const int error = errno;
-    std::fprintf(stderr, "parvane: write error: %s\n", std::strerror(error));
+    char message[MessageLimit];
+    std::snprintf(message, sizeof message, "write error: %s", ErrorText(errno));
+    ReportError(message);
     return ExitFileError;
 }
 }  // namespace
@@ -163,6 +218,7 @@ int ParvaneMain(int argc, char* argv[]) {
     // terminal's modes, so they also serve in a pipe.
     if (argc > 1 && AsksForHelp(argv[1])) return Answer(Usage);
     if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
+    if (argc > 1 && IsUnknownOption(argv[1])) return UsageError(argv[1]);
     ForgetFailures();
     LoadSettings();
     if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();

@@ -2,7 +2,7 @@
 // The global settings, shared by every part of the program.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 
@@ -11,6 +11,14 @@ constexpr int PathSize = 144;
 extern char InputFile[PathSize];
 extern char OutputFile[PathSize];
 extern char CompileFile[PathSize];
+
+// True for a path setting whose value in the settings file is longer than
+// the setting holds: the setting then keeps the first 143 characters, which
+// would name another file, and a translation refuses to start. Set at
+// start-up; a new value stored from the configuration menu clears it.
+extern bool InputFileTooLong;
+extern bool OutputFileTooLong;
+extern bool CompileFileTooLong;
 
 // 1 to compile after translating, 0 not to.
 extern int CompileYN;
@@ -21,14 +29,19 @@ constexpr const char* SettingsFile = "VORN.INI";
 // Exit statuses of the program.
 enum {
     ExitDone = 0,                // Exit from the menu, or a batch run that finished
-    ExitNotConfigured = 1,       // batch run: a path setting is missing
+    ExitNotConfigured = 1,       // batch run: a path setting is missing or too long
     ExitFileError = 2,           // a file could not be opened, read or written
     ExitAborted = 3,             // the run was aborted at the pause prompt
     ExitCompilerNotStarted = 4,  // the script was written, the compiler could not be started
+    ExitUsage = 5,               // an unknown option: nothing was read or written
 };
 
 // True when all three paths are set.
 bool FullyConfigured();
+
+// Notes (NoteFailure) each path setting that is too long to be used; true
+// when there is one.
+bool NoteTooLongSettings();
 
 // The status the end of a translation gives the program (translate.h).
 enum class Translation;

@@ -92,7 +92,7 @@ TEST_F(ConfigureTest, AllFourSettingsInMenuOrderGiveTheFullSettingsFile) {
     EXPECT_STREQ(OutputFile, "data\\june.asp");
     EXPECT_STREQ(CompileFile, "data\\aspcomp");
     EXPECT_EQ(CompileYN, 1);
-    EXPECT_FALSE(Exists("~parvane.tmp"));
+    EXPECT_EQ(settings_file::TemporaryFilesIn("."), "");
 }
 
 TEST_F(ConfigureTest, EscAtThePromptStillWritesTheUnchangedValue) {
@@ -198,7 +198,7 @@ TEST_F(ConfigureTest, YesTwiceRestoresTheFlagAndTheFileHoldsTheLastValue) {
                                               "CompileYN=TRUE", "CompileFile=aspcomp"}));
     EXPECT_EQ(console.Screen(),
               Menu + "3\n" + Question(1) + Menu + "3\n" + Question(0) + Menu + "5\n");
-    EXPECT_FALSE(Exists("~parvane.tmp"));
+    EXPECT_EQ(settings_file::TemporaryFilesIn("."), "");
 }
 
 TEST_F(ConfigureTest, ANewCompilerPathLeavesTheFlagAlone) {
@@ -222,8 +222,9 @@ TEST_F(ConfigureTest, AKeyThatEndsAWriterMessageIsTheMenusNextChoice) {
     // A longer value must move the line behind it through the temporary file,
     // which can't be created where a directory has its name. The directory
     // holds a file: DOSBox deletes an empty one by its name.
-    ASSERT_EQ(mkdir("~parvane.tmp", 0755), 0);
-    WriteBytes("~parvane.tmp/keep", "");
+    const std::string temp = TemporaryNameOf("VORN.INI");
+    ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
+    WriteBytes(temp + "/keep", "");
     console.Type("3y5");
     Configure();
     EXPECT_EQ(ReadBytes("VORN.INI"), before);

@@ -23,10 +23,10 @@
 
 #include "platform/conio/conio.h"
 #include "platform/conio/display.h"
-#include "platform/conio/system.h"
 #ifndef __DJGPP__
 #include "platform/posix/terminal.h"
 #endif
+#include "support/key_read.h"
 
 namespace {
 
@@ -129,11 +129,29 @@ TEST(KeyDecoder, PendingOnlyInsideASequence) {
 
 // ---------------------------------------------------------------- keys
 
-TEST(Keys, ABytesKeyIsWhatATerminalMeansByIt) {
+using dos::keys::KeyRead;
+using dos::keys::KeyWait;
+
+// Piped and redirected keys: every byte one key, only a line feed turned
+// into Enter; 127 stays 127, which no screen takes for Backspace.
+TEST(Keys, ARedirectedByteIsItsOwnKeyButALineFeedIsEnter) {
     const std::pair<unsigned char, int> cases[] = {
-        {'\n', 13}, {'\r', 13}, {127, 8}, {8, 8}, {27, 27}, {0xE9, 0xE9}, {'y', 'y'}, {0, 0},
+        {'\n', 13}, {'\r', 13}, {127, 127}, {8, 8}, {27, 27}, {0xE9, 0xE9}, {'y', 'y'}, {0, 0},
     };
-    for (const auto& [byte, key] : cases) EXPECT_EQ(dos::keys::ByteKey(byte), key) << int{byte};
+    for (const auto& [byte, key] : cases)
+        EXPECT_EQ(dos::keys::RedirectedKey(byte), key) << int{byte};
+}
+
+TEST(Keys, AReadNamesItsOutcomeAndOnlyAKeyHasACode) {
+    EXPECT_TRUE(KeyRead::Key(0).IsKey()) << "0, the prefix of an extended key, is a key";
+    EXPECT_FALSE(KeyRead::Key(0).IsEnded());
+    EXPECT_TRUE(KeyRead::Ended().IsEnded());
+    EXPECT_FALSE(KeyRead::Ended().IsKey());
+    EXPECT_TRUE(KeyRead::ScreenLost().IsScreenLost());
+    EXPECT_FALSE(KeyRead::ScreenLost().IsKey());
+    EXPECT_NE(KeyRead::Ended(), KeyRead::ScreenLost());
+    EXPECT_NE(KeyRead::Key(0), KeyRead::Ended());
+    EXPECT_EQ(KeyRead::Key(255).Code(), 255);
 }
 
 TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
@@ -141,8 +159,8 @@ TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
     for (int round = 0; round < 3; ++round) {  // around the ring's end and back
         ring.Push(1);
         EXPECT_EQ(ring.Pop(), 1);
-        for (int key = 10; key < 16; ++key) ring.Push(key);
-        EXPECT_EQ(ring.Count(), 4u);
+        EXPECT_EQ(ring.Room(), 4u);
+        for (unsigned char key = 10; key < 16; ++key) ring.Push(key);
         EXPECT_EQ(ring.Room(), 0u);
         std::vector<int> got;
         while (!ring.Empty()) got.push_back(ring.Pop());
@@ -153,8 +171,19 @@ TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
 // ---------------------------------------------------------------- keyboard
 #ifndef __DJGPP__
 
+using dos::terminal::KeyBytes;
+
+// Every key until the input ends, as codes.
+std::vector<int> KeysToTheEnd(Keyboard& keyboard) {
+    std::vector<int> codes;
+    for (KeyRead read = keyboard.ReadKey(); read.IsKey(); read = keyboard.ReadKey())
+        codes.push_back(read.Code());
+    return codes;
+}
+
 // A keyboard over one end of a pipe or a socket pair; the test writes into
-// the other end.
+// the other end. The bytes are decoded as a terminal's unless a test says
+// otherwise.
 enum class Channel { Pipe, Socket };
 
 class KeyboardTest : public ::testing::TestWithParam<Channel> {
@@ -179,6 +208,11 @@ protected:
         close(write_);
         write_ = -1;
     }
+    // A fresh pair of ends.
+    void Reopen() {
+        TearDown();
+        SetUp();
+    }
 
     int read_ = -1;
     int write_ = -1;
@@ -190,40 +224,40 @@ INSTANTIATE_TEST_SUITE_P(Channels, KeyboardTest, ::testing::Values(Channel::Pipe
                          });
 
 TEST_P(KeyboardTest, KbhitReportsTheKeyWithoutConsumingIt) {
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     EXPECT_FALSE(keyboard.KeyWaiting());
     Type("x");
     EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_TRUE(keyboard.KeyWaiting());
-    EXPECT_EQ(keyboard.ReadKey(), 'x');
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('x'));
     EXPECT_FALSE(keyboard.KeyWaiting());
 }
 
 TEST_P(KeyboardTest, KeysTypedBeforeTheKeyboardExistedAreSeen) {
     Type("q");
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     EXPECT_TRUE(keyboard.KeyWaiting());
-    EXPECT_EQ(keyboard.ReadKey(), 'q');
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('q'));
 }
 
 TEST_P(KeyboardTest, ManyKeysTypedAheadAllArriveInOrder) {
     std::string typed;
     for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
     Type(typed);
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     std::string got;
     // Only kbhit looks for more: a buffer filled by one read must not hide
     // what is still waiting.
-    while (keyboard.KeyWaiting()) got += static_cast<char>(keyboard.ReadKey());
+    while (keyboard.KeyWaiting()) got += static_cast<char>(keyboard.ReadKey().Code());
     EXPECT_EQ(got, typed);
 }
 
 TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     Type("\x1b");
     EXPECT_FALSE(keyboard.KeyWaiting()) << "an arrow key's first byte must not show as Esc";
     auto start = Clock::now();
-    EXPECT_EQ(keyboard.ReadKey(), 27);
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
     EXPECT_GE(Clock::now() - start, 40ms);
     EXPECT_FALSE(keyboard.KeyWaiting());
 
@@ -231,75 +265,90 @@ TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
     EXPECT_FALSE(keyboard.KeyWaiting());
     std::this_thread::sleep_for(70ms);
     EXPECT_TRUE(keyboard.KeyWaiting()) << "kbhit sees the lone Esc once its time is up";
-    EXPECT_EQ(keyboard.ReadKey(), 27);
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
 }
 
 TEST_P(KeyboardTest, SequenceSplitAcrossWritesIsStillOneKey) {
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     Type("\x1b[");
     EXPECT_FALSE(keyboard.KeyWaiting());
     std::thread rest([this] {
         std::this_thread::sleep_for(15ms);
         Type("A");
     });
-    EXPECT_EQ(keyboard.ReadKey(), 0);
-    EXPECT_EQ(keyboard.ReadKey(), 72);
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(0));
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(72));
     rest.join();
 }
 
-TEST_P(KeyboardTest, ReadKeyBlocksUntilAKeyComes) {
-    Keyboard keyboard(read_);
+// Redirected keys are not decoded: Esc and what follows it are keys at
+// once, 127 is no Backspace, a line feed is Enter.
+TEST_P(KeyboardTest, RedirectedBytesAreOneKeyEachAtOnce) {
+    Keyboard keyboard(read_, KeyBytes::Redirected);
+    Type("2\x1bO4\x1b[A\x7f\n\r\x1b");
+    EXPECT_TRUE(keyboard.KeyWaiting());
+    std::vector<int> got;
+    while (keyboard.KeyWaiting()) got.push_back(keyboard.ReadKey().Code());
+    EXPECT_EQ(got, (std::vector<int>{'2', 27, 'O', '4', 27, '[', 'A', 127, 13, 13, 27}))
+        << "the last Esc without waiting for more";
+}
+
+TEST_P(KeyboardTest, WaitingBlocksUntilAKeyComesAndReadsNone) {
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     std::thread typist([this] {
         std::this_thread::sleep_for(50ms);
         Type("k");
     });
     auto start = Clock::now();
-    EXPECT_TRUE(keyboard.WaitKey());
+    EXPECT_EQ(keyboard.WaitKey(), KeyWait::KeyWaiting);
     EXPECT_GE(Clock::now() - start, 40ms);
-    EXPECT_EQ(keyboard.ReadKey(), 'k');
+    EXPECT_EQ(keyboard.WaitKey(), KeyWait::KeyWaiting) << "at once, the key still there";
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('k'));
     typist.join();
 }
 
-// A byte in the wake pipe ends a wait, is dropped, and loses no key.
+// A byte in the wake pipe ends a wait, as the screen was lost, is dropped,
+// and loses no key.
 TEST_P(KeyboardTest, WakeDescriptorEndsAWaitWithoutAKey) {
     int wake[2];
     ASSERT_EQ(pipe(wake), 0);
     fcntl(wake[0], F_SETFL, O_NONBLOCK);
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     keyboard.SetWake(wake[0]);
     ASSERT_EQ(write(wake[1], "ww", 2), 2);
-    EXPECT_EQ(keyboard.ReadKey(), Keyboard::Woken);
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::ScreenLost());
     std::thread later([&] {
         std::this_thread::sleep_for(30ms);
         ASSERT_EQ(write(wake[1], "w", 1), 1);
     });
-    EXPECT_FALSE(keyboard.WaitKey());
-    EXPECT_FALSE(keyboard.InputEnded());
+    EXPECT_EQ(keyboard.WaitKey(), KeyWait::ScreenLost);
     later.join();
     Type("a");
-    EXPECT_EQ(keyboard.ReadKey(), 'a') << "the wake pipe was drained";
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('a')) << "the wake pipe was drained";
     close(wake[0]);
     close(wake[1]);
 }
 
 TEST_P(KeyboardTest, EndOfInputComesAfterTheLastKeys) {
-    Keyboard keyboard(read_);
-    Type("ab\x1b");
-    EndInput();
-    EXPECT_EQ(keyboard.ReadKey(), 'a');
-    EXPECT_EQ(keyboard.ReadKey(), 'b');
-    EXPECT_EQ(keyboard.ReadKey(), 27);
-    EXPECT_FALSE(keyboard.KeyWaiting());
-    EXPECT_EQ(keyboard.ReadKey(), Keyboard::Ended);
-    EXPECT_FALSE(keyboard.WaitKey());
-    EXPECT_TRUE(keyboard.InputEnded());
+    for (KeyBytes bytes : {KeyBytes::Terminal, KeyBytes::Redirected}) {
+        Reopen();
+        Keyboard keyboard(read_, bytes);
+        Type("ab\x1b");
+        EndInput();
+        EXPECT_EQ(KeysToTheEnd(keyboard), (std::vector<int>{'a', 'b', 27}));
+        EXPECT_FALSE(keyboard.KeyWaiting());
+        EXPECT_EQ(keyboard.WaitKey(), KeyWait::Ended);
+        EXPECT_EQ(keyboard.ReadKey(), KeyRead::Ended()) << "and stays ended";
+    }
 }
 
 TEST_P(KeyboardTest, EndOfInputIsSeenByKbhitWithoutBlocking) {
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
+    EXPECT_FALSE(keyboard.InputEnded());
     EndInput();
     EXPECT_FALSE(keyboard.KeyWaiting());
-    EXPECT_FALSE(keyboard.WaitKey());
+    EXPECT_TRUE(keyboard.InputEnded()) << "the test that found no key saw the end";
+    EXPECT_EQ(keyboard.WaitKey(), KeyWait::Ended);
 }
 
 // The descriptor's open file description is shared with the shell: the
@@ -307,14 +356,14 @@ TEST_P(KeyboardTest, EndOfInputIsSeenByKbhitWithoutBlocking) {
 TEST_P(KeyboardTest, DescriptorFlagsAndOwnerAreNeverChanged) {
     int flags = fcntl(read_, F_GETFL);
     int owner = fcntl(read_, F_GETOWN);
-    Keyboard keyboard(read_);
+    Keyboard keyboard(read_, KeyBytes::Terminal);
     EXPECT_FALSE(keyboard.KeyWaiting());
     Type("d\x1b");
     EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_EQ(fcntl(read_, F_GETFL), flags);
     EXPECT_EQ(fcntl(read_, F_GETOWN), owner);
-    EXPECT_EQ(keyboard.ReadKey(), 'd');
-    EXPECT_EQ(keyboard.ReadKey(), 27);
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('d'));
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
     EXPECT_EQ(fcntl(read_, F_GETFL), flags);
     EXPECT_EQ(fcntl(read_, F_GETOWN), owner);
 }
@@ -337,16 +386,17 @@ TEST(KeyboardOnFiles, RegularFileIsReadToItsEndAndNoFurther) {
     int fd = open(keys.Path().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     {
-        Keyboard keyboard(fd);
+        Keyboard keyboard(fd, KeyBytes::Redirected);
         EXPECT_TRUE(keyboard.KeyWaiting());
-        EXPECT_EQ(keyboard.ReadKey(), 'a');
-        EXPECT_EQ(keyboard.ReadKey(), 0);
-        EXPECT_EQ(keyboard.ReadKey(), 62);
+        EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('a'));
+        EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
+        EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('O'));
+        EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key('S'));
         EXPECT_FALSE(keyboard.KeyWaiting());
         // Bytes added after the end was seen are not read.
         std::ofstream(keys.Path(), std::ios::app) << "z";
         EXPECT_FALSE(keyboard.KeyWaiting());
-        EXPECT_EQ(keyboard.ReadKey(), Keyboard::Ended);
+        EXPECT_EQ(keyboard.ReadKey(), KeyRead::Ended());
     }
     close(fd);
 }
@@ -355,10 +405,10 @@ TEST(KeyboardOnFiles, NullDeviceHasNoKeys) {
     int fd = open("/dev/null", O_RDONLY);
     ASSERT_GE(fd, 0);
     {
-        Keyboard keyboard(fd);
+        Keyboard keyboard(fd, KeyBytes::Redirected);
         EXPECT_FALSE(keyboard.KeyWaiting());
-        EXPECT_EQ(keyboard.ReadKey(), -1);
-        EXPECT_FALSE(keyboard.WaitKey());
+        EXPECT_EQ(keyboard.ReadKey(), KeyRead::Ended());
+        EXPECT_EQ(keyboard.WaitKey(), KeyWait::Ended);
     }
     close(fd);
 }
@@ -367,9 +417,9 @@ TEST(KeyboardOnFiles, ClosedDescriptorHasNoKeys) {
     int fd = open("/dev/null", O_RDONLY);
     ASSERT_GE(fd, 0);
     close(fd);
-    Keyboard keyboard(fd);
+    Keyboard keyboard(fd, KeyBytes::Redirected);
     EXPECT_FALSE(keyboard.KeyWaiting());
-    EXPECT_EQ(keyboard.ReadKey(), -1);
+    EXPECT_EQ(keyboard.ReadKey(), KeyRead::Ended());
 }
 
 // ---------------------------------------------------------------- terminal device on pipes
@@ -391,6 +441,9 @@ protected:
         for (int fd : {in_read_, in_write_, out_read_, out_write_})
             if (fd >= 0) close(fd);
     }
+    void Type(const std::string& keys) {
+        ASSERT_EQ(write(in_write_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     std::string Written() {
         std::string text;
         char buffer[256];
@@ -403,40 +456,51 @@ protected:
     int in_read_ = -1, in_write_ = -1, out_read_ = -1, out_write_ = -1;
 };
 
-TEST_F(TerminalConsoleOnPipes, OutputThatIsNoTerminalGetsNoEscapeSequences) {
+// Output that is no terminal gets the text, a form feed for a new screen,
+// and neither escape sequences nor the bell; it has no width to wrap at.
+TEST_F(TerminalConsoleOnPipes, OutputThatIsNoTerminalGetsTextAndFormFeedsOnly) {
     dos::terminal::TerminalConsole console(in_read_, out_write_);
     console.Write("Choice: ", 8);
     console.Clear();
     console.Tone(600);
     console.Tone(0);
-    EXPECT_EQ(Written(), "Choice: \f\a");
+    EXPECT_EQ(Written(), "Choice: \f");
+    EXPECT_EQ(console.Columns(), 0);
+}
+
+TEST_F(TerminalConsoleOnPipes, KeysFromAPipeAreTakenByteByByte) {
+    dos::terminal::TerminalConsole console(in_read_, out_write_);
+    Type("\x1b[B\x7f\n");
+    std::vector<int> got;
+    while (console.KeyWaiting()) got.push_back(console.ReadKey().Code());
+    EXPECT_EQ(got, (std::vector<int>{27, '[', 'B', 127, 13}));
 }
 
 TEST_F(TerminalConsoleOnPipes, SleepWaitsAndKeysTypedMeanwhileStay) {
     dos::terminal::TerminalConsole console(in_read_, out_write_);
     std::thread typist([this] {
         std::this_thread::sleep_for(20ms);
-        ASSERT_EQ(write(in_write_, "y", 1), 1);
+        Type("y");
     });
     auto start = Clock::now();
     console.Sleep(100);
     EXPECT_GE(Clock::now() - start, 100ms);
     typist.join();
     EXPECT_TRUE(console.KeyWaiting());
-    EXPECT_EQ(console.ReadKey(), 'y');
+    EXPECT_EQ(console.ReadKey(), KeyRead::Key('y'));
 }
 
 TEST_F(TerminalConsoleOnPipes, WaitingAndReadingAtTheEndOfInputSaySo) {
     dos::terminal::TerminalConsole console(in_read_, out_write_);
-    ASSERT_EQ(write(in_write_, "n", 1), 1);
+    Type("n");
     close(in_write_);
     in_write_ = -1;
-    EXPECT_TRUE(console.WaitKey());
-    EXPECT_EQ(console.ReadKey(), 'n');
+    EXPECT_EQ(console.WaitKey(), KeyWait::KeyWaiting);
+    EXPECT_EQ(console.ReadKey(), KeyRead::Key('n'));
     EXPECT_FALSE(console.KeyWaiting());
-    EXPECT_FALSE(console.WaitKey());
-    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended);
-    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended) << "and stays ended";
+    EXPECT_EQ(console.WaitKey(), KeyWait::Ended);
+    EXPECT_EQ(console.ReadKey(), KeyRead::Ended());
+    EXPECT_EQ(console.ReadKey(), KeyRead::Ended()) << "and stays ended";
 }
 #endif
 
@@ -453,7 +517,6 @@ void Sink(const char* bytes, std::size_t length) { g_sunk.append(bytes, length);
 // separated by '|' (text and data can't hold one).
 struct Shown {
     std::string bytes;
-    int column;
     bool at_line_start;
 };
 
@@ -472,40 +535,53 @@ Shown Play(dos::Display& display, const std::string& script) {
         at = end + 1;
     }
     display.Flush();
-    return {g_sunk, display.Column(), display.AtLineStart()};
+    return {g_sunk, display.AtLineStart()};
 }
+
+using dos::Glyphs;
 
 struct GlyphCase {
     const char* name;
     std::string data;
-    std::string utf8;         // shown on a UTF-8 terminal
-    std::string placeholder;  // shown on any other
+    std::string screen;      // on a screen in UTF-8: every byte's glyph
+    std::string utf8_text;   // into a file or pipe in UTF-8
+    std::string cp437_text;  // into a file or pipe in code page 437
+    std::string ascii;       // anywhere else
 };
 
 // Each byte is one column: as itself when printable ASCII, else its code
-// page 437 glyph or a '?'.
+// page 437 glyph in the output's form; a control never reaches a file or
+// pipe as itself. A row as wide as the data is full after it, so the step
+// back goes to the last column by number.
 TEST(Display, EveryDataByteShowsAsOneInertColumn) {
     const GlyphCase cases[] = {
-        {"plain text", "C:\\BIDS.TXT", "C:\\BIDS.TXT", "C:\\BIDS.TXT"},
-        {"backspace and bell", "a\b\a", "a\xe2\x97\x98\xe2\x80\xa2", "a??"},
-        {"escape sequence", "\x1b[2J", "\xe2\x86\x90[2J", "?[2J"},
-        {"carriage return, line feed, tab", "\r\n\t", "\xe2\x99\xaa\xe2\x97\x99\xe2\x97\x8b",
-         "???"},
-        {"NUL and the last C0 control", std::string("\0\x1f", 2), " \xe2\x96\xbc", "??"},
-        {"DEL", "\x7f", "\xe2\x8c\x82", "?"},
-        {"8-bit CSI", "\x9b", "\xc2\xa2", "?"},
-        {"UTF-8 e acute is two bytes, two glyphs", "\xc3\xa9", "\xe2\x94\x9c\xe2\x8c\x90", "??"},
-        {"the last byte", "\xff", "\xc2\xa0", "?"},
-        {"a C1 control in UTF-8", "\xc2\x9b", "\xe2\x94\xac\xc2\xa2", "??"},
+        {"plain text", "C:\\BIDS.TXT", "C:\\BIDS.TXT", "C:\\BIDS.TXT", "C:\\BIDS.TXT",
+         "C:\\BIDS.TXT"},
+        {"backspace and bell", "a\b\a", "a\xe2\x97\x98\xe2\x80\xa2", "a??", "a??", "a??"},
+        {"escape sequence", "\x1b[2J", "\xe2\x86\x90[2J", "?[2J", "?[2J", "?[2J"},
+        {"carriage return, line feed, tab, form feed", "\r\n\t\f",
+         "\xe2\x99\xaa\xe2\x97\x99\xe2\x97\x8b\xe2\x99\x80", "????", "????", "????"},
+        {"NUL and the last C0 control", std::string("\0\x1f", 2), " \xe2\x96\xbc", "??", "??",
+         "??"},
+        {"DEL", "\x7f", "\xe2\x8c\x82", "?", "?", "?"},
+        {"8-bit CSI", "\x9b", "\xc2\xa2", "\xc2\xa2", "\x9b", "?"},
+        {"UTF-8 e acute is two bytes, two glyphs", "\xc3\xa9", "\xe2\x94\x9c\xe2\x8c\x90",
+         "\xe2\x94\x9c\xe2\x8c\x90", "\xc3\xa9", "??"},
+        {"the last byte", "\xff", "\xc2\xa0", "\xc2\xa0", "\xff", "?"},
+        {"a C1 control in UTF-8", "\xc2\x9b", "\xe2\x94\xac\xc2\xa2", "\xe2\x94\xac\xc2\xa2",
+         "\xc2\x9b", "??"},
     };
     for (const GlyphCase& c : cases) {
-        for (bool utf8 : {true, false}) {
+        const std::pair<Glyphs, const std::string&> forms[] = {{Glyphs::Utf8Screen, c.screen},
+                                                               {Glyphs::Utf8Text, c.utf8_text},
+                                                               {Glyphs::Cp437Text, c.cp437_text},
+                                                               {Glyphs::Ascii, c.ascii}};
+        for (const auto& [glyphs, shown] : forms) {
             Display display(Sink);
-            display.SetShape(80, utf8);
-            Shown shown = Play(display, "D:" + c.data);
-            EXPECT_EQ(shown.bytes, utf8 ? c.utf8 : c.placeholder)
-                << c.name << (utf8 ? " (UTF-8)" : "");
-            EXPECT_EQ(shown.column, static_cast<int>(c.data.size())) << c.name;
+            display.SetShape(static_cast<int>(c.data.size()), glyphs);
+            std::string last_column = "\x1b[" + std::to_string(c.data.size()) + "G";
+            EXPECT_EQ(Play(display, "D:" + c.data + "|B").bytes, shown + last_column)
+                << c.name << ", form " << static_cast<int>(glyphs);
         }
     }
 }
@@ -516,7 +592,7 @@ TEST(Display, GlyphsAreDistinctAndHoldNoControlByte) {
     std::set<std::string> glyphs;
     for (int byte = 0; byte < 256; ++byte) {
         Display display(Sink);
-        display.SetShape(80, true);
+        display.SetShape(80, Glyphs::Utf8Screen);
         char b = static_cast<char>(byte);
         g_sunk.clear();
         display.Data(&b, 1);
@@ -541,7 +617,6 @@ struct TrackCase {
     int columns;
     std::string script;
     std::string bytes;
-    int column;
     bool at_line_start;
 };
 
@@ -549,52 +624,52 @@ struct TrackCase {
 // the bytes that move it back.
 TEST(Display, BackspaceFollowsTheCursorOverWraps) {
     const TrackCase cases[] = {
-        {"program text moves", 10, "T:ab\ncd\rx", "ab\ncd\rx", 1, false},
-        {"backspace in a row", 10, "T:abc|B|T: |B", "abc\b \b", 2, false},
-        {"nothing left of a line's start", 10, "T:ab\n|B", "ab\n", 0, true},
-        {"nothing left of the home position", 10, "B", "", 0, true},
-        {"the last column written: back to it", 4, "T:abcd|B|T: |B", "abcd\x1b[4G \x1b[4G", 3,
-         false},
+        {"program text moves", 10, "T:ab\ncd\rx", "ab\ncd\rx", false},
+        {"backspace in a row", 10, "T:abc|B|T: |B", "abc\b \b", false},
+        {"nothing left of a line's start", 10, "T:ab\n|B", "ab\n", true},
+        {"nothing left of the home position", 10, "B", "", true},
+        {"the last column written: back to it", 4, "T:abcd|B|T: |B", "abcd\x1b[4G \x1b[4G", false},
         {"the start of a wrapped row: to the end of the row above", 4, "T:abcde|B|B|T: |B",
-         "abcde\b\x1b[A\x1b[4G \x1b[4G", 3, false},
+         "abcde\b\x1b[A\x1b[4G \x1b[4G", false},
         {"erased over two wraps", 3, "D:abcdefg|B|B|B|B|B",
-         "abcdefg\b\x1b[A\x1b[3G\b\b\x1b[A\x1b[3G", 2, false},
-        {"a line feed ends the wrapped rows", 3, "D:abcd|T:\n|B", "abcd\n", 0, true},
-        {"a carriage return keeps them", 3, "D:abcd|T:\r|B", "abcd\r\x1b[A\x1b[3G", 2, false},
-        {"a full row is not at a line's start", 3, "D:abc", "abc", 2, false},
-        {"unknown width: no wrap, no sequence", 0, "D:abcdef|B|B", "abcdef\b\b", 4, false},
-        {"unknown width, at the start", 0, "B|D:a|B|B", "a\b", 0, true},
-        {"a clear forgets the wraps", 3, "D:abcd|C|B", "abcd", 0, true},
+         "abcdefg\b\x1b[A\x1b[3G\b\b\x1b[A\x1b[3G", false},
+        {"a line feed ends the wrapped rows", 3, "D:abcd|T:\n|B", "abcd\n", true},
+        {"a carriage return keeps them", 3, "D:abcd|T:\r|B", "abcd\r\x1b[A\x1b[3G", false},
+        {"a full row is not at a line's start", 3, "D:abc", "abc", false},
+        {"unknown width: no wrap, no sequence", 0, "D:abcdef|B|B", "abcdef\b\b", false},
+        {"unknown width, at the start", 0, "B|D:a|B|B", "a\b", true},
+        {"a clear forgets the wraps", 3, "D:abcd|C|B", "abcd", true},
     };
     for (const TrackCase& c : cases) {
         Display display(Sink);
-        display.SetShape(c.columns, false);
+        display.SetShape(c.columns, Glyphs::Ascii);
         Shown shown = Play(display, c.script);
         EXPECT_EQ(shown.bytes, c.bytes) << c.name;
-        EXPECT_EQ(shown.column, c.column) << c.name;
         EXPECT_EQ(shown.at_line_start, c.at_line_start) << c.name;
     }
 }
 
 TEST(Display, ReplayShowsWhatWasKeptSinceTheClearInTheNewShape) {
     Display display(Sink);
-    display.SetShape(4, false);
+    display.SetShape(4, Glyphs::Ascii);
     Play(display, "T:gone\n|C|T:ab\n|D:cdef\x1b|B|B|T:\a");
-    display.SetShape(3, true);
+    display.SetShape(3, Glyphs::Utf8Screen);
     Shown again = Play(display, "R");
     // The bell rang once and is not rung again; the rest is drawn anew,
-    // wrapped at the new width.
+    // wrapped at the new width: the two steps back end in the first column
+    // of the row the Esc began, one more goes up over the wrap.
     EXPECT_EQ(again.bytes, "ab\ncdef\xe2\x86\x90\b\b");
-    EXPECT_EQ(again.column, 0);
+    EXPECT_EQ(Play(display, "B").bytes, "\x1b[A\x1b[3G");
     Shown twice = Play(display, "R");
-    EXPECT_EQ(twice.bytes, again.bytes) << "a replay keeps nothing more";
+    EXPECT_EQ(twice.bytes, "ab\ncdef\xe2\x86\x90\b\b\x1b[A\x1b[3G")
+        << "a replay keeps nothing more than what was shown";
 }
 
 // What is kept is bounded; the oldest whole lines go first, so the replay
 // begins at a line's start with the newest text.
 TEST(Display, KeptTextIsBoundedAndLosesItsOldestLines) {
     auto display = std::make_unique<Display>(Sink);
-    display->SetShape(0, false);
+    display->SetShape(0, Glyphs::Ascii);
     std::string line = std::string(99, 'x') + "\n";
     std::string all;
     for (int i = 0; i < 400; ++i) {
@@ -657,6 +732,7 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
 
 // ---------------------------------------------------------------- the console calls
 
+// A device that records what reaches it, on a clock the test moves.
 class RecordingConsole : public dos::ConsoleDevice {
 public:
     void Write(const char* text, std::size_t length) override { written.append(text, length); }
@@ -664,36 +740,42 @@ public:
         written += "<clear>";
         calls += "clear;";
     }
-    int ReadKey() override {
+    KeyRead ReadKey() override {
         calls += "read;";
-        if (ended) return Ended;
+        if (ended) return KeyRead::Ended();
         if (lose_before_key) {
             lose_before_key = false;
             lost = true;
-            return NoKey;
+            return KeyRead::ScreenLost();
         }
-        return 'k';
+        return KeyRead::Key('k');
     }
     bool KeyWaiting() override {
         calls += "waiting;";
+        ++asks;
         return waiting;
     }
-    bool WaitKey() override {
+    KeyWait WaitKey() override {
         calls += "wait;";
-        if (ended) return false;
+        if (ended) return KeyWait::Ended;
         if (lose_before_key) {
             lose_before_key = false;
             lost = true;
+            return KeyWait::ScreenLost;
         }
-        return true;
+        return KeyWait::KeyWaiting;
     }
     void Tone(unsigned hertz) override { calls += "tone " + std::to_string(hertz) + ";"; }
     void Sleep(unsigned milliseconds) override {
         calls += "sleep " + std::to_string(milliseconds) + ";";
     }
+    unsigned long long ClockMs() override {
+        ++clock_reads;
+        return now_us / 1000;
+    }
     int Columns() override { return columns; }
-    bool Utf8() override { return utf8; }
-    bool ScreenLost() override {
+    dos::Glyphs GlyphForm() override { return glyphs; }
+    bool TakeScreenLost() override {
         bool was = lost;
         lost = false;
         return was;
@@ -703,10 +785,13 @@ public:
     std::string calls;
     bool waiting = false;
     int columns = 0;
-    bool utf8 = false;
+    dos::Glyphs glyphs = dos::Glyphs::Ascii;
     bool lost = false;
     bool lose_before_key = false;
     bool ended = false;
+    unsigned long long now_us = 0;  // the device's clock, in microseconds
+    int asks = 0;                   // KeyWaiting calls
+    int clock_reads = 0;
 };
 
 class ConsoleCalls : public ::testing::Test {
@@ -771,7 +856,7 @@ TEST_F(ConsoleCalls, LostScreenIsDrawnAgainBeforeTheNextKey) {
 
     device_.written.clear();
     device_.lose_before_key = true;
-    dos::kbwait();
+    EXPECT_EQ(dos::kbwait(), 0);
     EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab");
 
     device_.written.clear();
@@ -791,7 +876,7 @@ TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {
     dos::clrscr();
     EXPECT_EQ(dos::kbhit(), 0);
     device_.waiting = true;
-    dos::kbwait();
+    EXPECT_EQ(dos::kbwait(), 0);
     EXPECT_EQ(dos::kbhit(), 1);
     EXPECT_EQ(dos::getch(), 'k');
     dos::sound(600);
@@ -801,15 +886,6 @@ TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {
 }
 
 // ---------------------------------------------------------------- kbhit's throttle
-
-// How often a loop that tests for a key once per line asks the device.
-std::size_t Asks(const std::string& calls) {
-    std::size_t count = 0;
-    for (std::size_t at = calls.find("waiting;"); at != std::string::npos;
-         at = calls.find("waiting;", at + 1))
-        ++count;
-    return count;
-}
 
 // A key typed ahead, before a run or while the program showed a screen or
 // waited, is seen by the first test after that console call, whatever the
@@ -837,58 +913,84 @@ TEST_F(ConsoleCalls, KeysTypedAheadAreSeenAtTheFirstTest) {
     }
 }
 
-// Waits until kbhit's own clock has moved on by more than the look interval
-// since now. That clock may be coarse (a BIOS tick of 55 ms on DOS), so a
-// wall-clock sleep of the same length need not move it at all.
-void PassTheLookInterval() {
-    const unsigned long long from = dos::SystemClockMs();
-    while (dos::SystemClockMs() - from <= dos::KbhitLookMs) std::this_thread::sleep_for(1ms);
+// A run of the translator as kbhit sees it: one test per line, each line
+// taking line_us on the device's clock; the key arrives at arrival_us.
+struct LineRun {
+    long tests = 0;
+    long long seen_after_us = -1;  // from the key's arrival to the test that saw it
+};
+
+LineRun TestEachLine(RecordingConsole& device, unsigned long long line_us,
+                     unsigned long long arrival_us, long max_tests) {
+    LineRun run;
+    dos::clrscr();  // the run's status screen
+    device.waiting = false;
+    const unsigned long long start = device.now_us;
+    while (run.tests < max_tests) {
+        device.now_us += line_us;
+        ++run.tests;
+        device.waiting = device.now_us - start >= arrival_us;
+        if (dos::kbhit() != 0) {
+            run.seen_after_us = static_cast<long long>(device.now_us - start - arrival_us);
+            break;
+        }
+    }
+    return run;
 }
 
-// A key that arrives during a run of tests is seen once the look interval
-// has passed, within the tests between two reads of the clock; until then
-// the device is asked at most once per interval.
-TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenSoonAndTheDeviceIsAskedSeldom) {
-    dos::clrscr();
-    device_.calls.clear();
-    // Timed by kbhit's own clock, and at least one test however late the
-    // first reading comes (a loaded machine, an emulator catching up).
-    const unsigned long long start = dos::SystemClockMs();
-    std::size_t tests = 0;
-    do {
-        EXPECT_EQ(dos::kbhit(), 0);
-        ++tests;
-    } while (dos::SystemClockMs() - start < 60);
-    const unsigned long long elapsed_ms = dos::SystemClockMs() - start;
-    std::size_t asks = Asks(device_.calls);
-    EXPECT_GE(asks, 1u) << "the first test asks";
-    EXPECT_LE(asks, 1 + elapsed_ms / dos::KbhitLookMs) << tests << " tests";
-    EXPECT_LE(asks, 1 + tests / dos::KbhitTestsPerClockRead) << "the clock is read every few tests";
+const unsigned long long LineTimesUs[] = {1,    40,   300,  700,   999,  1000,
+                                          3000, 7000, 9999, 10000, 25000};
 
-    device_.waiting = true;  // the key arrives
-    PassTheLookInterval();
-    int seen_after = 0;
-    while (dos::kbhit() == 0 && seen_after <= dos::KbhitTestsPerClockRead) ++seen_after;
-    EXPECT_LT(seen_after, dos::KbhitTestsPerClockRead)
-        << "a line per test: seen within that many lines";
+// A key that comes during a run pauses it soon: the first test once the
+// look interval and a millisecond have passed sees it, if none did before;
+// and where lines take as long as the interval or longer, the very next.
+TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenWithinTheIntervalOrAtTheNextSlowLine) {
+    const long long interval_us = dos::KbhitLookMs * 1000LL;
+    for (unsigned long long line_us : LineTimesUs) {
+        for (unsigned long long arrival_us = 30000; arrival_us < 90000; arrival_us += 2999) {
+            LineRun run = TestEachLine(device_, line_us, arrival_us, 10000000);
+            ASSERT_GE(run.seen_after_us, 0) << line_us << " us a line: never seen";
+            EXPECT_LT(run.seen_after_us, interval_us + 1000 + static_cast<long long>(line_us))
+                << line_us << " us a line, arriving at " << arrival_us;
+            if (static_cast<long long>(line_us) >= interval_us) {
+                EXPECT_LT(run.seen_after_us, static_cast<long long>(line_us))
+                    << line_us << " us a line: not the next test";
+            }
+        }
+    }
+}
+
+// However fast or slow the lines, the device is asked at most once per look
+// interval, and the clock is read about once per KbhitTestsPerClockRead
+// tests, and a few times more per millisecond.
+TEST_F(ConsoleCalls, ARunWithoutKeysAsksTheDeviceSeldomAndReadsTheClockSeldom) {
+    for (unsigned long long line_us : LineTimesUs) {
+        device_.asks = 0;
+        device_.clock_reads = 0;
+        const unsigned long long second_us = 1000000;
+        LineRun run = TestEachLine(device_, line_us, ~0ULL, static_cast<long>(second_us / line_us));
+        ASSERT_LT(run.seen_after_us, 0);
+        EXPECT_LE(device_.asks, 1 + 1000 / static_cast<int>(dos::KbhitLookMs))
+            << line_us << " us a line";
+        EXPECT_LE(device_.clock_reads, run.tests / dos::KbhitTestsPerClockRead + 5 * 1000 + 1)
+            << line_us << " us a line, " << run.tests << " tests";
+    }
 }
 
 // A key once seen stays seen, test after test, until it is read: kbhit
 // consumes nothing.
 TEST_F(ConsoleCalls, AKeySeenIsSeenByEveryTestUntilItIsRead) {
-    dos::clrscr();
-    for (int i = 0; i < 100; ++i) dos::kbhit();
-    device_.waiting = true;
-    PassTheLookInterval();
-    int tests = 0;
-    while (dos::kbhit() == 0 && tests <= dos::KbhitTestsPerClockRead) ++tests;
-    for (int i = 0; i < 3 * dos::KbhitTestsPerClockRead; ++i)
+    LineRun run = TestEachLine(device_, 100, 50000, 1000000);
+    ASSERT_GE(run.seen_after_us, 0);
+    for (int i = 0; i < 3 * dos::KbhitTestsPerClockRead; ++i) {
+        device_.now_us += 100;
         ASSERT_EQ(dos::kbhit(), 1) << "test " << i;
+    }
     EXPECT_EQ(dos::getch(), 'k');
 }
 
 // A screen lost during a run of tests (a resize) is drawn again within the
-// tests between two reads of the clock.
+// tests between two reads of the clock, even while the clock stands still.
 TEST_F(ConsoleCalls, ALostScreenIsDrawnAgainDuringARunOfTests) {
     device_.columns = 10;
     dos::clrscr();
@@ -896,7 +998,7 @@ TEST_F(ConsoleCalls, ALostScreenIsDrawnAgainDuringARunOfTests) {
     for (int i = 0; i < 100; ++i) dos::kbhit();
     device_.written.clear();
     device_.lost = true;
-    for (int i = 0; i <= dos::KbhitTestsPerClockRead; ++i) dos::kbhit();
+    for (int i = 0; i < dos::KbhitTestsPerClockRead; ++i) dos::kbhit();
     EXPECT_EQ(device_.written, "<clear>-[Run]-");
 }
 

@@ -1,6 +1,7 @@
 // The DOS text streams: translation both ways, positions as stored bytes,
 // modes, step back inside the buffer, write errors and exit flushing.
 #include "platform/dosfile/dosfile.h"
+#include "platform/dosfile/sysfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -891,6 +892,72 @@ TEST_F(DosFileTest, WriteErrorsAreReportedToTheEnd) {
         const std::string big(2 * dos::StreamBufferSize, 'b');
         EXPECT_LT(dos::fwrite(big.data(), 1, big.size(), s.get()), big.size());
         EXPECT_EQ(dos::fclose(s.release()), EOF);
+    }
+}
+
+// Every system's answers are taken by one rule: an interrupted call is
+// made again, a short write goes on with the rest, a write that moves no
+// byte is ENOSPC (DOS tells a full disk no other way), and any other error
+// keeps its errno. The calls here answer from a script: a count of bytes,
+// or an errno as a negative number.
+TEST(SystemCallRule, ReadsAndWritesTakeEverySystemsAnswersAlike) {
+    struct Case {
+        const char* name;
+        std::vector<long> answers;
+        bool whole;  // all six bytes written
+        int error;   // errno when not
+        const char* written;
+    } cases[] = {
+        {"at once", {6}, true, 0, "abcdef"},
+        {"in short writes", {2, 3, 1}, true, 0, "abcdef"},
+        {"interrupted before a byte", {-EINTR, -EINTR, 6}, true, 0, "abcdef"},
+        {"interrupted after some", {2, -EINTR, 4}, true, 0, "abcdef"},
+        {"no byte moved", {2, 0}, false, ENOSPC, "ab"},
+        {"a full disk said so", {-ENOSPC}, false, ENOSPC, ""},
+        {"another error", {3, -EIO}, false, EIO, "abc"},
+    };
+    for (const Case& c : cases) {
+        std::size_t next = 0;
+        std::string written;
+        auto call = [&](const void* bytes, std::size_t size) -> long {
+            long answer = next < c.answers.size() ? c.answers[next++] : -EFAULT;
+            if (answer < 0) {
+                errno = static_cast<int>(-answer);
+                return -1;
+            }
+            std::size_t moved = std::min(static_cast<std::size_t>(answer), size);
+            written.append(static_cast<const char*>(bytes), moved);
+            return static_cast<long>(moved);
+        };
+        errno = 0;
+        EXPECT_EQ(dos::sys::WriteAllBy(call, "abcdef", 6), c.whole) << c.name;
+        if (!c.whole) {
+            EXPECT_EQ(errno, c.error) << c.name;
+        }
+        EXPECT_EQ(written, c.written) << c.name;
+        EXPECT_EQ(next, c.answers.size()) << c.name << ": calls made";
+    }
+
+    struct ReadCase {
+        std::vector<long> answers;
+        long got;
+        int error;
+    } reads[] = {{{4}, 4, 0}, {{-EINTR, -EINTR, 4}, 4, 0}, {{0}, 0, 0}, {{-EIO}, -1, EIO}};
+    for (const ReadCase& c : reads) {
+        std::size_t next = 0;
+        auto call = [&](void*, std::size_t) -> long {
+            long answer = c.answers[next++];
+            if (answer >= 0) return answer;
+            errno = static_cast<int>(-answer);
+            return -1;
+        };
+        char buffer[8];
+        errno = 0;
+        EXPECT_EQ(dos::sys::ReadBy(call, buffer, sizeof buffer), c.got);
+        if (c.got < 0) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_EQ(next, c.answers.size());
     }
 }
 

@@ -155,8 +155,22 @@ TEST_P(BatchRunTest, NotConfiguredPrintsWithoutClearingAndConsumesTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BatchRunTest,
                          ::testing::Values(BatchCase{"TwoBangs", "!!"}, BatchCase{"Name", "go"},
-                                           BatchCase{"Option", "-b"}),
+                                           BatchCase{"Switch", "/b"}),
                          [](const auto& info) { return info.param.name; });
+
+// A mistyped option ends at once: no screen, no key read, and the settings
+// are not even loaded.
+TEST_F(MainMenuTest, UnknownOptionEndsWithoutLoadingTheSettings) {
+    WriteBytes("VORN.INI", Configured);
+    WriteBytes("in.txt", "A1\r\n");
+    InputFile[0] = '\0';
+    console.Type("1");
+    EXPECT_EQ(RunParvane({"-b"}), ExitUsage);
+    EXPECT_EQ(console.Screen(), "");
+    EXPECT_EQ(console.KeysLeft(), 1u);
+    EXPECT_STREQ(InputFile, "") << "the settings were loaded";
+    EXPECT_FALSE(Exists("out.asp"));
+}
 
 TEST_F(MainMenuTest, BatchRunTranslatesWithoutMenuAndEndsWithZero) {
     WriteBytes("VORN.INI", Configured);

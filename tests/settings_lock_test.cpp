@@ -1,22 +1,24 @@
-// One writer at a time: a store waits for the settings file's lock, and
-// when the file it waited for has been replaced or removed in the meantime
-// it stores into the file the name has now.
+// One writer at a time: a store waits for the settings file's lock, held
+// here by another process. When the file it waited for has been replaced or
+// removed in the meantime, it stores into the file the name has now. A wait
+// of more than a moment says so on the screen, and Esc gives it up.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include "parvane/settings/profile.h"
 #include "common/settings_file.h"
-#include "platform/dos.h"
+#include "platform/platform.h"
 #include "support/scripted_console.h"
 #include "support/workdir.h"
 
@@ -24,6 +26,8 @@ namespace parvane {
 namespace {
 
 using namespace parvane::testing;
+using namespace std::chrono_literals;
+using settings_file::TemporaryFilesIn;
 using settings_file::Written;
 
 const char* const Ini = "VORN.INI";
@@ -32,19 +36,60 @@ const std::string Before = Written({"[Compile]", "CompileYN=TRUE", "CompileFile=
 const std::string Replacement =
     Written({"[Compile]", "CompileYN=TRUE", "CompileFile=OTHER.EXE", "[Extra]", "k=v"});
 
-// True once a process waits for the flock of the file with inode number
-// inode, as /proc/locks shows waiters ("->").
-bool SomeoneWaitsFor(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    const std::string tail = ":" + std::to_string(inode) + " ";
-    while (std::getline(locks, line)) {
-        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
-            line.find(tail) != std::string::npos)
-            return true;
+// True once process pid has the file with inode number inode open.
+bool HasOpen(pid_t pid, ino_t inode) {
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fds.c_str());
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(dir)) {
+        struct ::stat info;
+        if (entry->d_name[0] != '.' && ::stat((fds + "/" + entry->d_name).c_str(), &info) == 0 &&
+            info.st_ino == inode)
+            found = true;
     }
-    return false;
+    ::closedir(dir);
+    return found;
 }
+
+// Waits up to limit for the child to end; its exit code, or -1 when it had
+// to be killed or did not end by itself.
+int WaitChild(pid_t child, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// This process holds the settings file's lock.
+class HeldLock {
+public:
+    HeldLock() : stream_(fopen(Ini, "r+")) {
+        EXPECT_NE(stream_, nullptr);
+        if (stream_) {
+            EXPECT_EQ(files::Lock(stream_, files::Forever), files::LockState::Locked);
+        }
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void Release() {
+        if (stream_) fclose(stream_);
+        stream_ = nullptr;
+    }
+    // In a child: its copy of the descriptor goes, the parent's lock stays.
+    void ForgetInChild() { Release(); }
+
+private:
+    FILE* stream_;
+};
 
 enum class Meanwhile { Nothing, Replaced, Removed };
 
@@ -67,26 +112,25 @@ TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
     const LockCase& c = GetParam();
     WorkDir dir;
     WriteBytes(Ini, Before);
-    FILE* held = fopen(Ini, "r+");
-    ASSERT_NE(held, nullptr);
-    ASSERT_TRUE(files::Lock(held));
     struct ::stat info;
     ASSERT_EQ(::stat(Ini, &info), 0);
+    HeldLock held;
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        fclose(held);  // the copy of the descriptor; the parent's lock stays
+        held.ForgetInChild();
         ScriptedConsole console;
         StoreFailure failure = StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
-        ::_exit(failure == StoreFailure::None && console.Screen().empty() ? 0 : 1);
+        ::_exit(failure == StoreFailure::None ? 0 : 1);
     }
-    bool waited = false;
-    for (int i = 0; i < 500 && !waited; ++i) {
-        waited = SomeoneWaitsFor(info.st_ino);
-        if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool opened = false;
+    for (int i = 0; i < 500 && !opened; ++i) {
+        opened = HasOpen(child, info.st_ino);
+        if (!opened) std::this_thread::sleep_for(10ms);
     }
-    EXPECT_TRUE(waited) << "the store did not wait for the lock";
+    EXPECT_TRUE(opened) << "the store never opened the file";
+    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(ReadBytes(Ini), Before) << "stored while another held the lock";
 
     if (c.meanwhile == Meanwhile::Replaced) {
@@ -95,14 +139,11 @@ TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
     } else if (c.meanwhile == Meanwhile::Removed) {
         ASSERT_EQ(::unlink(Ini), 0);
     }
-    fclose(held);
+    held.Release();
 
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the store showed a message";
+    EXPECT_EQ(WaitChild(child, 10s), 0) << "the store failed";
     EXPECT_EQ(ReadBytes(Ini), c.after);
-    EXPECT_FALSE(Exists("~parvane.tmp"));
+    EXPECT_EQ(TemporaryFilesIn("."), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +155,96 @@ INSTANTIATE_TEST_SUITE_P(
                                         "[Extra]", "k=v"})},
                       LockCase{"Removed", Meanwhile::Removed,
                                Written({"[Compile]", "CompileYN=FALSE"})}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- waits that speak
+
+const char* const Waiting = "-[Please Wait]-\nVORN.INI is in use by another program.\n";
+const char* const EscGivesUp = "Press Esc to give up.";
+const char* const GaveUp = "VORN.INI is in use by another program. The setting was not stored.";
+
+struct WaitCase {
+    const char* name;
+    std::chrono::milliseconds hold;  // 0: for as long as the store runs
+    std::string keys;                // typed once the store says that it waits
+    bool endsInput;                  // no key comes after those
+    StoreFailure failure;
+    bool saysItWaits;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
+
+class LockWaitTest : public ::testing::TestWithParam<WaitCase> {};
+
+// Another process holds the lock for a while, or for ever. A child stores a
+// value; its screen and its result come back through a pipe. A wait of a
+// moment says nothing; a longer one says that the file is in use and that
+// Esc gives up, and then either the store completes when the lock comes
+// free, or Esc gives up and leaves the old file byte for byte.
+TEST_P(LockWaitTest, LongWaitsSayWhyAndEscGivesUp) {
+    const WaitCase& c = GetParam();
+    WorkDir dir;
+    WriteBytes(Ini, Before);
+    HeldLock held;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        held.ForgetInChild();
+        ::close(report[0]);
+        std::string screen;
+        int code = 0;
+        try {
+            ScriptedConsole console;
+            console.TypeWhenShown(EscGivesUp, c.keys);
+            console.TypeWhenShown("was not stored", "x");  // ends the message screen
+            if (c.endsInput) console.EndInput();
+            StoreFailure failure = StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
+            code = static_cast<int>(failure);
+            screen = console.Screen();
+        } catch (...) {
+            code = 100;
+        }
+        ssize_t written = ::write(report[1], screen.data(), screen.size());
+        ::_exit(written == static_cast<ssize_t>(screen.size()) ? code : 101);
+    }
+    ::close(report[1]);
+    if (c.hold.count() > 0) {
+        std::this_thread::sleep_for(c.hold);
+        held.Release();
+    }
+    int code = WaitChild(child, 20s);
+    held.Release();
+    std::string screen;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(report[0], chunk, sizeof chunk)) > 0;)
+        screen.append(chunk, got);
+    ::close(report[0]);
+
+    EXPECT_EQ(code, static_cast<int>(c.failure)) << screen;
+    EXPECT_EQ(screen.find(Waiting) != std::string::npos, c.saysItWaits) << screen;
+    EXPECT_EQ(screen.find(EscGivesUp) != std::string::npos, c.saysItWaits) << screen;
+    EXPECT_EQ(screen.find(GaveUp) != std::string::npos, c.failure == StoreFailure::InUse) << screen;
+    EXPECT_EQ(ReadBytes(Ini), c.failure == StoreFailure::None
+                                  ? Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C.EXE"})
+                                  : Before);
+    EXPECT_EQ(TemporaryFilesIn("."), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, LockWaitTest,
+    ::testing::Values(
+        WaitCase{"AMomentSaysNothing", 300ms, "", false, StoreFailure::None, false},
+        WaitCase{"ThreeSecondsSaysSoAndStores", 3000ms, "", false, StoreFailure::None, true},
+        // Other keys do not give up, nor does an extended key whose scan code
+        // is Esc's code.
+        WaitCase{"OtherKeysWaitOn", 3000ms, std::string("n\r\0\x1bq", 5), false, StoreFailure::None,
+                 true},
+        WaitCase{"ForEverEscGivesUp", 0ms, "\x1b", false, StoreFailure::InUse, true},
+        // Input that ends gives up as Esc does, also after other keys.
+        WaitCase{"ForEverEndOfInputGivesUp", 0ms, "n", true, StoreFailure::InUse, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

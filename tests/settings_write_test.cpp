@@ -1,12 +1,14 @@
 // Storing values in the settings file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -24,10 +26,10 @@ namespace {
 
 using namespace parvane::testing;
 using settings_file::Settings;
+using settings_file::TemporaryFilesIn;
 using settings_file::Written;
 
 const char* const Ini = "VORN.INI";
-const char* const Temp = "~parvane.tmp";
 
 // The file the configuration menu leaves when all four settings are set.
 const std::string Full =
@@ -46,12 +48,16 @@ std::string ReadBack(const char* section, const char* key) {
     return value;
 }
 
-// Makes "~parvane.tmp" a directory with an entry in it, so that it can be
-// neither removed nor created: a writer that needs the temporary file shows
-// a message then.
-void BlockTempFile() {
-    ASSERT_EQ(::mkdir(Temp, 0700), 0);
-    WriteBytes(std::string(Temp) + "/keep", "x");
+// Makes the temporary name of the existing settings file a directory with
+// an entry in it (DOSBox deletes an empty one by its name), so that it can
+// be neither removed nor created: a writer that needs the temporary file
+// shows a message then. The name blocked.
+std::string BlockTempFile() {
+    std::string temp = TemporaryNameOf(Ini);
+    EXPECT_NE(temp, "");
+    EXPECT_EQ(::mkdir(temp.c_str(), 0700), 0);
+    WriteBytes(temp + "/keep", "x");
+    return temp;
 }
 
 // The message screen was shown with title and a text holding fragment, and
@@ -82,16 +88,14 @@ class WriteProfileTest : public ConsoleInWorkDirWithParam<WriteCase> {};
 TEST_P(WriteProfileTest, StoresTheValueAndKeepsEveryOtherLine) {
     const WriteCase& c = GetParam();
     if (c.before) WriteBytes(Ini, *c.before);
-    if (c.withoutTempFile) BlockTempFile();
+    std::string blocked = c.withoutTempFile ? BlockTempFile() : "";
 
     EXPECT_EQ(StoreShowingFailure(c.section, c.key, c.value.c_str(), Ini), StoreFailure::None);
 
     EXPECT_EQ(ReadBytes(Ini), c.after);
     EXPECT_EQ(ReadBack(c.section, c.key), Readable(c.key, c.value));
     EXPECT_EQ(console.Screen(), "");
-    if (!c.withoutTempFile) {
-        EXPECT_FALSE(Exists(Temp));
-    }
+    EXPECT_EQ(TemporaryFilesIn("."), blocked.empty() ? "" : blocked + " ");
 }
 
 const std::string W = "\r\n\r";
@@ -228,7 +232,7 @@ TEST(WriteProfileTest, BuildsTheConfigurationMenusFileAndSwitchesTheFlagBack) {
     EXPECT_EQ(ReadBytes(Ini).size(), Full.size() + 1);
     StoreShowingFailure("Compile", "CompileYN", "TRUE", Ini);
     EXPECT_EQ(ReadBytes(Ini), Full);
-    EXPECT_FALSE(Exists(Temp));
+    EXPECT_EQ(TemporaryFilesIn("."), "");
 }
 
 TEST(WriteProfileTest, NamesNoLineCanHoldStoreNothing) {
@@ -260,15 +264,15 @@ TEST(WriteProfileTest, PlantedLinkAtTheTemporaryNameIsNotWrittenThrough) {
     WorkDir dir;
     ScriptedConsole console;
     WriteBytes("precious.txt", "keep me\n");
-    ASSERT_EQ(::symlink("precious.txt", Temp), 0);
     WriteBytes(Ini, Full);
+    ASSERT_EQ(::symlink("precious.txt", TemporaryNameOf(Ini).c_str()), 0);
 
     StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
 
     EXPECT_EQ(ReadBytes("precious.txt"), "keep me\n");
     EXPECT_EQ(ReadBack("Compile", "CompileYN"), "FALSE");
     EXPECT_EQ(ReadBack("Compile", "CompileFile"), "C:\\ASP\\ASPCOMP.EXE");
-    EXPECT_FALSE(Exists(Temp));
+    EXPECT_EQ(TemporaryFilesIn("."), "");
     EXPECT_EQ(console.Screen(), "");
 }
 
@@ -279,50 +283,60 @@ TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
         SCOPED_TRACE(value);
         WorkDir dir;
         ScriptedConsole console;
-        WriteBytes(Temp, std::string(5000, 'z') + "\r\nstale=1\r\n");
         WriteBytes(Ini, Full);
+        WriteBytes(TemporaryNameOf(Ini), std::string(5000, 'z') + "\r\nstale=1\r\n");
 
         StoreShowingFailure("FilePaths", "InputFile", value, Ini);
 
         EXPECT_EQ(ReadBytes(Ini), Written({"[FilePaths]", std::string("InputFile=") + value,
                                            "OutputFile=C:\\DATA\\JUNE.ASP", "[Compile]",
                                            "CompileYN=TRUE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
-        EXPECT_FALSE(Exists(Temp));
+        EXPECT_EQ(TemporaryFilesIn("."), "");
         EXPECT_EQ(console.Screen(), "");
     }
 }
 
-// Each settings file has a temporary name of its own beside it; the one
-// users know stays for VORN.INI.
+// Each settings file has a temporary name of its own beside it, which
+// holds the file's identity where the system has one. The directory part
+// is the system's: on POSIX a backslash in a real name is part of a name.
 TEST(WriteProfileTest, TemporaryNameBelongsToOneSettingsFile) {
     struct Case {
         const char* real;
-        const char* temp;
+        std::uint64_t identity;
+        std::string temp;
     } cases[] = {
-        {"VORN.INI", "~parvane.tmp"},
-        {"conf/VORN.INI", "conf/~parvane.tmp"},
-        {"C:\\CONF\\VORN.INI", "C:\\CONF\\~parvane.tmp"},
-        {"../store/a.ini", "../store/~a.ini.parvane.tmp"},
+        {"VORN.INI", 0, "~parvane.tmp"},
+        {"conf/VORN.INI", 0, "conf/~parvane.tmp"},
+        {"../store/a.ini", 0, "../store/~a.ini.parvane.tmp"},
         // Another file where names keep their case, and a name that must not
         // lead to VORN.INI's temporary file.
-        {"vorn.ini", "~vorn.ini.parvane.tmp"},
-        {"dir/parvane", "dir/~parvane.parvane.tmp"},
+        {"vorn.ini", 0, "~vorn.ini.parvane.tmp"},
+        {"dir/parvane", 0, "dir/~parvane.parvane.tmp"},
+        {"VORN.INI", 8127, "~parvane.8127.tmp"},
+        {"conf/b.ini", 33, "conf/~b.ini.33.parvane.tmp"},
+        {"~parvane.tmp", 5, "~~parvane.tmp.5.parvane.tmp"},
+        {"x", UINT64_MAX, "~x.18446744073709551615.parvane.tmp"},
+        {"C:\\CONF\\VORN.INI", 0,
+         OnDos ? "C:\\CONF\\~parvane.tmp" : "~C:\\CONF\\VORN.INI.parvane.tmp"},
+        {"x\\y.ini", 7, OnDos ? "x\\~y.ini.7.parvane.tmp" : "~x\\y.ini.7.parvane.tmp"},
     };
     for (const Case& c : cases) {
         char temp[64];
-        ASSERT_TRUE(TemporaryFileName(c.real, temp, sizeof temp)) << c.real;
-        EXPECT_STREQ(temp, c.temp) << c.real;
+        ASSERT_TRUE(TemporaryFileName(c.real, c.identity, temp, sizeof temp)) << c.real;
+        EXPECT_EQ(temp, c.temp) << c.real;
     }
     // Just too small for the terminator, and just big enough.
     char temp[13];
-    EXPECT_FALSE(TemporaryFileName("d/VORN.INI", temp, sizeof temp));
-    EXPECT_TRUE(TemporaryFileName("VORN.INI", temp, sizeof temp));
+    EXPECT_FALSE(TemporaryFileName("d/VORN.INI", 0, temp, sizeof temp));
+    EXPECT_TRUE(TemporaryFileName("VORN.INI", 0, temp, sizeof temp));
     EXPECT_STREQ(temp, "~parvane.tmp");
+    EXPECT_FALSE(TemporaryFileName("VORN.INI", 1, temp, sizeof temp));
 }
 
-// A store into one settings file leaves the temporary files of the others
-// in its directory alone, however they came there, and removes only its own
-// leftover.
+// A store into one settings file removes only its own leftover. Whatever
+// else stands beside it under a name like a temporary file's stays: the
+// temporary files of other settings files, being written, and another
+// file X beside ~X.parvane.tmp.
 TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
     SKIP_ON_DOS("8.3 names only: no ~NAME.parvane.tmp");
     WorkDir dir;
@@ -330,10 +344,15 @@ TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
     ASSERT_EQ(::mkdir("store", 0700), 0);
     WriteBytes("store/VORN.INI", Full);
     WriteBytes("store/b.ini", Full);
-    WriteBytes("store/~parvane.tmp", "being written for VORN.INI\n");
-    WriteBytes("store/~b.ini.parvane.tmp", "being written for b.ini\n");
-    WriteBytes("store/~a.ini.parvane.tmp", "left by a killed store of a.ini\n");
     WriteBytes("store/a.ini", Full);
+    const std::string vornTemp = TemporaryNameOf("store/VORN.INI");
+    const std::string bTemp = TemporaryNameOf("store/b.ini");
+    const std::string aTemp = TemporaryNameOf("store/a.ini");
+    WriteBytes(vornTemp, "being written for VORN.INI\n");
+    WriteBytes(bTemp, "being written for b.ini\n");
+    WriteBytes(aTemp, "left by a killed store of a.ini\n");
+    WriteBytes("store/~parvane.tmp", "another program's\n");
+    WriteBytes("store/~a.ini.parvane.tmp", "no store's leftover\n");
 
     EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", "store/a.ini"),
               StoreFailure::None);
@@ -342,11 +361,78 @@ TEST(WriteProfileTest, OtherFilesTemporaryFilesAreLeftAlone) {
         ReadBytes("store/a.ini"),
         Written({"[FilePaths]", "InputFile=C:\\DATA\\JUNE.TXT", "OutputFile=C:\\DATA\\JUNE.ASP",
                  "[Compile]", "CompileYN=FALSE", "CompileFile=C:\\ASP\\ASPCOMP.EXE"}));
-    EXPECT_FALSE(Exists("store/~a.ini.parvane.tmp"));
-    EXPECT_EQ(ReadBytes("store/~parvane.tmp"), "being written for VORN.INI\n");
-    EXPECT_EQ(ReadBytes("store/~b.ini.parvane.tmp"), "being written for b.ini\n");
+    EXPECT_FALSE(Exists(aTemp));
+    EXPECT_EQ(ReadBytes(vornTemp), "being written for VORN.INI\n");
+    EXPECT_EQ(ReadBytes(bTemp), "being written for b.ini\n");
+    EXPECT_EQ(ReadBytes("store/~parvane.tmp"), "another program's\n");
+    EXPECT_EQ(ReadBytes("store/~a.ini.parvane.tmp"), "no store's leftover\n");
     EXPECT_EQ(ReadBytes("store/VORN.INI"), Full);
     EXPECT_EQ(ReadBytes("store/b.ini"), Full);
+    EXPECT_EQ(console.Screen(), "");
+}
+
+// A settings file may lie where another one's temporary file would: A's
+// VORN.INI is a link to ~parvane.tmp in the folder S of another VORN.INI.
+// Stores into each keep the other whole.
+TEST(WriteProfileTest, ASettingsFileAtAnothersTemporaryNameIsKept) {
+    SKIP_ON_DOS("no links");
+    WorkDir dir;
+    ScriptedConsole console;
+    ASSERT_EQ(::mkdir("A", 0700), 0);
+    ASSERT_EQ(::mkdir("S", 0700), 0);
+    const std::string a = Written({"[Compile]", "CompileYN=TRUE", "CompileFile=A.EXE"});
+    WriteBytes("S/VORN.INI", Full);
+    WriteBytes("S/~parvane.tmp", a);
+    ASSERT_EQ(::symlink("../S/~parvane.tmp", "A/VORN.INI"), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const char* flag = round == 0 ? "FALSE" : "TRUE";
+        EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", flag, "S/VORN.INI"),
+                  StoreFailure::None);
+        EXPECT_EQ(ReadBytes("S/~parvane.tmp"), a);
+        EXPECT_EQ(StoreShowingFailure("FilePaths", "InputFile", "C:\\D.TXT", "S/VORN.INI"),
+                  StoreFailure::None);
+        EXPECT_EQ(ReadBytes("S/~parvane.tmp"), a);
+    }
+    const std::string s = ReadBytes("S/VORN.INI");
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", "A/VORN.INI"),
+              StoreFailure::None);
+    EXPECT_EQ(ReadBytes("A/VORN.INI"),
+              Written({"[Compile]", "CompileYN=FALSE", "CompileFile=A.EXE"}));
+    EXPECT_EQ(ReadBytes("S/VORN.INI"), s);
+    EXPECT_EQ(TemporaryFilesIn("S"), "~parvane.tmp ");
+    EXPECT_EQ(console.Screen(), "");
+}
+
+// A link's target is a name of the system, where a backslash is part of a
+// name, while a name the user stored has backslashes that separate
+// folders. VORN.INI leads to the file "x\y.ini" beside a folder x with a
+// y.ini of its own: the reader and the writer both reach "x\y.ini", in
+// place and through a rewrite, and x/y.ini keeps its bytes.
+TEST(WriteProfileTest, ALinksTargetWithABackslashIsTheFileItNames) {
+    SKIP_ON_DOS("no links");
+    WorkDir dir;
+    ScriptedConsole console;
+    ASSERT_EQ(::mkdir("x", 0700), 0);
+    const std::string other = Written({"[FilePaths]", "InputFile=OTHER.TXT"});
+    WriteBytes("x/y.ini", other);
+    WriteBytes("x\\y.ini", Written({"[FilePaths]", "InputFile=A.TXT"}));
+    ASSERT_EQ(::symlink("x\\y.ini", Ini), 0);
+
+    EXPECT_EQ(ReadBack("FilePaths", "InputFile"), "A.TXT");
+    EXPECT_EQ(StoreShowingFailure("FilePaths", "InputFile", "B.TXT", Ini), StoreFailure::None);
+    EXPECT_EQ(StoreShowingFailure("FilePaths", "OutputFile", "sub\\b.asp", Ini),
+              StoreFailure::None);
+    EXPECT_EQ(ReadBytes("x\\y.ini"),
+              Written({"[FilePaths]", "InputFile=B.TXT", "OutputFile=sub\\b.asp"}));
+    EXPECT_EQ(ReadBack("FilePaths", "OutputFile"), "sub\\b.asp");
+    EXPECT_EQ(ReadBytes("x/y.ini"), other);
+    char target[32] = {};
+    ASSERT_GT(::readlink(Ini, target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "x\\y.ini");
+    EXPECT_EQ(TemporaryFilesIn("."), "");
+    EXPECT_EQ(TemporaryFilesIn("x"), "");
     EXPECT_EQ(console.Screen(), "");
 }
 
@@ -359,7 +445,8 @@ TEST(WriteProfileTest, FifoAtTheTemporaryNameIsKept) {
     ScriptedConsole console;
     console.Type("x");
     WriteBytes(Ini, Full);
-    ASSERT_EQ(::mkfifo(Temp, 0600), 0);
+    const std::string temp = TemporaryNameOf(Ini);
+    ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
 
     EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini), StoreFailure::NoTempFile);
     ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
@@ -368,27 +455,61 @@ TEST(WriteProfileTest, FifoAtTheTemporaryNameIsKept) {
     EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "BOTH", Ini), StoreFailure::None);
     EXPECT_EQ(ReadBack("Compile", "CompileYN"), "BOTH");
     struct ::stat info;
-    ASSERT_EQ(::lstat(Temp, &info), 0);
+    ASSERT_EQ(::lstat(temp.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// Lets this process open one more file while it lives, and no more: the
+// next descriptor is the last the limit allows.
+class OneMoreFile {
+public:
+    OneMoreFile() {
+        ::getrlimit(RLIMIT_NOFILE, &previous_);
+        int next = ::open("/dev/null", O_RDONLY);
+        ::close(next);
+        struct ::rlimit limit = previous_;
+        limit.rlim_cur = static_cast<rlim_t>(next) + 1;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~OneMoreFile() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
+    OneMoreFile(const OneMoreFile&) = delete;
+    OneMoreFile& operator=(const OneMoreFile&) = delete;
+
+private:
+    struct ::rlimit previous_;
+};
+
+// No temporary file can be made: a directory has its name. A settings file
+// that the store makes itself has no name for its temporary file before,
+// so there the temporary file is kept from being opened at all (on DOS,
+// whose temporary name holds no identity, the directory serves for both).
+// The message is shown, the file is as it was or missing as it was.
 TEST(WriteProfileTest, TemporaryFileThatCannotBeMadeLeavesTheFileAsItWas) {
     for (bool exists : {true, false}) {
         SCOPED_TRACE(exists ? "settings file there" : "no settings file");
         WorkDir dir;
         ScriptedConsole console;
         console.Type("x");
-        if (exists) WriteBytes(Ini, Full);
-        BlockTempFile();
-
-        StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
-
+        std::string blocked;
+        if (exists || OnDos) {
+            WriteBytes(Ini, Full);
+            blocked = BlockTempFile();
+            if (!exists) ::unlink(Ini);
+        }
+        {
+            std::optional<OneMoreFile> limit;
+            if (blocked.empty()) limit.emplace();
+            StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
+        }
         ExpectMessage(console, "Internal Error", "Cannot create temporary file!");
         if (exists)
             EXPECT_EQ(ReadBytes(Ini), Full);
         else
             EXPECT_FALSE(Exists(Ini));
-        EXPECT_EQ(ReadBytes(std::string(Temp) + "/keep"), "x");
+        if (!blocked.empty()) {
+            EXPECT_EQ(ReadBytes(blocked + "/keep"), "x");
+        }
+        EXPECT_EQ(TemporaryFilesIn("."), blocked.empty() ? "" : blocked + " ");
     }
 }
 
@@ -440,7 +561,7 @@ TEST(WriteProfileTest, ReadOnlyFileIsReportedAndKept) {
             if (screen.find(Ini) == std::string::npos) code = 2;
             if (console.KeysLeft() != 1) code = 3;
             if (ReadBytes(Ini) != Full) code = 4;
-            if (Exists(Temp)) code = 5;
+            if (TemporaryFilesIn(".") != "") code = 5;
         } catch (...) {
             code = 6;
         }
@@ -525,7 +646,7 @@ TEST_P(FailedStoreTest, LeavesTheFileAsItWasAndIsReported) {
         EXPECT_EQ(ReadBytes(Ini), *c.before);
     else
         EXPECT_FALSE(Exists(Ini));
-    EXPECT_FALSE(Exists(Temp));
+    EXPECT_EQ(TemporaryFilesIn("."), "");
 }
 
 const std::string Short = Written({"[S]", "k=1", "line two", "line three"});
@@ -673,7 +794,7 @@ TEST(WriteProfileTest, AnyFileReadsBackWithEveryOtherLineKept) {
         EXPECT_EQ(after.substr(0, kept), before.substr(0, kept));
         EXPECT_EQ(after.substr(now.dataEnd), before.substr(old.dataEnd));
         EXPECT_EQ(ReadBack(section.c_str(), key.c_str()), value);
-        EXPECT_FALSE(Exists(Temp));
+        EXPECT_EQ(TemporaryFilesIn("."), "");
     }
     EXPECT_EQ(console.Screen(), "");
 }

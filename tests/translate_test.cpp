@@ -343,6 +343,34 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
     }
 }
 
+// A path setting cut to the 143 characters a setting holds names another
+// file: the run refuses it before it opens anything, so a file of the cut
+// name is neither read, emptied nor started.
+TEST_F(TranslateTest, APathSettingTooLongToBeUsedOpensNoFile) {
+    const std::string cut = "cut.txt";  // what the setting kept
+    const std::string old = Script({"OLD"});
+    for (bool* tooLong : {&InputFileTooLong, &OutputFileTooLong, &CompileFileTooLong}) {
+        ScriptedConsole keys;
+        keys.Type("k");
+        WriteBytes("bids.txt", "A1\r\n");
+        WriteBytes(cut, old);
+        ResetSettings(tooLong == &InputFileTooLong ? cut.c_str() : "bids.txt",
+                      tooLong == &OutputFileTooLong ? cut.c_str() : "out.asp",
+                      tooLong == &CompileFileTooLong ? cut.c_str() : "none", 1);
+        *tooLong = true;
+        Translation result = Translate();
+        EXPECT_EQ(result, Translation::SettingTooLong);
+        EXPECT_EQ(keys.Screen(), FileErrorScreen);
+        EXPECT_EQ(keys.KeysLeft(), 1u);  // the key stays for the menu
+        EXPECT_EQ(ReadBytes(cut), old);
+        EXPECT_FALSE(Exists("out.asp"));
+        EXPECT_EQ(hInFile, nullptr);
+        EXPECT_EQ(hOutFile, nullptr);
+        EXPECT_EQ(ExitStatusOf(result), ExitNotConfigured);
+    }
+    ResetSettings();
+}
+
 TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
     SKIP_ON_DOS("no full device");
     std::string bids;

@@ -1,13 +1,15 @@
 #!/bin/sh
 # Installs what building Parvane needs and this machine lacks, with apt-get:
-# cmake, make and a C++ compiler; with --tests also GoogleTest; with --fuzz
+# cmake, make and a C++ compiler; with --tests also GoogleTest, acl and
+# Python 3 (also for --windows and --dos); with --fuzz
 # also clang and its libFuzzer runtime; with --windows also the mingw-w64
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
 # also what building and checking the Debian package and the manual page
-# takes (dpkg-dev, lintian, groff, man); with --dos also DOSBox, QEMU (with
-# mtools and dosfstools for its disk images) and the DJGPP cross compiler
-# for the DOS build and its tests (see below); with --format also
+# takes (dpkg-dev, debhelper, lintian, devscripts' hardening-check, groff,
+# man); with --dos also DOSBox, QEMU (with mtools and dosfstools for its
+# disk images) and the DJGPP cross compiler for the DOS build and its tests
+# (see below); with --format also
 # clang-format for tools/check-format.sh. Does nothing when all
 # of it is there. Not run as root, it installs through sudo.
 #
@@ -63,7 +65,13 @@ need() {
 need cmake command -v cmake
 need make command -v make
 need g++ compiler
-if [ "$tests" = 1 ]; then need libgtest-dev gtest; fi
+if [ "$tests" = 1 ]; then
+    need libgtest-dev gtest
+    # setfacl gives the settings file an access list that a store must keep.
+    need acl command -v setfacl
+fi
+# The table of scenarios runs through Python on every system.
+if [ "$tests" = 1 ] || [ "$windows" = 1 ] || [ "$dos" = 1 ]; then need python3 command -v python3; fi
 if [ "$fuzz" = 1 ]; then
     need clang command -v clang++
     need libclang-rt-dev installed libclang-rt-dev
@@ -75,6 +83,7 @@ if [ "$package" = 1 ]; then
     need groff-base command -v groff
     need man-db command -v man
     need binutils command -v readelf
+    need debhelper command -v dh
 fi
 # The Windows build compiles GoogleTest from its sources. The cross compiler
 # and wine come without what they only recommend (wine would bring most of
@@ -86,6 +95,11 @@ if [ "$windows" = 1 ]; then
         installed "$package" || bare="$bare $package"
     done
 fi
+# hardening-check comes with devscripts, without the many tools it only
+# recommends.
+if [ "$package" = 1 ] && ! command -v hardening-check >/dev/null 2>&1; then
+    bare="$bare devscripts"
+fi
 # The DOS build: DOSBox, and QEMU booting real DOS kernels from disk images
 # that mtools fills and fsck.fat checks, run its tests; GoogleTest is
 # compiled for DOS from its sources; the toolchain comes from a tarball or
@@ -96,7 +110,6 @@ if [ "$dos" = 1 ]; then
     need googletest test -f /usr/src/googletest/CMakeLists.txt
     need mtools command -v mcopy
     need dosfstools installed dosfstools
-    need python3 command -v python3
     installed qemu-system-x86 || bare="$bare qemu-system-x86"
     if [ -n "${PARVANE_DJGPP_TARBALL:-}" ]; then
         if [ ! -f "$PARVANE_DJGPP_TARBALL" ]; then

@@ -29,11 +29,15 @@ void ShowConfigurationMenu() {
 }
 
 // Asks for a path, keeps the answer in setting and writes it at once, also
-// when the prompt was left with Esc; nothing when input ended in it.
-void SetPath(const char* title, char* setting, int mustExist, const char* section,
+// when the prompt was left with Esc; nothing when input ended in it. A
+// setting too long to be used shows its first characters only: unless
+// another name is given, the settings file keeps its whole value.
+void SetPath(const char* title, char* setting, bool& tooLong, int mustExist, const char* section,
              const char* key) {
     const char* name = GetFile(title, setting, mustExist);
     if (name == nullptr) return;
+    if (tooLong && std::strcmp(name, setting) == 0) return;
+    tooLong = false;
     std::strncpy(setting, name, PathSize - 1);
     setting[PathSize - 1] = '\0';
     Store(section, key, setting);
@@ -65,14 +69,24 @@ void ShowStoreFailure(StoreFailure failure, const char* file) {
         format = "Cannot lock %s against other copies of the program. "
                  "The setting was not stored.";
         break;
+    case StoreFailure::InUse:
+        format = "%s is in use by another program. The setting was not stored.";
+        break;
     case StoreFailure::CannotRead: format = "Cannot read %s. The setting was not stored."; break;
     case StoreFailure::CannotWrite:
         format = "Cannot write the setting to %s. The disk may be full; "
                  "the file is as it was.";
         break;
+    case StoreFailure::CannotKeepMode:
+        format = "Cannot give the new %s the permissions and attributes of the old one. "
+                 "The setting was not stored.";
+        break;
     case StoreFailure::CannotReplace:
         format = "Cannot put the new %s in the place of the old one. "
                  "The setting was not stored.";
+        break;
+    case StoreFailure::NotClosed:
+        format = "The setting is stored in %s, but closing the file failed.";
         break;
     }
     char message[MessageSize];
@@ -85,14 +99,21 @@ void Configure() {
     // Every item returns here when standard input ends in it.
     while (!done && !InputEnded()) {
         ShowConfigurationMenu();
-        int choice = ReadChoice("12345", 0, '5');
+        int choice = ReadChoice("12345", NoChoice, '5');
         if (choice == EOF) return;
         printf("%c\n", choice);
         switch (choice) {
-        case '1': SetPath("Input File", InputFile, 1, "FilePaths", "InputFile"); break;
-        case '2': SetPath("Output File", OutputFile, 0, "FilePaths", "OutputFile"); break;
+        case '1':
+            SetPath("Input File", InputFile, InputFileTooLong, 1, "FilePaths", "InputFile");
+            break;
+        case '2':
+            SetPath("Output File", OutputFile, OutputFileTooLong, 0, "FilePaths", "OutputFile");
+            break;
         case '3': ChangeCompileFlag(); break;
-        case '4': SetPath("Compiler Program", CompileFile, 1, "Compile", "CompileFile"); break;
+        case '4':
+            SetPath("Compiler Program", CompileFile, CompileFileTooLong, 1, "Compile",
+                    "CompileFile");
+            break;
         default: done = true; break;
         }
     }

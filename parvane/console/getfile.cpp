@@ -9,11 +9,15 @@ namespace {
 
 // The entry takes no more characters than a path setting can hold, so the
 // name on screen is the name the caller stores.
-constexpr int NameLimit = PathSize - 1;
+static_assert(EntrySize == PathSize - 1);
 
-// The text being edited, and its length.
-char Entry[EntrySize + 1];
-int EntryLength;
+// The entry being edited, set anew by ResetEntry whenever the prompt
+// starts or starts over and on Esc.
+struct EntryState {
+    char text[EntrySize + 1] = "";
+    int length = 0;
+};
+EntryState Entry;
 
 bool IsFileNameChar(int key) {
     return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || key == ':' || key == '_' ||
@@ -22,24 +26,23 @@ bool IsFileNameChar(int key) {
 
 // Sets the entry to the stored value, cut to the entry's size.
 void ResetEntry(const char* stored) {
-    EntryLength = 0;
-    while (EntryLength < EntrySize && stored[EntryLength] != '\0') {
-        Entry[EntryLength] = stored[EntryLength];
-        ++EntryLength;
+    Entry = EntryState{};
+    while (Entry.length < EntrySize && stored[Entry.length] != '\0') {
+        Entry.text[Entry.length] = stored[Entry.length];
+        ++Entry.length;
     }
-    Entry[EntryLength] = '\0';
 }
 
 void AddChar(int key) {
-    if (EntryLength >= NameLimit) return;
-    Entry[EntryLength++] = static_cast<char>(key);
-    Entry[EntryLength] = '\0';
+    if (Entry.length == EntrySize) return;
+    Entry.text[Entry.length++] = static_cast<char>(key);
+    Entry.text[Entry.length] = '\0';
     printf("%c", key);
 }
 
 void EraseChar() {
-    if (EntryLength == 0) return;
-    Entry[--EntryLength] = '\0';
+    if (Entry.length == 0) return;
+    Entry.text[--Entry.length] = '\0';
     printf("%c %c", keys::Backspace, keys::Backspace);
 }
 
@@ -81,10 +84,10 @@ const char* GetFile(const char* title, const char* stored, int mustExist) {
     Edit edit;
     do {
         edit = EditEntry(title, stored);
-    } while (mustExist == 1 && edit == Edit::Confirmed && !CanOpen(Entry));
+    } while (mustExist == 1 && edit == Edit::Confirmed && !CanOpen(Entry.text));
     if (edit == Edit::InputEnded) return nullptr;
     printf("\n");
-    return Entry;
+    return Entry.text;
 }
 
 }  // namespace parvane

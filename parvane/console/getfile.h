@@ -3,10 +3,10 @@
 
 namespace parvane {
 
-// The entry's buffer, in characters without the terminator. What it holds
-// is never longer than a path setting (PathSize - 1 characters): typing
-// stops there, and the stored value it starts from is a path setting.
-constexpr int EntrySize = 288;
+// The entry's buffer, in characters without the terminator: as long as a
+// path setting (PathSize - 1), so that typing stops where the setting the
+// caller stores the name in would cut it.
+constexpr int EntrySize = 143;
 
 // Asks for a file name under title, pre-filled with stored. Enter confirms,
 // Esc gives stored back. With mustExist 1 a confirmed name must open for

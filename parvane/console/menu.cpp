@@ -9,12 +9,13 @@
 
 namespace parvane {
 
+// The thanks name the version, the one --version prints.
 const char* const Credits =
     "Parvane was created by Halvery, who also translated it to DOS. The pictures "
     "and icons of the Windows edition were drawn by Mirelle Ostrander. Send your "
     "questions to the author at \"halvery@example.com\". Halvery Software offers "
     "Parvane as freeware. Look out for Quendle for Windows, a further program from "
-    "Halvery Software, in 1995. Thank you for using Parvane!";
+    "Halvery Software, in 1995. Thank you for using Parvane " PARVANE_VERSION "!";
 
 namespace {
 
@@ -43,8 +44,9 @@ int ReadChoice(const char* choices, int enterAs, int escAs) {
     for (;;) {
         int key = getch();
         if (key == EOF) return EOF;
-        if (key == keys::Enter && enterAs) return enterAs;
-        if (key == keys::Esc && escAs) return escAs;
+        if (key == keys::Enter && enterAs != NoChoice) return enterAs;
+        if (key == keys::Esc && escAs != NoChoice) return escAs;
+        // strchr would find 0, an extended key's prefix, as the terminator.
         if (key != 0 && std::strchr(choices, key)) return key;
     }
 }

@@ -6,9 +6,12 @@ namespace parvane {
 // The paragraph shown on the About screen.
 extern const char* const Credits;
 
+// What ReadChoice is given for Enter or Esc when that key is no choice.
+constexpr int NoChoice = 0;
+
 // Reads keys until one of choices, Enter or Esc comes; every other key is
-// dropped without echo or beep. Enter gives enterAs, Esc gives escAs; a zero
-// there means the key is no choice either. EOF when standard input has ended.
+// dropped without echo or beep. Enter gives enterAs, Esc gives escAs, unless
+// that is NoChoice. EOF when standard input has ended.
 int ReadChoice(const char* choices, int enterAs, int escAs);
 
 // The main menu, until Exit is chosen or standard input ends; returns the

@@ -1,6 +1,6 @@
 #include "parvane/console/screens.h"
 
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

@@ -2,7 +2,7 @@
 
 #include "parvane/settings/profile.h"
 #include "parvane/streams/streams.h"
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 
@@ -57,8 +57,11 @@ bool IsKeyLine(const char* line, const char* key) {
 void GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
                              char* destination, int size, const char* file) {
     std::memset(destination, 0, static_cast<std::size_t>(size));
-    // The file a store may be replacing this instant.
-    FILE* stream = files::OpenReplaceable(file, "r");
+    // The file that a store would write, reached as the store reaches it,
+    // which a store may be replacing this instant.
+    char real[files::PathLimit];
+    FILE* stream =
+        files::ResolveLinks(file, real, sizeof real) ? files::OpenReplaceable(real, "r") : nullptr;
     // A directory, FIFO or device holds no settings: reading one could wait
     // for a writer or never end.
     if (stream && !files::IsRegularFile(stream)) {

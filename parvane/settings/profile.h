@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace parvane {
 
@@ -17,31 +18,43 @@ void GetPrivateProfileString(const char* section, const char* key, const char* d
                              char* destination, int size, const char* file);
 
 // What kept WritePrivateProfileString from storing a value. Whatever
-// failed, the settings file keeps its old contents.
+// failed, the settings file keeps its old contents; the one exception is
+// NotClosed, which comes only once the new contents are in place.
 enum class StoreFailure {
-    None,           // the value is stored
-    NotStorable,    // no line could hold the section, key or value; nothing tried
-    CannotOpen,     // the file could neither be opened nor created, or is no regular file
-    CannotLock,     // the lock was refused, or the file kept being replaced meanwhile
-    CannotRead,     // reading the file failed
-    NoTempFile,     // the temporary file could not be created
-    CannotWrite,    // a write, the flush to the disk or a close failed
-    CannotReplace,  // the new file could not take the old one's place
+    None,            // the value is stored
+    NotStorable,     // no line could hold the section, key or value; nothing tried
+    CannotOpen,      // the file could neither be opened nor created, or is no regular file
+    CannotLock,      // the lock was refused, or the file kept being replaced meanwhile
+    InUse,           // another program held the lock, and the user gave up waiting
+    CannotRead,      // reading the file failed
+    NoTempFile,      // the temporary file could not be created
+    CannotWrite,     // a write, the flush to the disk or a close failed
+    CannotKeepMode,  // the new file could not be given what the old one keeps (mode, owner,
+                     // extended attributes)
+    CannotReplace,   // the new file could not take the old one's place
+    NotClosed,       // the value IS stored; closing the settings file failed afterwards
 };
 
 // Stores value under key in section of file, creating what is missing.
-// Shows nothing: the caller tells the user what failed.
+// Shows nothing but, while another program holds the file's lock for more
+// than a second, a screen that says so and that Esc gives up; the caller
+// tells the user what failed.
 StoreFailure WritePrivateProfileString(const char* section, const char* key, const char* value,
                                        const char* file);
 
 // The temporary file into which a store writes the new contents of the
-// settings file that lies at real (its name behind any links): beside it,
-// "~parvane.tmp" for a file named VORN.INI, "~NAME.parvane.tmp" for any
-// other NAME. No two files of one directory share a temporary name, so the
-// lock of the settings file guards its temporary file too. On DOS, whose
-// settings file is always VORN.INI, this is ~PARVANE.TMP. Written to temp
-// (size characters, terminated); false when it doesn't fit.
-bool TemporaryFileName(const char* real, char* temp, std::size_t size);
+// settings file that lies at real (its real name, behind any links; see
+// files::ResolveLinks): beside it, named for it and for identity, the
+// number that tells that file from the others of its folder
+// (files::Identity): "~parvane.IDENTITY.tmp" for a file named VORN.INI,
+// "~NAME.IDENTITY.parvane.tmp" for any other NAME. Without an identity (0:
+// DOS, whose settings file is always VORN.INI and which has no links) it is
+// "~parvane.tmp" or "~NAME.parvane.tmp". No two files share a temporary
+// name, so the lock of the settings file guards its temporary file too,
+// and a file at that name can only be a leftover of a store of that very
+// file. Written to temp (size characters, terminated); false when it
+// doesn't fit.
+bool TemporaryFileName(const char* real, std::uint64_t identity, char* temp, std::size_t size);
 
 // Helpers the reader and the writer share.
 

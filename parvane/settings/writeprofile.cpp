@@ -11,34 +11,38 @@
 //     own temporary file beside it (TemporaryFileName): the bytes in front
 //     of the new lines as they are, the new lines, the lines behind them
 //     each ending with CR LF CR, then the 0x1A byte and all behind it
-//     unchanged ("the tail"). That file is put on the disk, given the old
-//     one's permissions and owner, and renamed over the settings file in one
-//     step. Until the rename the old file is untouched; from then on the new
-//     one is whole. A store that fails removes the temporary file; one that
-//     was killed leaves it behind, and the next store of the same settings
-//     file removes it.
+//     unchanged ("the tail"). That file is put on the disk, given what the
+//     old one keeps besides its bytes (permissions, owner, extended
+//     attributes), and renamed over the settings file in one step. Until the rename the old file is
+//     untouched; from then on the new one is whole. A store that fails removes the temporary file;
+//     one that was killed leaves it behind, and the next store of the same settings file removes
+//     it.
 // Lines are always judged by their own text, also a last line without a
 // line feed, and lines written back get their own text, never cut.
-// The store does not show what failed; it returns it.
+// The store does not show what failed; it returns it. It shows one screen
+// of its own: when another program holds the lock for more than a moment,
+// that it waits and how to give up.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "parvane/parvane.h"
 #include "parvane/settings/profile.h"
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 
 namespace {
 
-// The settings file's usual name, and the temporary name that users know
-// for it. Other names get "~NAME.parvane.tmp" (TemporaryFileName).
-constexpr const char* SettingsName = "VORN.INI";
-constexpr const char* SettingsTempName = "~parvane.tmp";
-
 // How often the settings file may be replaced by other copies of the program
 // while this one waits for its lock before the store gives up.
 constexpr int LockAttempts = 100;
+
+// How long a store waits for the lock before it says that it waits, and
+// how long each later wait lasts before it looks at the keys again, in
+// milliseconds.
+constexpr unsigned QuietWait = 1000;
+constexpr unsigned WaitStep = 10;
 
 // Bytes read or moved at a time.
 constexpr int ChunkSize = 512;
@@ -48,6 +52,7 @@ struct Target {
     FILE* stream = nullptr;       // open for reading and writing, and locked
     char real[files::PathLimit];  // where the file lies, behind any symbolic links
     bool created = false;         // made, empty, by this store
+    bool waitShown = false;       // the screen says that the store waits for the lock
 };
 
 // What the scan found. Offsets are byte offsets in the file as stored.
@@ -179,8 +184,8 @@ Plan MakePlan(const Scan& scan, const char* key, const char* value) {
 // of them, or all up to the end when count is negative. False when fewer
 // came or a read or write failed.
 bool CopyBytes(FILE* from, long at, long count, FILE* to) {
-    setmode(from, dos::O_BINARY);
-    setmode(to, dos::O_BINARY);
+    setmode(from, O_BINARY);
+    setmode(to, O_BINARY);
     if (fseek(from, at, SEEK_SET) != 0) return false;
     char chunk[ChunkSize];
     long copied = 0;
@@ -202,8 +207,8 @@ bool CopyBytes(FILE* from, long at, long count, FILE* to) {
 // bytes and stops at 0x1A; it stores each LF as CR LF, and a CR goes
 // behind it. False when a read or write failed.
 bool CopyLines(FILE* from, long at, bool openLast, FILE* to) {
-    setmode(from, dos::O_TEXT);
-    setmode(to, dos::O_TEXT);
+    setmode(from, O_TEXT);
+    setmode(to, O_TEXT);
     if (fseek(from, at, SEEK_SET) != 0) return false;
     char chunk[ChunkSize];
     for (;;) {
@@ -229,7 +234,7 @@ bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan, const
                   const char* key, const char* value) {
     bool linesBehind = plan.saveFrom < scan.dataEnd;
     if (!CopyBytes(in, 0, plan.writeAt, out)) return false;
-    setmode(out, dos::O_TEXT);
+    setmode(out, O_TEXT);
     if (!WriteNewLines(out, plan, section, key, value)) return false;
     if (linesBehind && !CopyLines(in, plan.saveFrom, scan.openLastLine, out)) return false;
     return CopyBytes(in, scan.dataEnd, -1, out);
@@ -249,15 +254,19 @@ StoreFailure WriteInPlace(FILE* stream, long at, const char* key, const char* va
 // bytes and the temporary file is removed.
 StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan, const Scan& scan,
                      const char* section, const char* key, const char* value) {
-    FILE* out = fopen(temp, "w+bx");
+    FILE* out = files::OpenReal(temp, "w+bx");
     if (!out) return StoreFailure::NoTempFile;
-    bool written = WriteNewFile(target.stream, out, plan, scan, section, key, value) &&
-                   files::CopyFileMode(out, target.stream) && files::FlushToDisk(out);
-    written = fclose(out) == 0 && written;
-    StoreFailure failure = !written                             ? StoreFailure::CannotWrite
-                           : !files::Replace(temp, target.real) ? StoreFailure::CannotReplace
-                                                                : StoreFailure::None;
-    if (failure != StoreFailure::None) unlink(temp);
+    StoreFailure failure = StoreFailure::None;
+    if (!WriteNewFile(target.stream, out, plan, scan, section, key, value))
+        failure = StoreFailure::CannotWrite;
+    else if (!files::CopyFileMode(out, target.stream))
+        failure = StoreFailure::CannotKeepMode;
+    else if (!files::FlushToDisk(out))
+        failure = StoreFailure::CannotWrite;
+    if (fclose(out) != 0 && failure == StoreFailure::None) failure = StoreFailure::CannotWrite;
+    if (failure == StoreFailure::None && !files::Replace(temp, target.real))
+        failure = StoreFailure::CannotReplace;
+    if (failure != StoreFailure::None) files::Remove(temp);
     return failure;
 }
 
@@ -267,18 +276,69 @@ StoreFailure Store(const Target& target, const char* header, const char* section
     Scan scan;
     ScanFile(target.stream, header, key, &scan);
     if (ferror(target.stream)) return StoreFailure::CannotRead;
-    // The temporary name is this settings file's alone, and only a store
-    // that holds its lock uses it: what stands there was left by a store of
-    // this file that was killed. A file or link is removed, not written
-    // through (a link may lead to another file); anything else stays, and
-    // then no temporary file can be made.
+    // The temporary name is this settings file's alone: it holds the file's
+    // identity, and only a store that holds the file's lock uses it. What
+    // stands there was left by a store of this very file that was killed. A
+    // file or link is removed, not written through (a link may lead to
+    // another file); anything else stays, and then no temporary file can be
+    // made.
     char temp[files::PathLimit];
-    bool tempFree =
-        TemporaryFileName(target.real, temp, sizeof temp) && files::RemoveLeftover(temp);
+    std::uint64_t identity = 0;
+    bool tempFree = files::Identity(target.stream, &identity) &&
+                    TemporaryFileName(target.real, identity, temp, sizeof temp) &&
+                    files::RemoveLeftover(temp);
     Plan plan = MakePlan(scan, key, value);
     if (plan.inPlace) return WriteInPlace(target.stream, scan.keyStart, key, value);
     if (!tempFree) return StoreFailure::NoTempFile;
     return Rewrite(target, temp, plan, scan, section, key, value);
+}
+
+// Closes a stream of the settings file that a check refused, and removes
+// the file again when this store made it.
+void CloseCreated(FILE* stream, const Target* target) {
+    fclose(stream);
+    if (target->created) files::Remove(target->real);
+}
+
+// Says that the store waits for another program to let go of the settings
+// file, and that Esc gives up.
+void ShowWaiting(const char* file) {
+    clrscr();
+    printf("-[Please Wait]-\n%s is in use by another program.\n"
+           "The setting is stored as soon as it is free. Press Esc to give up.\n",
+           file);
+}
+
+// True when the user gives up waiting: Esc was pressed, or input has
+// ended. Other keys are dropped, an extended key with its scan code.
+bool GivesUp() {
+    while (kbhit()) {
+        int key = getch();
+        if (key == keys::Esc || key == EOF) return true;
+        if (key == 0) getch();
+    }
+    return NoMoreKeys();
+}
+
+StoreFailure LockFailure(files::LockState state) {
+    return state == files::LockState::Locked ? StoreFailure::None : StoreFailure::CannotLock;
+}
+
+// Takes the lock of the stream's file. While another program holds it, the
+// store waits for it, silently for a moment, then saying so (once per
+// store) and for as long as the user lets it.
+StoreFailure LockSpeaking(FILE* stream, const char* file, Target* target) {
+    if (!target->waitShown) {
+        files::LockState state = files::Lock(stream, QuietWait);
+        if (state != files::LockState::Busy) return LockFailure(state);
+        ShowWaiting(file);
+        target->waitShown = true;
+    }
+    for (;;) {
+        files::LockState state = files::Lock(stream, WaitStep);
+        if (state != files::LockState::Busy) return LockFailure(state);
+        if (GivesUp()) return StoreFailure::InUse;
+    }
 }
 
 // Opens the settings file for reading and writing and takes its lock. A
@@ -297,25 +357,25 @@ StoreFailure OpenLocked(const char* file, Target* target) {
             // Only a missing file is created, and never over one that
             // another copy has just made: any other failure (no access, a
             // directory) must not lead to emptying what is there.
-            stream = fopen(target->real, "w+x");
+            stream = files::OpenReal(target->real, "w+x");
             if (!stream && errno == EEXIST) continue;
+            target->created = stream != nullptr;
             if (stream && !files::CopyFileMode(stream, nullptr)) {
-                fclose(stream);
-                unlink(target->real);
+                CloseCreated(stream, target);
                 return StoreFailure::CannotWrite;
             }
-            target->created = stream != nullptr;
         }
         if (!stream) return StoreFailure::CannotOpen;
         if (!files::IsRegularFile(stream)) {
-            fclose(stream);
+            CloseCreated(stream, target);
             return StoreFailure::CannotOpen;
         }
-        if (!files::Lock(stream)) {
-            fclose(stream);
-            return StoreFailure::CannotLock;
+        StoreFailure locked = LockSpeaking(stream, file, target);
+        if (locked != StoreFailure::None) {
+            CloseCreated(stream, target);
+            return locked;
         }
-        if (files::SameFile(stream, target->real)) {
+        if (files::IsNamed(target->real, stream)) {
             target->stream = stream;
             return StoreFailure::None;
         }
@@ -334,15 +394,16 @@ bool CanStore(const char* section, const char* key, const char* value) {
 
 }  // namespace
 
-bool TemporaryFileName(const char* real, char* temp, std::size_t size) {
-    std::size_t directory = 0;
-    for (std::size_t i = 0; real[i]; ++i)
-        if (real[i] == '/' || real[i] == '\\') directory = i + 1;
+bool TemporaryFileName(const char* real, std::uint64_t identity, char* temp, std::size_t size) {
+    std::size_t directory = files::DirectoryLength(real);
     const char* name = real + directory;
-    int folder = static_cast<int>(directory);
-    int length = std::strcmp(name, SettingsName) == 0
-                     ? std::snprintf(temp, size, "%.*s%s", folder, real, SettingsTempName)
-                     : std::snprintf(temp, size, "%.*s~%s.parvane.tmp", folder, real, name);
+    // VORN.INI's temporary file is "~parvane..." rather than "~VORN.INI...".
+    bool settings = std::strcmp(name, SettingsFile) == 0;
+    char number[24] = "";
+    if (identity != 0)
+        std::snprintf(number, sizeof number, ".%llu", static_cast<unsigned long long>(identity));
+    int length = std::snprintf(temp, size, "%.*s~%s%s%s.tmp", static_cast<int>(directory), real,
+                               settings ? "parvane" : name, number, settings ? "" : ".parvane");
     return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
@@ -359,9 +420,11 @@ StoreFailure WritePrivateProfileString(const char* section, const char* key, con
         failure = Store(target, header, section, key, value);
         // A file this store made holds nobody's settings: it goes again,
         // while the lock still keeps other copies out.
-        if (failure != StoreFailure::None && target.created) unlink(target.real);
+        if (failure != StoreFailure::None && target.created) files::Remove(target.real);
+        // The value is on the disk by now, in place or in the new file: a
+        // close that fails can't take it back.
         if (fclose(target.stream) != 0 && failure == StoreFailure::None)
-            failure = StoreFailure::CannotWrite;
+            failure = StoreFailure::NotClosed;
     }
     return failure;
 }

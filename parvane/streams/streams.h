@@ -2,7 +2,7 @@
 // after the Windows file functions.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

@@ -30,12 +30,19 @@ const char* const FooterLines[] = {
 
 const char* const FileErrorText = "Check File Names And Access Levels Before Trying Again.";
 
-// State of one run.
-char LookAhead;
-long LookAheadResult;
-bool Stop;
-bool WriteFailed;
-Translation Result;
+// The state of one run beside its two streams, set anew by ResetRun.
+struct RunState {
+    char lookAhead = 0;        // the character the last look-ahead read
+    long lookAheadResult = 0;  // that read's result: at least 1 while bid lines follow
+    bool writeFailed = false;  // a write of the script failed: the run ends in a File Error
+};
+RunState Run;
+
+void ResetRun() {
+    Run = RunState{};
+    hInFile = nullptr;
+    hOutFile = nullptr;
+}
 
 // Closes a stream that may be open; EOF when a write or the close failed.
 int CloseStream(FILE*& stream) {
@@ -50,12 +57,12 @@ int CloseStream(FILE*& stream) {
 bool CloseStreams() {
     bool ok = true;
     if (hInFile && ferror(hInFile)) {
-        NoteFailure("reading %s: %s", InputFile, std::strerror(StreamError(hInFile)));
+        NoteFailure("reading %s: %s", InputFile, ErrorText(StreamError(hInFile)));
         ok = false;
     }
     CloseStream(hInFile);  // nothing was written to it
     if (CloseStream(hOutFile) == EOF) {
-        NoteFailure("writing %s: %s", OutputFile, std::strerror(errno));
+        NoteFailure("writing %s: %s", OutputFile, ErrorText(errno));
         ok = false;
     }
     return ok;
@@ -86,10 +93,9 @@ bool ScriptWouldDestroy() {
 // sheet that opened and is a regular file, since opening it for writing
 // empties it: a refused run leaves an old script as it was.
 bool OpenStreams() {
-    hOutFile = nullptr;
     hInFile = fopen(InputFile, "r");
     if (!hInFile) {
-        NoteFailure("%s: %s", InputFile, std::strerror(errno));
+        NoteFailure("%s: %s", InputFile, ErrorText(errno));
         return false;
     }
     if (!files::IsRegularFile(hInFile)) {
@@ -98,19 +104,20 @@ bool OpenStreams() {
     }
     if (ScriptWouldDestroy()) return false;
     hOutFile = fopen(OutputFile, "w");
-    if (!hOutFile) NoteFailure("%s: %s", OutputFile, std::strerror(errno));
+    if (!hOutFile) NoteFailure("%s: %s", OutputFile, ErrorText(errno));
     return hOutFile != nullptr;
 }
 
 void Write(const char* text) {
-    if (WriteToFile(hOutFile, text) != 0) WriteFailed = true;
+    if (WriteToFile(hOutFile, text) != 0) Run.writeFailed = true;
 }
 
-Translation ReportFileError() {
+// Closes what is open and shows the File Error screen, whose key stays for
+// the menu; returns outcome.
+Translation ReportFileError(Translation outcome = Translation::FileError) {
     CloseStreams();
-    Stop = true;
     MessageBox(FileErrorText, "File Error");
-    return Result = Translation::FileError;
+    return outcome;
 }
 
 // The next character, read and stepped back over. When the buffer holds it
@@ -119,11 +126,11 @@ Translation ReportFileError() {
 inline void DoLookAhead() {
     int waiting = fpeekc(hInFile);
     if (waiting != EOF) {
-        LookAhead = static_cast<char>(waiting);
-        LookAheadResult = 1;
+        Run.lookAhead = static_cast<char>(waiting);
+        Run.lookAheadResult = 1;
         return;
     }
-    LookAheadResult = _lread(hInFile, &LookAhead, 1);
+    Run.lookAheadResult = _lread(hInFile, &Run.lookAhead, 1);
     _llseek(hInFile, -1, 1);
 }
 
@@ -145,82 +152,73 @@ void ConvertBidLine() {
         char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
         std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
         if (WriteToFile(hOutFile, Transmit, PrefixLength + length + SuffixLength) != 0)
-            WriteFailed = true;
-        if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) WriteFailed = true;
+            Run.writeFailed = true;
+        if (WriteToFile(hOutFile, WaitLine, sizeof WaitLine - 1) != 0) Run.writeFailed = true;
     }
     DoLookAhead();
 }
 
 // Hands the script to the compiler, which runs in place of this program.
 // Returns only when the compiler could not be started, after telling so.
-void CompileStep() {
+Translation CompileStep() {
     StatusLine("Compiling...", "This procedure only runs DOS compilers!");
     execl(CompileFile, CompileFile, OutputFile, static_cast<char*>(nullptr));
-    NoteFailure("the compiler %s could not be started: %s", CompileFile, std::strerror(errno));
-    Result = Translation::CompilerNotStarted;
-    Stop = true;
+    NoteFailure("the compiler %s could not be started: %s", CompileFile, ErrorText(errno));
     MessageBox(FileErrorText, "File Error");
+    return Translation::CompilerNotStarted;
 }
 
-// Writes the footer and closes both streams; false when the run ended on a
-// message screen.
-bool Finish() {
+// Writes the footer, closes both streams and compiles when CompileYN is 1.
+// Finished once the "Finished!" screen is shown; any other outcome ended on
+// a message screen.
+Translation Finish() {
     StatusLine("Adding footer to output file...", "This is the last step.");
     for (const char* line : FooterLines) Write(line);
     // This also catches a read error of the bid sheet, which would otherwise
     // pass for its end.
-    if (!CloseStreams()) {
-        ReportFileError();
-        return false;
-    }
-    if (CompileYN == 1) {
-        CompileStep();
-        return false;
-    }
+    if (!CloseStreams()) return ReportFileError();
+    if (CompileYN == 1) return CompileStep();
     StatusLine("Finished!", "Exiting this window.");
-    Stop = true;
+    return Translation::Finished;
+}
+
+// Asks whether to go on; input that ends at this prompt answers no.
+bool PausePrompt() {
+    StatusLine("Processed Paused", "Do you want to continue [Y/N]?");
+    if (!ReadYesNo()) return false;
+    StatusLine("Resuming...", "Resuming previous action before pause.");
     return true;
 }
 
-// Input that ends at this prompt answers no: a run still going is aborted.
-void PausePrompt(bool finished) {
-    StatusLine("Processed Paused", "Do you want to continue [Y/N]?");
-    if (ReadYesNo()) {
-        StatusLine("Resuming...", "Resuming previous action before pause.");
-        return;
-    }
-    if (!finished) {
-        CloseStream(hInFile);
-        CloseStream(hOutFile);  // a script without its footer is incomplete anyway
-        Result = Translation::Aborted;
-    }
-    Stop = true;
+// N at the pause prompt: the script stays without its footer, incomplete.
+Translation Abort() {
+    CloseStream(hInFile);
+    CloseStream(hOutFile);
+    return Translation::Aborted;
 }
 
 }  // namespace
 
 Translation Translate() {
     ForgetFailures();
-    Stop = false;
-    WriteFailed = false;
-    Result = Translation::Finished;
+    ResetRun();
+    if (NoteTooLongSettings()) return ReportFileError(Translation::SettingTooLong);
     if (!OpenStreams()) return ReportFileError();
     StatusLine("Writing Header To File...", "This puts a header on the ASP.");
     for (const char* line : HeaderLines) Write(line);
     DoLookAhead();
     StatusLine("Converting File...", "This converts input to ASP.");
-    while (!Stop) {
-        bool finished = LookAheadResult < 1;
-        if (finished) {
-            // A message screen leaves its key for the menu, not for the prompt.
-            if (!Finish()) return Result;
-        } else {
-            ConvertBidLine();
-            if (WriteFailed) return ReportFileError();
-        }
-        if (kbhit()) PausePrompt(finished);
+    // The keyboard is tested after every bid line, and once more after the
+    // "Finished!" screen, where either answer ends the run as it is.
+    while (Run.lookAheadResult >= 1) {
+        ConvertBidLine();
+        if (Run.writeFailed) return ReportFileError();
+        if (kbhit() && !PausePrompt()) return Abort();
     }
-    return Result;
+    // A message screen leaves its key for the menu, not for the prompt.
+    Translation outcome = Finish();
+    if (outcome == Translation::Finished && kbhit()) PausePrompt();
+    return outcome;
 }
 
 }  // namespace parvane

@@ -1,7 +1,7 @@
 // The bid-sheet translator.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/platform.h"
 
 namespace parvane {
 
@@ -15,11 +15,14 @@ enum class Translation {
     Aborted,             // N at the pause prompt, or input ended there
     FileError,           // a file could not be opened, read or written, or would be destroyed
     CompilerNotStarted,  // the script is complete, the compiler could not be started
+    SettingTooLong,      // a path setting was too long to be used; no file was opened
 };
 
 // Turns the bid sheet at InputFile into the script at OutputFile, then hands
 // the script to the compiler when CompileYN is 1; does not return when the
-// compiler started. What failed is noted (NoteFailure) for the batch run.
+// compiler started. A path setting that is too long to be used
+// (InputFileTooLong, ...) stops the run before any file is opened. What
+// failed is noted (NoteFailure) for the batch run.
 Translation Translate();
 
 }  // namespace parvane

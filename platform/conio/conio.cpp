@@ -22,25 +22,43 @@ ConsoleDevice* g_installed = nullptr;  // nullptr: the system's console
 ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
 
 // kbhit's throttle (see KbhitLookMs): whether the next test asks the device
-// whatever the time, and when it was last asked.
+// whatever the time, when it was last asked, when the clock was last read,
+// and how many tests to answer from the counter alone after a reading.
 bool g_look_now = true;
 unsigned long long g_last_look_ms = 0;
+unsigned long long g_last_clock_ms = 0;
+int g_quiet_span = 0;
 
 // Called by every console call but kbhit: keys may have come meanwhile (or
 // the call waited for them), so the next test asks the device.
 void LookNextTime() {
     detail::QuietTests = 0;
+    g_quiet_span = 0;
     g_look_now = true;
 }
 
 // The test asks the device on its first call after other console calls, or
 // once the look interval has passed.
-bool TimeToLook() {
-    unsigned long long now = SystemClockMs();
+bool TimeToLook(unsigned long long now) {
     if (!g_look_now && now - g_last_look_ms < KbhitLookMs) return false;
     g_look_now = false;
     g_last_look_ms = now;
     return true;
+}
+
+// While the clock stands still between two readings, tests come quickly:
+// the span of tests that skip it doubles, up to KbhitTestsPerClockRead - 1.
+// Once it has moved, every test reads it again, so that slow tests (a line
+// that takes long) each look as soon as the interval has passed.
+void SpaceClockReadings(unsigned long long now) {
+    if (now == g_last_clock_ms) {
+        g_quiet_span = 2 * g_quiet_span + 1;
+        if (g_quiet_span > KbhitTestsPerClockRead - 1) g_quiet_span = KbhitTestsPerClockRead - 1;
+    } else {
+        g_quiet_span = 0;
+    }
+    g_last_clock_ms = now;
+    detail::QuietTests = g_quiet_span;
 }
 
 void ToDevice(const char* bytes, std::size_t length) { Device().Write(bytes, length); }
@@ -53,7 +71,7 @@ volatile std::sig_atomic_t g_at_line_start = 1;
 
 void TakeShape() {
     ConsoleDevice& device = Device();
-    g_display.SetShape(device.Columns(), device.Utf8());
+    g_display.SetShape(device.Columns(), device.GlyphForm());
     g_shape_known = true;
 }
 
@@ -74,7 +92,7 @@ void Redraw() {
 }
 
 void RedrawIfLost() {
-    if (Device().ScreenLost()) Redraw();
+    if (Device().TakeScreenLost()) Redraw();
 }
 
 // Set when the device told that its input has ended; the device is not
@@ -114,43 +132,47 @@ int printf(const char* format, ...) {
 int getch() {
     LookNextTime();
     while (!g_input_ended) {
-        int key = Device().ReadKey();
+        keys::KeyRead read = Device().ReadKey();
         RedrawIfLost();
-        if (key >= 0) return key;
-        if (key == ConsoleDevice::Ended) g_input_ended = true;
+        if (read.IsKey()) return read.Code();
+        if (read.IsEnded()) g_input_ended = true;
     }
     return EOF;
 }
 
 int detail::KbhitSlowly() {
-    if (Device().ScreenLost()) {
+    if (Device().TakeScreenLost()) {
         Redraw();
         LookNextTime();
     }
-    if (TimeToLook() && Device().KeyWaiting()) {
+    unsigned long long now = Device().ClockMs();
+    if (TimeToLook(now) && Device().KeyWaiting()) {
         // The key stays until it is read: the next test asks again and sees
         // it too.
         g_look_now = true;
         return 1;
     }
-    QuietTests = KbhitTestsPerClockRead - 1;
+    SpaceClockReadings(now);
     return 0;
 }
 
 int kbwait() {
     LookNextTime();
     while (!g_input_ended) {
-        if (!Device().WaitKey()) {
-            g_input_ended = true;
-            break;
-        }
-        if (!Device().ScreenLost()) return 0;
-        Redraw();
+        keys::KeyWait wait = Device().WaitKey();
+        RedrawIfLost();
+        if (wait == keys::KeyWait::KeyWaiting) return 0;
+        if (wait == keys::KeyWait::Ended) g_input_ended = true;
     }
     return EOF;
 }
 
 bool InputEnded() { return g_input_ended; }
+
+bool NoMoreKeys() {
+    if (!g_input_ended && Device().NoMoreKeys()) g_input_ended = true;
+    return g_input_ended;
+}
 
 void sound(unsigned hertz) {
     LookNextTime();

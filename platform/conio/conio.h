@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/conio/display.h"
 #include "platform/conio/keys.h"
 
 namespace dos {
@@ -34,8 +35,10 @@ int getch();
 
 // How kbhit spaces its questions to the device, which may cost a system
 // call each: the first test after any other console call asks; after that
-// the device is asked at most once per KbhitLookMs, and the clock is read
-// only at every KbhitTestsPerClockRead-th test.
+// the device is asked at most once per KbhitLookMs of the device's clock.
+// The clock is read at every test while tests come a millisecond or more
+// apart, and at most at every KbhitTestsPerClockRead-th while they come
+// faster, so that a loop that tests once per line stays cheap.
 constexpr unsigned KbhitLookMs = 10;
 constexpr int KbhitTestsPerClockRead = 16;
 
@@ -49,8 +52,9 @@ int KbhitSlowly();
 // Non-zero when a key is waiting; returns at once and consumes nothing.
 // Keys that came before the first test after other console calls are seen
 // by it; a key that arrives while the program tests again and again is seen
-// within KbhitLookMs and KbhitTestsPerClockRead tests. Inline, as a loop may
-// test once per line.
+// at the latest by the first test KbhitLookMs and a millisecond after it
+// came, and by the very next test when tests come KbhitLookMs or more
+// apart. Inline, as a loop may test once per line.
 inline int kbhit() {
     if (detail::QuietTests > 0) {
         --detail::QuietTests;
@@ -63,10 +67,16 @@ inline int kbhit() {
 // Returns 0 then, or EOF when standard input has ended instead.
 int kbwait();
 
-// True once getch or kbwait has found that standard input has ended: no key
+// True once getch, kbwait or NoMoreKeys has found that standard input has ended: no key
 // will come any more. A loop that reads keys ends then, and so does the
 // program, with the status its state gives.
 bool InputEnded();
+
+// True when no key will come any more: input has ended, or the device finds
+// its keys at their end now (a file of keys read to the end). Returns at
+// once, for a loop that waits for something else and tests for keys
+// between; from then on InputEnded() is true as well.
+bool NoMoreKeys();
 
 void sound(unsigned hertz);
 void delay(unsigned milliseconds);
@@ -76,38 +86,41 @@ void nosound();
 // used unless another one is installed; tests install a scripted one.
 class ConsoleDevice {
 public:
-    // What ReadKey returns when it stopped waiting because the screen was
-    // lost, before a key came.
-    static constexpr int NoKey = -1;
-    // What ReadKey returns when standard input has ended.
-    static constexpr int Ended = -2;
-
     virtual ~ConsoleDevice() = default;
-    // Bytes made by the display: printable ASCII, UTF-8 glyphs when Utf8(),
-    // LF, CR, BS and BEL, and, when Columns() is not 0, the cursor sequences
-    // "ESC [ A" (up one row) and "ESC [ n G" (to column n, from 1).
+    // Bytes made by the display: printable ASCII, the glyphs of
+    // GlyphForm(), LF, CR, BS and BEL, and, when Columns() is not 0, the
+    // cursor sequences "ESC [ A" (up one row) and "ESC [ n G" (to column n,
+    // from 1).
     virtual void Write(const char* text, std::size_t length) = 0;
     virtual void Clear() = 0;
-    // Blocks for a key and returns it, NoKey when the screen was lost first,
-    // or Ended when input has ended.
-    virtual int ReadKey() = 0;
+    // Blocks for a key and returns it; or returns that the screen was lost
+    // first, or that input has ended (and then at every later call).
+    virtual keys::KeyRead ReadKey() = 0;
     // Whether a key is there now; returns at once. It may cost a system
     // call: kbhit spaces the calls.
     virtual bool KeyWaiting() = 0;
-    // Blocks until KeyWaiting(), or until the screen was lost; false when
-    // input has ended instead.
-    virtual bool WaitKey() = 0;
+    // Blocks until a key is there, and reads nothing; or returns that the
+    // screen was lost first, or that input has ended.
+    virtual keys::KeyWait WaitKey() = 0;
+    // True when no key will come any more (the file of keys is at its end);
+    // returns at once.
+    virtual bool NoMoreKeys() { return false; }
     virtual void Tone(unsigned hertz) = 0;  // 0 ends the tone
     virtual void Sleep(unsigned milliseconds) = 0;
+    // A steady clock in milliseconds, by which kbhit spaces its questions:
+    // read every few tests, so it must be cheap; a few milliseconds coarse
+    // is enough.
+    virtual unsigned long long ClockMs() = 0;
 
     // The screen's width in columns, asked at every clear and redraw; 0 when
     // the output is no screen that wraps (a file, a pipe, a dumb terminal).
     virtual int Columns() { return 0; }
-    // Whether glyphs may go out as UTF-8.
-    virtual bool Utf8() { return false; }
-    // True once after the screen's content was lost (the program resumed
-    // after a stop, the window was resized): the console then draws it again.
-    virtual bool ScreenLost() { return false; }
+    // How bytes from files and keys that are no printable ASCII go out.
+    virtual Glyphs GlyphForm() { return Glyphs::Ascii; }
+    // Whether the screen's content was lost since the last call (the
+    // program resumed after a stop, the window was resized): true once,
+    // as the call takes the news. The console then draws the screen again.
+    virtual bool TakeScreenLost() { return false; }
 };
 
 // Installs a device (nullptr goes back to the system's console) and returns

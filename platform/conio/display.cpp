@@ -50,9 +50,9 @@ std::uint16_t GlyphOf(unsigned char byte) {
     return HighGlyphs[byte - 0x80];
 }
 
-void Display::SetShape(int columns, bool utf8) {
+void Display::SetShape(int columns, Glyphs glyphs) {
     columns_ = columns > 0 ? columns : 0;
-    utf8_ = utf8;
+    glyphs_ = glyphs;
 }
 
 void Display::Text(const char* text, std::size_t length) {
@@ -134,10 +134,11 @@ void Display::Glyph(unsigned char byte) {
         column_ = 0;
         ++wrapped_rows_;
     }
-    if (IsPrintableAscii(byte)) {
+    bool control = byte < 0x80;  // a control or DEL, as it is no printable ASCII
+    if (IsPrintableAscii(byte) || (glyphs_ == Glyphs::Cp437Text && !control)) {
         char c = static_cast<char>(byte);
         Put(&c, 1);
-    } else if (utf8_) {
+    } else if (glyphs_ == Glyphs::Utf8Screen || (glyphs_ == Glyphs::Utf8Text && !control)) {
         unsigned char encoded[4];
         std::size_t length = keys::EncodeUtf8(GlyphOf(byte), encoded);
         Put(reinterpret_cast<const char*>(encoded), length);

@@ -2,8 +2,8 @@
 // display turns the program's text and data into terminal bytes:
 //   - data bytes never act on the terminal: every byte shows as one column,
 //     printable ASCII as itself, every other byte (controls, DEL, bytes above
-//     127) as its glyph of code page 437, the DOS screen's character set,
-//     sent as UTF-8, or as '?' when the terminal takes no UTF-8;
+//     127) as its glyph of code page 437, the DOS screen's character set, in
+//     the form the output takes (see Glyphs);
 //   - it knows the cursor's column, so a backspace at the start of a wrapped
 //     row goes to the last column of the row above, as DOS did;
 //   - it keeps what was shown since the last clear (up to KeptUnits units,
@@ -20,6 +20,18 @@ namespace dos {
 // (a control, DEL, or above 127); NUL shows as a space.
 std::uint16_t GlyphOf(unsigned char byte);
 
+// How a data byte that is no printable ASCII goes out. A screen shows every
+// byte as its glyph; output that is no screen (a file, a pipe) gets '?' for
+// a control or DEL, whatever the system, so that no data byte breaks a line,
+// marks a screen or acts on what reads the text later, and a byte above 127
+// as its glyph in the output's character set.
+enum class Glyphs {
+    Utf8Screen,  // a screen that takes UTF-8: each byte's glyph in UTF-8
+    Utf8Text,    // no screen, UTF-8: '?' for controls, above 127 the glyph in UTF-8
+    Cp437Text,   // no screen, code page 437: '?' for controls, above 127 the byte itself
+    Ascii,       // a screen or text without either: '?' for each
+};
+
 class Display {
 public:
     using Sink = void (*)(const char* bytes, std::size_t length);
@@ -33,8 +45,8 @@ public:
     Display& operator=(const Display&) = delete;
 
     // The screen's width in columns (0: not known, so no wrap is followed
-    // and no cursor sequence is sent) and whether it takes UTF-8.
-    void SetShape(int columns, bool utf8);
+    // and no cursor sequence is sent) and how glyphs go out.
+    void SetShape(int columns, Glyphs glyphs);
 
     // The program's own text: line feed, carriage return and backspace
     // move the cursor, bell rings; every other byte shows as data does.
@@ -52,7 +64,6 @@ public:
     // Hands the bytes made so far to the sink.
     void Flush();
 
-    int Column() const { return column_; }
     // The cursor stands in the first column and no wrap is pending.
     bool AtLineStart() const { return column_ == 0 && !pending_wrap_; }
 
@@ -72,7 +83,7 @@ private:
 
     Sink sink_;
     int columns_ = 0;
-    bool utf8_ = false;
+    Glyphs glyphs_ = Glyphs::Ascii;
 
     // Where the cursor stands: a column, and whether the last column has
     // just been written (the terminal wraps at the next glyph, not now).

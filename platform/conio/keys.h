@@ -1,18 +1,18 @@
 // The keys of a DOS keyboard as every system's console side hands them over,
 // and the small pieces that the sides share to get there: the codes the
 // program compares with, the scan codes of the cursor and function keys
-// (each arrives as 0 and then its scan code), the meaning of a byte of
-// piped or redirected keys, a queue of decoded keys, and the UTF-8 form of
-// a character.
+// (each arrives as 0 and then its scan code), what a read of or a wait for
+// a key gives, the meaning of a byte of piped or redirected keys, a queue
+// of keys, and the UTF-8 form of a character.
 #pragma once
 
 #include <cstddef>
 
 namespace dos::keys {
 
-constexpr int Backspace = 8;
-constexpr int Enter = 13;
-constexpr int Esc = 27;
+constexpr unsigned char Backspace = 8;
+constexpr unsigned char Enter = 13;
+constexpr unsigned char Esc = 27;
 
 // DOS scan codes of the cursor and function keys.
 // clang-format off
@@ -23,14 +23,41 @@ enum Scan {
 };
 // clang-format on
 
-// The code a byte of keys stands for: a line feed is Enter (the line end of
-// piped keys, or Enter typed before the terminal was raw), 127 is Backspace,
-// every other byte itself.
-constexpr int ByteKey(unsigned char byte) {
-    if (byte == '\n') return Enter;
-    if (byte == 127) return Backspace;
-    return byte;
-}
+// What reading a key gives: a key with its code, or no key, because the
+// screen was lost before one came (the console draws it again and reads
+// on) or because the input has ended. A type of its own, so that neither
+// can pass for a key code, nor for getch's EOF.
+class KeyRead {
+public:
+    static constexpr KeyRead Key(unsigned char code) { return KeyRead(Outcome::Key, code); }
+    static constexpr KeyRead ScreenLost() { return KeyRead(Outcome::ScreenLost, 0); }
+    static constexpr KeyRead Ended() { return KeyRead(Outcome::Ended, 0); }
+
+    constexpr bool IsKey() const { return outcome_ == Outcome::Key; }
+    constexpr bool IsScreenLost() const { return outcome_ == Outcome::ScreenLost; }
+    constexpr bool IsEnded() const { return outcome_ == Outcome::Ended; }
+    // The key's code, 0 to 255; 0 for the outcomes that are no key.
+    constexpr unsigned char Code() const { return code_; }
+
+    friend constexpr bool operator==(KeyRead, KeyRead) = default;
+
+private:
+    enum class Outcome : unsigned char { Key, ScreenLost, Ended };
+    constexpr KeyRead(Outcome outcome, unsigned char code) : outcome_(outcome), code_(code) {}
+
+    Outcome outcome_;
+    unsigned char code_;
+};
+
+// What waiting for a key gives: a key is there (and not read yet), or the
+// screen was lost first, or the input has ended.
+enum class KeyWait { KeyWaiting, ScreenLost, Ended };
+
+// The key a byte of piped or redirected keys stands for: every byte is one
+// key, itself, but a line feed is Enter, so that a file of lines is a file
+// of Enters. No byte is decoded further: Esc is Esc, 127 is 127 (no
+// Backspace, as DOS read it), 0 is the prefix of an extended key.
+constexpr unsigned char RedirectedKey(unsigned char byte) { return byte == '\n' ? Enter : byte; }
 
 // Decoded keys waiting to be read, oldest first. A key pushed into a full
 // ring is dropped, as a full DOS keyboard buffer drops it.
@@ -38,24 +65,23 @@ template <std::size_t Size>
 class KeyRing {
 public:
     bool Empty() const { return count_ == 0; }
-    std::size_t Count() const { return count_; }
     std::size_t Room() const { return Size - count_; }
 
-    void Push(int code) {
+    void Push(unsigned char code) {
         if (count_ == Size) return;
         codes_[(head_ + count_) % Size] = code;
         ++count_;
     }
     // The oldest key; only when not Empty().
-    int Pop() {
-        int code = codes_[head_];
+    unsigned char Pop() {
+        unsigned char code = codes_[head_];
         head_ = (head_ + 1) % Size;
         --count_;
         return code;
     }
 
 private:
-    int codes_[Size] = {};
+    unsigned char codes_[Size] = {};
     std::size_t head_ = 0;
     std::size_t count_ = 0;
 };

@@ -17,11 +17,6 @@ ConsoleDevice& SystemConsole();
 void SystemSuspend();
 void SystemResume();
 
-// A steady clock in milliseconds, for spacing kbhit's questions to the
-// device: read every few tests, so it must be cheap; a few milliseconds
-// coarse is enough.
-unsigned long long SystemClockMs();
-
 // ---- What the console functions provide to it.
 
 // True when the cursor stands at the start of a line, so that a way out of

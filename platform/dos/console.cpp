@@ -1,8 +1,8 @@
 // The console on DOS: keys as the BIOS delivers them (an extended key is 0
 // and then its scan code, so nothing needs decoding), text through DOS
 // standard output, the tone through the PC speaker. Redirected input is a
-// file of key bytes; redirected output receives the screens' texts, a form
-// feed for each new screen.
+// file of key bytes (keys::RedirectedKey); redirected output receives the
+// screens' texts, a form feed for each new screen, lines ended CR LF.
 #include "platform/conio/system.h"
 
 #include "platform/conio/display.h"
@@ -60,15 +60,21 @@ public:
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
-    int ReadKey() override;
+    keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
-    bool WaitKey() override;
+    bool NoMoreKeys() override;
+    keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
+    // The BIOS clock: coarse, but read from memory without a call of DOS.
+    unsigned long long ClockMs() override {
+        return static_cast<unsigned long long>(::rawclock()) * MsPerTick;
+    }
     int Columns() override { return screen_ ? ::ScreenCols() : 0; }
     // The DOS screen shows every byte as its glyph: the display's UTF-8 is
-    // turned back into those bytes here.
-    bool Utf8() override { return screen_; }
+    // turned back into those bytes here. Redirected output gets the bytes
+    // above 127 as they are, the code page's own.
+    Glyphs GlyphForm() override { return screen_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text; }
 
 private:
     void WriteRun(const char* text, std::size_t length);
@@ -186,7 +192,7 @@ void DosConsole::Clear() {
         WriteOut("\f", 1);
 }
 
-int DosConsole::ReadKey() {
+keys::KeyRead DosConsole::ReadKey() {
     ActOnBreak();
     if (keyboard_) {
         // DOS's wait for a key would hide a Ctrl-Break: the program waits.
@@ -194,12 +200,12 @@ int DosConsole::ReadKey() {
         int key = ::getch();
         // Ctrl-C read as a key: DOS's direct input doesn't act on it.
         if (key == CtrlC) std::raise(SIGINT);
-        return key;
+        return keys::KeyRead::Key(static_cast<unsigned char>(key));
     }
     unsigned char byte = 0;
-    if (::read(StandardInput, &byte, 1) != 1) return Ended;
+    if (::read(StandardInput, &byte, 1) != 1) return keys::KeyRead::Ended();
     ++keys_read_;
-    return keys::ByteKey(byte);
+    return keys::KeyRead::Key(keys::RedirectedKey(byte));
 }
 
 // DOS says a key is waiting at the end of a redirected file: for a file
@@ -216,16 +222,23 @@ bool DosConsole::KeyWaiting() {
     return keys_read_ < keys_length_;
 }
 
-bool DosConsole::WaitKey() {
-    if (!keyboard_) return KeyWaiting();
-    // Gives the time away while waiting: under a multitasker (Windows,
-    // DOSBox, OS/2) the program then uses no processor.
+// A file of keys read to its end holds none more; the keyboard and a device
+// without a length always may.
+bool DosConsole::NoMoreKeys() {
+    return !keyboard_ && keys_length_ >= 0 && keys_read_ >= keys_length_;
+}
+
+// Gives the time away while waiting: under a multitasker (Windows, DOSBox,
+// OS/2) the program then uses no processor. A file of keys holds its next
+// key already or none more: its end is the end of input.
+keys::KeyWait DosConsole::WaitKey() {
+    if (!keyboard_) return KeyWaiting() ? keys::KeyWait::KeyWaiting : keys::KeyWait::Ended;
     while (!::kbhit()) {
         ActOnBreak();
         __dpmi_yield();
     }
     ActOnBreak();  // the BIOS's Ctrl-Break key (0), which DOS drops
-    return true;
+    return keys::KeyWait::KeyWaiting;
 }
 
 // Ctrl-C and Ctrl-Break: the tone ends, the line is ended, and the program
@@ -261,10 +274,5 @@ ConsoleDevice& SystemConsole() {
 void SystemSuspend() { ::sound(0); }
 
 void SystemResume() {}
-
-// The BIOS clock: coarse, but read from memory without a call of DOS.
-unsigned long long SystemClockMs() {
-    return static_cast<unsigned long long>(::rawclock()) * MsPerTick;
-}
 
 }  // namespace dos

@@ -1,13 +1,14 @@
 // Questions about files on DOS, answered by full names: DOS has no file
 // numbers, but it spells every name one way (drive, folders from the root,
 // short form), so two names are one file when their full names match. Then
-// the steps of replacing a file, as far as DOS has them.
+// the lock, and the steps of replacing a file, as far as DOS has them.
 #include "platform/dosfile/files.h"
 
 #include <dos.h>
 #include <io.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "platform/dos/msdos.h"
+#include "platform/dosfile/aside.h"
 
 namespace dos::files {
 
@@ -48,67 +50,45 @@ bool SameFileName(const char* a, const char* b) {
 
 }  // namespace dos::files
 
-// ---------------------------------------------------------------- replacing a file
+// ---------------------------------------------------------------- the lock
 //
-// DOS: a region lock where SHARE is loaded, the commit of a handle, the
-// file attributes, and renames by way of a name aside.
+// DOS: a region lock where SHARE (or a network redirector) is loaded, of
+// the region the Windows side locks too (files.h).
 
 namespace dos::files {
 
 namespace {
 
-// How long Lock waits between tries while another holds the lock (DOS
-// locks don't wait), in milliseconds.
-constexpr unsigned LockPause = 10;
-
 // DOS's answer when no SHARE is loaded: the function does not exist.
 constexpr int NoShare = EINVAL;
+
+}  // namespace
+
+LockState TryLock(FILE* stream) {
+    int handle = Descriptor(stream);
+    if (::lock(handle, LockOffset, LockLength) == 0) {
+        msdos::RememberLock(handle);
+        return LockState::Locked;
+    }
+    if (errno == NoShare) return LockState::Locked;  // no lock to take
+    return errno == EACCES ? LockState::Busy : LockState::Failed;
+}
+
+}  // namespace dos::files
+
+// ---------------------------------------------------------------- replacing a file
+//
+// DOS: the commit of a handle, the file attributes, and renames by way of a
+// name aside (aside.h). DOS has no links, and its names need no
+// conversion: a real name is the name as given.
+
+namespace dos::files {
+
+namespace {
 
 // The attributes a replacing file takes over from the file it replaces.
 // The archive bit is the new file's own: it has just been written.
 constexpr unsigned KeptAttributes = _A_HIDDEN | _A_SYSTEM;
-
-}  // namespace
-
-// Without SHARE there is no lock to take: one program runs at a time.
-bool Lock(FILE* stream) {
-    int handle = Descriptor(stream);
-    for (;;) {
-        if (::lock(handle, msdos::LockOffset, msdos::LockLength) == 0) {
-            msdos::RememberLock(handle);
-            return true;
-        }
-        if (errno == NoShare) return true;
-        if (errno != EACCES) return false;
-        ::delay(LockPause);
-    }
-}
-
-bool FlushToDisk(FILE* stream) { return fflush(stream) == 0 && ::fsync(Descriptor(stream)) == 0; }
-
-// DOS keeps attributes, not permission bits.
-bool CopyFileMode(FILE* made, FILE* model) {
-    if (model == nullptr) return true;
-    const char* from = msdos::OpenName(Descriptor(model));
-    const char* to = msdos::OpenName(Descriptor(made));
-    if (from == nullptr || to == nullptr) return false;
-    unsigned attributes = 0;
-    if (::_dos_getfileattr(from, &attributes) != 0) return false;
-    unsigned kept = attributes & KeptAttributes;
-    if (kept == 0) return true;
-    unsigned own = 0;
-    return ::_dos_getfileattr(to, &own) == 0 && ::_dos_setfileattr(to, own | kept) == 0;
-}
-
-// DOS has no links: every name is where its file lies.
-bool ResolveLinks(const char* path, char* real, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(real, path, length + 1);
-    return true;
-}
-
-namespace {
 
 // Where the old file stands aside while the new one takes its name: the
 // same name with the extension "~" and the first two letters of its own
@@ -134,61 +114,117 @@ bool AsideName(const char* path, char* aside, std::size_t size) {
     return true;
 }
 
-}  // namespace
+// A name of the aside protocol: a fixed buffer, as DOS names are short.
+struct DosName {
+    char text[PathLimit];
+};
 
-// DOS renames only to a free name: the old file stands aside first, the
-// new one takes its name, then the old one goes. A crash between the steps
-// leaves the old file aside, and the next OpenReplaceable puts it back.
-bool Replace(const char* from, const char* to) {
-    char aside[PathLimit];
-    if (!AsideName(to, aside, sizeof aside)) {
+// The steps of the replace through a name aside. DOS renames only to a free
+// name, and no other handle keeps a name busy: a step is done or failed.
+struct Aside {
+    using Name = DosName;
+    static bool AsideName(const Name& name, Name& aside) {
+        if (files::AsideName(name.text, aside.text, sizeof aside.text)) return true;
         errno = ENAMETOOLONG;
         return false;
     }
-    if (!::__file_exists(from)) {
-        errno = ENOENT;
+    static bool Exists(const Name& name) { return ::__file_exists(name.text) != 0; }
+    static aside::Step Move(const Name& from, const Name& to) {
+        return ::_rename(from.text, to.text) == 0 ? aside::Step::Done : aside::Step::Failed;
+    }
+    static aside::Step Remove(const Name& name) {
+        return ::remove(name.text) == 0 || errno == ENOENT ? aside::Step::Done
+                                                           : aside::Step::Failed;
+    }
+    static std::uint64_t NowMs() {
+        return static_cast<std::uint64_t>(::uclock()) * 1000 / UCLOCKS_PER_SEC;
+    }
+    static void Pause() { ::delay(1); }
+};
+
+// The name as the aside protocol takes it; false (ENAMETOOLONG) when it
+// doesn't fit.
+bool NameOf(const char* path, DosName& name) {
+    std::size_t length = std::strlen(path);
+    if (length >= sizeof name.text) {
+        errno = ENAMETOOLONG;
         return false;
     }
-    // One left by a killed replace is older than the file at to.
-    if (::__file_exists(aside) && ::remove(aside) != 0) return false;
-    bool had_old = ::__file_exists(to);
-    if (had_old && ::_rename(to, aside) != 0) return false;
-    if (::_rename(from, to) != 0) {
-        int failure = errno;
-        if (had_old) ::_rename(aside, to);
-        errno = failure;
-        return false;
-    }
-    if (had_old) ::remove(aside);
+    std::memcpy(name.text, path, length + 1);
     return true;
+}
+
+}  // namespace
+
+bool FlushToDisk(FILE* stream) { return fflush(stream) == 0 && ::fsync(Descriptor(stream)) == 0; }
+
+// DOS keeps attributes, not permission bits.
+bool CopyFileMode(FILE* made, FILE* model) {
+    if (model == nullptr) return true;
+    const char* from = msdos::OpenName(Descriptor(model));
+    const char* to = msdos::OpenName(Descriptor(made));
+    if (from == nullptr || to == nullptr) return false;
+    unsigned attributes = 0;
+    if (::_dos_getfileattr(from, &attributes) != 0) return false;
+    unsigned kept = attributes & KeptAttributes;
+    if (kept == 0) return true;
+    unsigned own = 0;
+    return ::_dos_getfileattr(to, &own) == 0 && ::_dos_setfileattr(to, own | kept) == 0;
+}
+
+// DOS has no links: every name is where its file lies.
+bool ResolveLinks(const char* path, char* real, std::size_t size) {
+    std::size_t length = std::strlen(path);
+    if (length >= size) return false;
+    std::memcpy(real, path, length + 1);
+    return true;
+}
+
+std::size_t DirectoryLength(const char* real) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; real[i]; ++i)
+        if (real[i] == '\\' || real[i] == '/' || real[i] == ':') length = i + 1;
+    return length;
+}
+
+bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
+
+// DOS has no file numbers; the settings file's temporary name needs none.
+bool Identity(FILE*, std::uint64_t* identity) {
+    *identity = 0;
+    return true;
+}
+
+bool Replace(const char* from, const char* to) {
+    DosName source, target;
+    return NameOf(from, source) && NameOf(to, target) && aside::Replace<Aside>(source, target);
 }
 
 // What a killed store left: a file, removed (read-only too: DOS removes
 // none of those); anything else (a directory, a device) stays, and the
 // caller hears so.
-bool RemoveLeftover(const char* path) {
+bool RemoveLeftover(const char* real) {
     struct ::stat info;
-    if (::stat(path, &info) != 0) return errno == ENOENT;
+    if (::stat(real, &info) != 0) return errno == ENOENT;
     if (!S_ISREG(info.st_mode)) {
         errno = EEXIST;
         return false;
     }
     unsigned attributes = 0;
-    if (::_dos_getfileattr(path, &attributes) == 0 && (attributes & _A_RDONLY) != 0)
-        ::_dos_setfileattr(path, attributes & ~static_cast<unsigned>(_A_RDONLY));
-    return ::remove(path) == 0 || errno == ENOENT;
+    if (::_dos_getfileattr(real, &attributes) == 0 && (attributes & _A_RDONLY) != 0)
+        ::_dos_setfileattr(real, attributes & ~static_cast<unsigned>(_A_RDONLY));
+    return ::remove(real) == 0 || errno == ENOENT;
 }
 
-FILE* OpenReplaceable(const char* path, const char* mode) {
-    FILE* stream = fopen(path, mode);
-    char aside[PathLimit];
-    if (stream != nullptr || errno != ENOENT || !AsideName(path, aside, sizeof aside))
-        return stream;
-    if (!::__file_exists(aside) || ::_rename(aside, path) != 0) {
+FILE* OpenReplaceable(const char* real, const char* mode) {
+    FILE* stream = OpenReal(real, mode);
+    if (stream != nullptr || errno != ENOENT) return stream;
+    DosName name;
+    if (!NameOf(real, name) || !aside::Recover<Aside>(name)) {
         errno = ENOENT;
         return nullptr;
     }
-    return fopen(path, mode);
+    return OpenReal(real, mode);
 }
 
 }  // namespace dos::files

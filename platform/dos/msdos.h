@@ -24,13 +24,9 @@ const char* OpenName(int handle);
 void RememberName(int handle, const char* path);
 void ForgetName(int handle);
 
-// The byte range that files::Lock locks, far beyond the end of any settings
-// file: DOS locks keep readers out of what they cover.
-constexpr long LockOffset = 0x7FFFFFF0L;
-constexpr long LockLength = 1;
-
-// A lock taken on handle, given back before the handle is closed: DOS
-// leaves what happens to a lock at close undefined.
+// A lock taken on handle (files::LockOffset, LockLength), given back
+// before the handle is closed: DOS leaves what happens to a lock at close
+// undefined.
 void RememberLock(int handle);
 void ReleaseLock(int handle);
 

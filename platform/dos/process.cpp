@@ -1,8 +1,9 @@
-// The DOS side of running another program in place of this one: DJGPP's
-// execv starts it, waits for it and ends this program with its status (DOS
-// can't replace a program), no search of PATH. Only a .EXE, .COM or .BAT
-// is started: execv hands any other name to COMMAND.COM as a command, which
-// would answer "Illegal command" with a status of its own.
+// The DOS side of the process. DJGPP's execv starts a program, waits for it
+// and ends this program with its status (DOS can't replace a program), no
+// search of PATH. Only a .EXE, .COM or .BAT is started: execv hands any
+// other name to COMMAND.COM as a command, which would answer "Illegal
+// command" with a status of its own. Messages name the program in capitals,
+// as DOS tools do, in rows that fit the 80-column screen, in ASCII.
 #include "platform/process/system.h"
 
 #include <process.h>
@@ -10,13 +11,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/conio/conio.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/shortnames.h"
-#include "platform/dosfile/dosfile.h"
 
 namespace dos {
 
@@ -39,25 +37,22 @@ bool IsDosProgram(const char* path) {
 
 }  // namespace
 
-void SystemExec(const char* path, const char* const* arguments) {
+int SystemStart(const char* path, const char* const* arguments) {
     // DOS would start the program its 8.3 name cuts this one to.
-    if (!msdos::NameFitsDrive(path)) {
-        errno = ENAMETOOLONG;
-        return;
-    }
-    if (!IsDosProgram(path)) {
-        errno = ::access(path, F_OK) == 0 ? ENOEXEC : ENOENT;
-        return;
-    }
-    flushall();
-    ConsoleSuspend();
+    if (!msdos::NameFitsDrive(path)) return ENAMETOOLONG;
+    if (!IsDosProgram(path)) return ::access(path, F_OK) == 0 ? ENOEXEC : ENOENT;
     // The compiler meets DOS's own Ctrl-C and critical error handling.
     msdos::ReleaseDosInterrupts();
     ::execv(path, const_cast<char* const*>(arguments));
     int failure = errno;
     msdos::CatchDosInterrupts();
-    ConsoleResume();
-    errno = failure;
+    return failure;
 }
+
+const char* SystemProgramName() { return "PARVANE"; }
+
+int SystemMessageColumns() { return 80; }
+
+bool SystemMessagesUtf8() { return false; }
 
 }  // namespace dos

@@ -2,7 +2,10 @@
 // POSIX-like calls, always opened binary (the streams keep their own CR, LF
 // and Ctrl-Z rules), and the full name of every file opened.
 #include "platform/dosfile/sysfile.h"
+// Before fcntl.h, whose O_TEXT and O_BINARY macros would hide the streams' own.
+#include "platform/dosfile/files.h"
 
+#include <dos.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -67,7 +70,7 @@ void msdos::RememberLock(int handle) {
 
 void msdos::ReleaseLock(int handle) {
     if (!Known(handle) || !g_open[handle].locked) return;
-    ::unlock(handle, LockOffset, LockLength);
+    ::unlock(handle, files::LockOffset, files::LockLength);
     g_open[handle].locked = false;
 }
 
@@ -117,21 +120,12 @@ long Read(Handle file, void* buffer, std::size_t size) {
     return count;
 }
 
-bool Write(Handle file, const void* buffer, std::size_t size) {
-    auto bytes = static_cast<const unsigned char*>(buffer);
+// DOS tells a full disk only by writing fewer bytes than asked.
+long Write(Handle file, const void* buffer, std::size_t size) {
     unsigned critical = msdos::CriticalErrors();
-    while (size > 0) {
-        int n = ::write(Descriptor(file), bytes, size);
-        if (n <= 0) {
-            // DOS writes less than asked when the disk is full.
-            if (n == 0) errno = ENOSPC;
-            msdos::ExplainFailure(critical);
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    long written = ::write(Descriptor(file), buffer, size);
+    if (written < 0) msdos::ExplainFailure(critical);
+    return written;
 }
 
 bool Seek(Handle file, std::int64_t offset) {
@@ -150,7 +144,10 @@ bool Close(Handle file) {
     return ::close(Descriptor(file)) == 0;
 }
 
-bool Remove(const char* path) { return ::unlink(path) == 0; }
+// DOS names need no conversion: real names and stored names are alike.
+bool Remove(const char* path, bool) { return ::unlink(path) == 0; }
+
+void Pause(unsigned milliseconds) { ::delay(milliseconds); }
 
 }  // namespace sys
 

@@ -3,6 +3,7 @@
 // and the rare operations. The system's files are reached only through
 // sysfile.h, so this file is the same on every system.
 #include "platform/dosfile/dosfile.h"
+#include "platform/dosfile/files.h"
 #include "platform/dosfile/sysfile.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ bool FlushOutput(FILE* s) {
     if (!s->writing || s->pos == s->buffer) return true;
     std::size_t length = static_cast<std::size_t>(s->pos - s->buffer);
     bool ok = s->kernel == s->base || sys::Seek(s->handle, s->base);
-    ok = ok && sys::Write(s->handle, s->buffer, length);
+    ok = ok && sys::WriteAll(s->handle, s->buffer, length);
     if (ok) {
         s->kernel = s->base + static_cast<std::int64_t>(length);
     } else {
@@ -131,7 +132,7 @@ long Fill(FILE* s, std::int64_t keep) {
         return -1;
     }
     s->kernel = end;
-    long got = sys::Read(s->handle, s->rend, StreamBufferSize - (length - from));
+    long got = sys::ReadAgainIfInterrupted(s->handle, s->rend, StreamBufferSize - (length - from));
     if (got < 0) {
         s->read_failed = true;
         s->read_errno = errno;
@@ -221,15 +222,15 @@ bool ParseMode(const char* mode, unsigned* flags, bool* text) {
     return true;
 }
 
-}  // namespace
-
-FILE* fopen(const char* path, const char* mode) {
+// fopen, with more open flags.
+FILE* OpenStream(const char* path, const char* mode, unsigned more) {
     unsigned flags = 0;
     bool text = true;
     if (!path || !ParseMode(mode, &flags, &text)) {
         errno = EINVAL;
         return nullptr;
     }
+    flags |= more;
     FILE* s = new (std::nothrow) FILE;
     if (!s) {
         errno = ENOMEM;
@@ -257,6 +258,14 @@ FILE* fopen(const char* path, const char* mode) {
     OpenStreams = s;
     if (!ExitFlushRegistered) ExitFlushRegistered = std::atexit(FlushAtExit) == 0;
     return s;
+}
+
+}  // namespace
+
+FILE* fopen(const char* path, const char* mode) { return OpenStream(path, mode, 0); }
+
+FILE* files::OpenReal(const char* real, const char* mode) {
+    return OpenStream(real, mode, sys::OpenRealName);
 }
 
 int fclose(FILE* s) {

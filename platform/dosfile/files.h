@@ -1,13 +1,24 @@
-// The program's own file helpers, beyond what DOS offers: whether two names
-// mean one file, what kind of file a stream has open, and the steps of
-// replacing a file safely. Each system answers in its own way (POSIX by
-// device and inode, Windows by volume and file index).
+// The program's own file helpers, beyond what DOS offers: what a name or an
+// open stream is (same file? regular file?), the lock a settings store
+// holds, and the steps of replacing a file that must never be torn. The
+// streams' own system side is sysfile.h; these are the questions the
+// program asks beyond streams.
+//
+// Each system answers in its own way (posix/, windows/ and dos/files.cpp):
+// POSIX knows a file by device and inode, Windows by volume and file index,
+// DOS by the full name it spells (drive, folders from the root, short
+// form). What is the same everywhere is written once here: the lock's wait
+// (files.cpp), and the replace through a name aside that Windows and DOS
+// share (aside.h).
 //
 // They live in namespace dos::files and are always called with that
 // qualifier (files::Lock, files::Replace, ...), so that a reader tells them
 // apart from the DOS calls (fopen, unlink), the C library's and the
 // system's own functions of similar names (LockFile, ReplaceFile).
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/dosfile/dosfile.h"
 
@@ -27,65 +38,122 @@ bool SameFileName(const char* a, const char* b);
 
 }  // namespace dos::files
 
+// ---------------------------------------------------------------- the lock
+//
+// A writer that must not be mixed with another holds the file's lock. It
+// keeps out other writers that ask for it, not readers, and ends when the
+// stream is closed or the process ends, however it ends, so that no stale
+// lock can remain.
+
+namespace dos::files {
+
+enum class LockState {
+    Locked,  // this process holds the lock
+    Busy,    // another holds it
+    Failed,  // the system refused it (errno set)
+};
+
+// Asks once for the exclusive lock of the file that stream has open, and
+// never waits. Where the system has no locks (DOS without SHARE) it is
+// Locked: one program runs at a time there.
+LockState TryLock(FILE* stream);
+
+// Asks for the lock until this process holds it or milliseconds have passed
+// (Forever: without a limit). Busy when the time ran out.
+constexpr unsigned Forever = ~0u;
+LockState Lock(FILE* stream, unsigned milliseconds);
+
+// The byte range that the DOS and the Windows side lock, the same on both,
+// so that a DOS copy and a Windows copy of the program storing into one
+// settings file (a DOS box on Windows, a network drive) exclude each other.
+// Both systems' locks keep readers out of what they cover, so it lies far
+// beyond the end of any settings file, at an offset DOS's 32 bits can name.
+constexpr std::uint32_t LockOffset = 0x7FFFFFF0;
+constexpr std::uint32_t LockLength = 1;
+
+}  // namespace dos::files
+
 // ---------------------------------------------------------------- replacing a file
 //
 // What a writer needs to change a file that must never be torn: it writes
 // the whole new file under another name beside it, puts that on the disk and
-// puts it in the old one's place in one step, while holding a lock that
-// keeps other writers waiting. Every reader, and the disk after a crash,
-// then sees the whole old file or the whole new one.
+// puts it in the old one's place in one step, while holding the lock. Every
+// reader, and the disk after a crash, then sees the whole old file or the
+// whole new one.
+//
+// These work on real names: where a file really lies, in the system's own
+// spelling, as ResolveLinks gives it. A name the user typed or stored has
+// DOS backslashes that separate folders; a real name is used as it stands,
+// since on POSIX a link's target may hold a backslash as part of a name.
 
 namespace dos::files {
 
 // The longest path these functions handle, terminator included.
 constexpr std::size_t PathLimit = 1024;
 
-// Waits until this process holds the exclusive lock of the file that stream
-// has open. The lock keeps out other writers that ask for it, not readers.
-// It ends when the stream is closed or the process ends, however it ends, so
-// no stale lock can remain. False when the system refuses it.
-bool Lock(FILE* stream);
+// The real name under which the file that path (a name the user typed or
+// stored) really lies: while the name is a symbolic link, its target, a
+// relative target counting from the link's directory. The name found need
+// not exist. Written to real (size characters, terminated); false when the
+// links loop or a name doesn't fit.
+bool ResolveLinks(const char* path, char* real, std::size_t size);
+
+// The length of a real name's directory part, its last separator included;
+// 0 for a name alone.
+std::size_t DirectoryLength(const char* real);
+
+// fopen for a real name.
+FILE* OpenReal(const char* real, const char* mode);
+
+// Opens a real name, as OpenReal does, for a caller that replaces that file
+// with Replace and so may find it in the middle of a replace. Where a
+// replace leaves the name without a file for an instant (Windows without
+// one-step renames, DOS: the old file stands aside, see aside.h), an open
+// that finds no file there waits that instant out, and puts back an old
+// file that a killed replace left aside. Only the opener of such a file may
+// call it: every other open of a missing file fails at once and never
+// touches a file beside it.
+FILE* OpenReplaceable(const char* real, const char* mode);
+
+// True when the real name leads to the file that stream has open.
+bool IsNamed(const char* real, FILE* stream);
+
+// A number that tells the file stream has open from every other file of its
+// folder while it exists (POSIX: the inode, Windows: the file index), or 0
+// where the system has none (DOS). False (errno set) when the system can't
+// say.
+bool Identity(FILE* stream, std::uint64_t* identity);
+
+// Removes the file a real name names.
+bool Remove(const char* real);
 
 // Writes out what the stream holds and waits until the system has put the
 // file's data on the disk. False when a write or the flush failed.
 bool FlushToDisk(FILE* stream);
 
-// Gives the file that made has open the permission bits of the file that
-// model has open, and its owner and group where the system allows that (a
-// change of owner that isn't allowed is no failure). Without a model
-// (nullptr): the bits this process gives a file it creates. False when the
-// bits could not be set.
+// Gives the file that made has open what the file that model has open
+// keeps besides its bytes: its permission bits (Windows, DOS: its
+// attributes), its owner and group where the system allows that (a change
+// of owner that isn't allowed is no failure), and its extended attributes,
+// access lists among them, where the file system has them. Without a model
+// (nullptr): the bits this process gives a file it creates. False (errno
+// set) when any of it could not be given.
 bool CopyFileMode(FILE* made, FILE* model);
 
-// The name under which the file that path names really lies: while the name
-// is a symbolic link, its target, a relative target counting from the link's
-// directory. The name found need not exist. Written to real (size
-// characters, terminated); false when the links loop or a name doesn't fit.
-bool ResolveLinks(const char* path, char* real, std::size_t size);
-
-// Removes what a writer that was killed left at path: a file (also one it
-// had made read-only), or a symbolic link (removed, never followed, nothing
-// changed of what it leads to). True when nothing stands at path now;
+// Removes what a writer that was killed left at a real name: a file (also
+// one it had made read-only), or a symbolic link (removed, never followed,
+// nothing changed of what it leads to). True when nothing stands there now;
 // false when something else does (a directory, FIFO or device) or it could
 // not be removed.
-bool RemoveLeftover(const char* path);
+bool RemoveLeftover(const char* real);
 
-// Puts the file named from in the place of the file named to, in one step:
-// whoever opens to sees the one file or the other, never none and never a
-// mix, and the file that to named before is gone from that name (its other
-// links, if any, keep it). Both names lie in the same directory. The change
-// is asked to reach the disk before the call returns. False (and nothing
-// changed) when the system refuses it.
+// Puts the file named from in the place of the file named to (both real
+// names in one directory), in one step: whoever opens to sees the one file
+// or the other, never a mix (and, but for the instant of a replace aside,
+// never none), and the file that to named before is gone from that name (its
+// other links, if any, keep it). The change is asked to reach the disk
+// before the call returns. False (errno set, and nothing changed) when the
+// system refuses it.
 bool Replace(const char* from, const char* to);
-
-// Opens the file that path names, as fopen(path, mode) does, for a caller
-// that replaces that file with Replace and so may find it in the middle of
-// a replace. Where a replace leaves the name without a file for an instant
-// (Windows without one-step renames: the old file stands aside as
-// NAME.replaced~), an open that finds no file there waits that instant out,
-// and puts back an old file that a killed replace left aside. Only the
-// opener of such a file may call it: every other open of a missing file
-// fails at once and never touches a file beside it.
-FILE* OpenReplaceable(const char* path, const char* mode);
 
 }  // namespace dos::files

@@ -1,15 +1,19 @@
 // Questions about files, answered by POSIX stat: a file is its device and
-// inode number. Then the steps of replacing a file.
+// inode number. Then the lock, and the steps of replacing a file.
 #include "platform/dosfile/files.h"
 
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/posix/posix.h"
 
@@ -51,10 +55,29 @@ bool SameFileName(const char* a, const char* b) {
 
 }  // namespace dos::files
 
+// ---------------------------------------------------------------- the lock
+//
+// POSIX: flock, which the system drops with the last descriptor of the
+// file's open description, so also when the process dies.
+
+namespace dos::files {
+
+LockState TryLock(FILE* stream) {
+    int fd = static_cast<int>(fileno(stream));
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockState::Locked;
+        if (errno == EWOULDBLOCK) return LockState::Busy;
+        if (errno != EINTR) return LockState::Failed;
+    }
+}
+
+}  // namespace dos::files
+
 // ---------------------------------------------------------------- replacing a file
 //
-// POSIX: flock, fsync, fchown and fchmod, readlink, lstat and unlink, rename
-// and a sync of the directory that holds the new name.
+// POSIX: fsync, fchown and fchmod, the extended attributes, readlink, lstat
+// and unlink, rename and a sync of the directory that holds the new name.
+// Real names are the system's own: no backslash in them is converted.
 
 namespace dos::files {
 
@@ -67,20 +90,13 @@ constexpr int MaxLinks = 40;
 // The system's descriptor of the stream's file, whatever type fileno gives.
 int Descriptor(FILE* stream) { return static_cast<int>(fileno(stream)); }
 
-// The length of path's directory part, its last slash included; 0 when
-// the name stands alone.
-std::size_t DirectoryLength(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
-}
-
-// Asks for the entries of the directory that holds path to reach the disk.
+// Asks for the entries of the directory that holds real to reach the disk.
 // Some file systems can't sync a directory; the rename stands all the same.
-void SyncDirectory(const char* path) {
+void SyncDirectory(const char* real) {
     char directory[PathLimit] = ".";
-    std::size_t length = DirectoryLength(path);
+    std::size_t length = DirectoryLength(real);
     if (length > 0) {
-        std::memcpy(directory, path, length);
+        std::memcpy(directory, real, length);
         directory[length] = '\0';
     }
     int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -89,14 +105,64 @@ void SyncDirectory(const char* path) {
     ::close(fd);
 }
 
-}  // namespace
+// A real name that fits the system's limit, or false with ENAMETOOLONG.
+bool Fits(const char* real) {
+    if (std::strlen(real) < PathLimit) return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
 
-bool Lock(FILE* stream) {
-    int fd = Descriptor(stream);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return false;
+// The room an attribute's name list and an attribute's value may take.
+constexpr std::size_t AttributeRoom = XATTR_SIZE_MAX;
+
+// True when the file to holds the attribute name with exactly value.
+bool HasAttribute(int to, const char* name, const char* value, std::size_t size, char* room) {
+    ssize_t got = ::fgetxattr(to, name, room, AttributeRoom);
+    return got == static_cast<ssize_t>(size) && std::memcmp(room, value, size) == 0;
+}
+
+// Gives the file to every extended attribute of the file from: user
+// attributes, access lists (system.posix_acl_access), security labels. One
+// that the system won't set is no failure when the file has it already, as
+// a label the folder gives every new file. A file system without extended
+// attributes has none to give.
+bool CopyAttributes(int from, int to) {
+    ssize_t listed = ::flistxattr(from, nullptr, 0);
+    if (listed < 0) return errno == ENOTSUP;
+    if (listed == 0) return true;
+    // Names, one value, and the new file's value of a name to compare.
+    std::unique_ptr<char[]> room(new (std::nothrow) char[3 * AttributeRoom]);
+    if (!room) {
+        errno = ENOMEM;
+        return false;
+    }
+    char* names = room.get();
+    char* value = names + AttributeRoom;
+    listed = ::flistxattr(from, names, AttributeRoom);
+    if (listed < 0) return false;
+    for (const char* name = names; name < names + listed; name += std::strlen(name) + 1) {
+        ssize_t size = ::fgetxattr(from, name, value, AttributeRoom);
+        if (size < 0) {
+            if (errno == ENODATA) continue;  // removed meanwhile
+            return false;
+        }
+        std::size_t length = static_cast<std::size_t>(size);
+        if (::fsetxattr(to, name, value, length, 0) != 0) {
+            int error = errno;
+            if (!HasAttribute(to, name, value, length, value + AttributeRoom)) {
+                errno = error;
+                return false;
+            }
+        }
     }
     return true;
+}
+
+}  // namespace
+
+std::size_t DirectoryLength(const char* real) {
+    const char* slash = std::strrchr(real, '/');
+    return slash ? static_cast<std::size_t>(slash - real + 1) : 0;
 }
 
 bool FlushToDisk(FILE* stream) { return fflush(stream) == 0 && ::fsync(Descriptor(stream)) == 0; }
@@ -114,6 +180,9 @@ bool CopyFileMode(FILE* made, FILE* model) {
             ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
             // The new file stays this user's.
         }
+        // Then the attributes: an access list sets the group's bits, which
+        // the mode, last, sets as the old file has them.
+        if (!CopyAttributes(Descriptor(model), fd)) return false;
         mode = info.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
@@ -123,6 +192,9 @@ bool CopyFileMode(FILE* made, FILE* model) {
     return ::fchmod(fd, mode) == 0;
 }
 
+// Only the name's own links are followed, its last part again and again;
+// the folders on the way are the system's to follow. A link's target is a
+// name of this system, used as it stands.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
     char name[PathLimit];
     if (!posix::NativePath(path, name, sizeof name)) return false;
@@ -131,10 +203,7 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
         ssize_t length = ::readlink(name, target, sizeof target);
         if (length < 0) {
             // No link (or no such name): this is where the file lies.
-            std::size_t used = std::strlen(name);
-            if (used >= size) return false;
-            std::memcpy(real, name, used + 1);
-            return true;
+            return posix::CopyName(name, real, size);
         }
         if (static_cast<std::size_t>(length) >= sizeof target) return false;
         target[length] = '\0';
@@ -145,35 +214,38 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     return false;
 }
 
-bool RemoveLeftover(const char* path) {
-    char native[PathLimit];
-    if (!posix::NativePath(path, native, sizeof native)) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
+// A rename is one step here: the name always leads to the old or the new file.
+FILE* OpenReplaceable(const char* real, const char* mode) { return OpenReal(real, mode); }
+
+bool IsNamed(const char* real, FILE* stream) {
+    struct ::stat open;
+    struct ::stat named;
+    return Fits(real) && StatOpen(stream, &open) && ::stat(real, &named) == 0 &&
+           SameInode(open, named);
+}
+
+bool Identity(FILE* stream, std::uint64_t* identity) {
     struct ::stat info;
-    if (::lstat(native, &info) != 0) return errno == ENOENT;
+    if (!StatOpen(stream, &info)) return false;
+    *identity = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
+bool RemoveLeftover(const char* real) {
+    if (!Fits(real)) return false;
+    struct ::stat info;
+    if (::lstat(real, &info) != 0) return errno == ENOENT;
     if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         errno = EEXIST;
         return false;
     }
-    return ::unlink(native) == 0 || errno == ENOENT;
+    return ::unlink(real) == 0 || errno == ENOENT;
 }
 
 bool Replace(const char* from, const char* to) {
-    char source[PathLimit];
-    char destination[PathLimit];
-    if (!posix::NativePath(from, source, sizeof source) ||
-        !posix::NativePath(to, destination, sizeof destination)) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    if (::rename(source, destination) != 0) return false;
-    SyncDirectory(destination);
+    if (!Fits(from) || !Fits(to) || ::rename(from, to) != 0) return false;
+    SyncDirectory(to);
     return true;
 }
-
-// A rename is one step here: the name always leads to the old or the new file.
-FILE* OpenReplaceable(const char* path, const char* mode) { return fopen(path, mode); }
 
 }  // namespace dos::files

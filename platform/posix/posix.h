@@ -11,6 +11,10 @@ namespace dos::posix {
 // and a terminator; false when it had to be cut.
 bool NativePath(const char* path, char* out, std::size_t size);
 
+// Copies a name that is the system's own spelling already (a real name, see
+// files::ResolveLinks) into out; false when it doesn't fit.
+bool CopyName(const char* path, char* out, std::size_t size);
+
 // Gives each closed standard descriptor (input, output, error) the null
 // device, so that no file opened later takes its place: keys would be read
 // from that file, screens written into it. Runs once, before the first file

@@ -1,5 +1,6 @@
-// The POSIX side of running another program in place of this one, with
-// execv: no shell, no search of PATH.
+// The POSIX side of the process: execv starts the program in place of this
+// one, with no shell and no search of PATH; messages name the program in
+// lower case and take UTF-8 where the locale does.
 #include "platform/process/system.h"
 
 #include <unistd.h>
@@ -7,25 +8,22 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/conio/conio.h"
-#include "platform/dosfile/dosfile.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/terminal.h"
 
 namespace dos {
 
-void SystemExec(const char* path, const char* const* arguments) {
+int SystemStart(const char* path, const char* const* arguments) {
     char native[PATH_MAX];
-    if (!posix::NativePath(path, native, sizeof native)) {
-        errno = ENAMETOOLONG;
-        return;
-    }
-
-    flushall();
-    ConsoleSuspend();
+    if (!posix::NativePath(path, native, sizeof native)) return ENAMETOOLONG;
     execv(native, const_cast<char* const*>(arguments));
-    int failure = errno;
-    ConsoleResume();
-    errno = failure;
+    return errno;
 }
+
+const char* SystemProgramName() { return "parvane"; }
+
+int SystemMessageColumns() { return 0; }
+
+bool SystemMessagesUtf8() { return terminal::LocaleIsUtf8(); }
 
 }  // namespace dos

@@ -1,9 +1,10 @@
-// The system's side of the text streams on POSIX: descriptors, read and
-// written whole, with interrupted calls retried.
+// The system's side of the text streams on POSIX: descriptors, one system
+// call each.
 #include "platform/dosfile/sysfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,22 +18,28 @@ namespace {
 
 int Descriptor(Handle file) { return static_cast<int>(file); }
 
+// The name the system is given for path: a real name as it stands, any
+// other with its DOS backslashes turned into slashes.
+bool SystemName(const char* path, bool realName, char* out, std::size_t size) {
+    bool fits = realName ? posix::CopyName(path, out, size) : posix::NativePath(path, out, size);
+    if (!fits) errno = ENAMETOOLONG;
+    return fits;
+}
+
 }  // namespace
 
 Handle Open(const char* path, unsigned flags) {
     posix::GuardStandardDescriptors();
     char native[PATH_MAX];
-    if (!posix::NativePath(path, native, sizeof native)) {
-        errno = ENAMETOOLONG;
-        return NoHandle;
-    }
+    if (!SystemName(path, (flags & OpenRealName) != 0, native, sizeof native)) return NoHandle;
     bool read = (flags & OpenRead) != 0;
     bool write = (flags & OpenWrite) != 0;
+    bool exclusive = (flags & OpenCreate) && (flags & OpenExclusive);
     int oflags = (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
     if (flags & OpenCreate) oflags |= O_CREAT;
     if (flags & OpenTruncate) oflags |= O_TRUNC;
-    if (flags & OpenExclusive) oflags |= O_EXCL | O_NOFOLLOW;
-    mode_t permissions = (flags & OpenExclusive) ? 0600 : 0666;
+    if (exclusive) oflags |= O_EXCL | O_NOFOLLOW;
+    mode_t permissions = exclusive ? 0600 : 0666;
     // Opening a FIFO for reading must not wait for a writer: the open does
     // not block, the reads that follow do.
     int fd = ::open(native, write ? oflags : oflags | O_NONBLOCK, permissions);
@@ -42,6 +49,8 @@ Handle Open(const char* path, unsigned flags) {
     int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
     if (error) {
         ::close(fd);
+        // The name was free: what stands there now is the file just made.
+        if (exclusive) ::unlink(native);
         errno = error;
         return NoHandle;
     }
@@ -49,25 +58,11 @@ Handle Open(const char* path, unsigned flags) {
 }
 
 long Read(Handle file, void* buffer, std::size_t size) {
-    for (;;) {
-        ssize_t n = ::read(Descriptor(file), buffer, size);
-        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-    }
+    return static_cast<long>(::read(Descriptor(file), buffer, size));
 }
 
-bool Write(Handle file, const void* buffer, std::size_t size) {
-    auto bytes = static_cast<const unsigned char*>(buffer);
-    while (size > 0) {
-        ssize_t n = ::write(Descriptor(file), bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+long Write(Handle file, const void* buffer, std::size_t size) {
+    return static_cast<long>(::write(Descriptor(file), buffer, size));
 }
 
 bool Seek(Handle file, std::int64_t offset) {
@@ -82,13 +77,17 @@ std::int64_t Size(Handle file) {
 
 bool Close(Handle file) { return ::close(Descriptor(file)) == 0; }
 
-bool Remove(const char* path) {
+bool Remove(const char* path, bool realName) {
     char native[PATH_MAX];
-    if (!posix::NativePath(path, native, sizeof native)) {
-        errno = ENAMETOOLONG;
-        return false;
+    return SystemName(path, realName, native, sizeof native) && ::unlink(native) == 0;
+}
+
+void Pause(unsigned milliseconds) {
+    struct ::timespec left {
+        static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000
+    };
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
-    return ::unlink(native) == 0;
 }
 
 }  // namespace dos::sys

@@ -8,8 +8,7 @@
 // that would end the program, Ctrl-Z (raw mode comes back on resume) and
 // running another program in place of this one. After a stop and after a
 // resize the console draws the screen again. The signal handlers use
-// async-signal-safe calls only. The clock that spaces kbhit's questions is
-// here too.
+// async-signal-safe calls only.
 #include "platform/conio/system.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/terminal.h"
@@ -21,7 +20,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 
 namespace dos::terminal {
 
@@ -276,18 +274,6 @@ void SystemResume() {
     if (g_console == nullptr) return;
     g_active = 1;
     TakeAgain();
-}
-
-// A clock read without entering the kernel, a few milliseconds coarse.
-unsigned long long SystemClockMs() {
-    timespec now{};
-#ifdef CLOCK_MONOTONIC_COARSE
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-#else
-    clock_gettime(CLOCK_MONOTONIC, &now);
-#endif
-    return static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
-           static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL;
 }
 
 }  // namespace dos

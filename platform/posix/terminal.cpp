@@ -1,8 +1,9 @@
 // The console on a POSIX terminal: the key decoder, the keyboard and the
-// terminal device. What the terminal sends is decoded into DOS key codes;
-// waiting for a key is one poll, and so is a test for a waiting key. Nothing
-// of the terminal's open file description, which the shell shares, is
-// changed. The terminal's modes and the signals are systemconsole.cpp's.
+// terminal device. What a terminal sends is decoded into DOS key codes,
+// piped or redirected keys are taken byte by byte; waiting for a key is one
+// poll, and so is a test for a waiting key. Nothing of the terminal's open
+// file description, which the shell shares, is changed. The terminal's
+// modes and the signals are systemconsole.cpp's.
 #include "platform/posix/terminal.h"
 #include "platform/conio/system.h"
 
@@ -27,14 +28,23 @@ using namespace keys;
 
 constexpr int MaxParam = 9999;  // larger key numbers mean nothing anyway
 
-Keys One(int code) {
+// The code of a byte a terminal sends outside an escape sequence: 127 is
+// what the Backspace key sends, a line feed is Enter typed before the
+// terminal was raw.
+unsigned char TerminalKey(unsigned char byte) {
+    if (byte == '\n') return Enter;
+    if (byte == 127) return Backspace;
+    return byte;
+}
+
+Keys One(unsigned char code) {
     Keys keys;
     keys.code[0] = code;
     keys.count = 1;
     return keys;
 }
 
-Keys Two(int first, int second) {
+Keys Two(unsigned char first, unsigned char second) {
     Keys keys;
     keys.code[0] = first;
     keys.code[1] = second;
@@ -42,52 +52,53 @@ Keys Two(int first, int second) {
     return keys;
 }
 
-Keys Extended(int scan) { return Two(0, scan); }
+Keys Extended(int scan) { return Two(0, static_cast<unsigned char>(scan)); }
 
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
-// "ESC [ n ~" keys (VT220, xterm, rxvt, Linux console).
-int TildeKey(int number) {
+// "ESC [ n ~" keys (VT220, xterm, rxvt, Linux console): 0 and the scan
+// code, or nothing for a number that names no key.
+Keys TildeKey(int number) {
     switch (number) {
     case 1:
-    case 7: return Home;
-    case 2: return Ins;
-    case 3: return Del;
+    case 7: return Extended(Home);
+    case 2: return Extended(Ins);
+    case 3: return Extended(Del);
     case 4:
-    case 8: return End;
-    case 5: return PgUp;
-    case 6: return PgDn;
+    case 8: return Extended(End);
+    case 5: return Extended(PgUp);
+    case 6: return Extended(PgDn);
     case 11:
     case 12:
     case 13:
     case 14:
-    case 15: return F1 + (number - 11);
+    case 15: return Extended(F1 + (number - 11));
     case 17:
     case 18:
     case 19:
     case 20:
-    case 21: return F6 + (number - 17);
-    case 23: return F11;
-    case 24: return F12;
-    default: return 0;
+    case 21: return Extended(F6 + (number - 17));
+    case 23: return Extended(F11);
+    case 24: return Extended(F12);
+    default: return {};
     }
 }
 
-// Keys ended by a letter, after "ESC [" or "ESC O".
-int LetterKey(unsigned char final_byte) {
+// Keys ended by a letter, after "ESC [" or "ESC O", as TildeKey gives them.
+Keys LetterKey(unsigned char final_byte) {
     switch (final_byte) {
-    case 'A': return Up;
-    case 'B': return Down;
-    case 'C': return Right;
-    case 'D': return Left;
-    case 'H': return Home;
-    case 'F': return End;
-    case 'P': return F1;
-    case 'Q': return F2;
-    case 'R': return F3;
-    case 'S': return F4;
-    default: return 0;
+    case 'A': return Extended(Up);
+    case 'B': return Extended(Down);
+    case 'C': return Extended(Right);
+    case 'D': return Extended(Left);
+    case 'H': return Extended(Home);
+    case 'F': return Extended(End);
+    case 'P': return Extended(F1);
+    case 'Q': return Extended(F2);
+    case 'R': return Extended(F3);
+    case 'S': return Extended(F4);
+    default: return {};
     }
 }
 
@@ -151,7 +162,7 @@ Keys KeyDecoder::Feed(unsigned char byte) {
             state_ = State::Escape;
             return {};
         }
-        return One(ByteKey(byte));
+        return One(TerminalKey(byte));
 
     case State::Escape:
         if (byte == '[') {
@@ -211,15 +222,10 @@ Keys KeyDecoder::Finish(unsigned char final_byte) {
     bool csi = state_ == State::Csi;
     state_ = State::Ground;
     if (odd_) return {};
-    int scan = 0;
-    if (csi && final_byte == '~') {
-        scan = TildeKey(first_param_);
-    } else if (!csi || first_param_ <= 1) {
-        // A modifier may follow the 1 ("ESC [ 1 ; 5 A"); the key is the same.
-        scan = LetterKey(final_byte);
-    }
-    if (scan == 0) return {};
-    return Extended(scan);
+    if (csi && final_byte == '~') return TildeKey(first_param_);
+    // A modifier may follow the 1 ("ESC [ 1 ; 5 A"); the key is the same.
+    if (!csi || first_param_ <= 1) return LetterKey(final_byte);
+    return {};
 }
 
 Keys KeyDecoder::Flush() {
@@ -234,7 +240,7 @@ Keys KeyDecoder::Flush() {
 
 // ================================================================ Keyboard
 
-Keyboard::Keyboard(int fd) : fd_(fd) {
+Keyboard::Keyboard(int fd, KeyBytes bytes) : fd_(fd), decode_(bytes == KeyBytes::Terminal) {
     struct stat info {};
     if (fstat(fd, &info) != 0) ended_ = true;  // no input at all
 }
@@ -253,6 +259,10 @@ void Keyboard::ReadAvailable() {
     static_assert(QueueSize >= 2 * ReadSize);
     unsigned char bytes[ReadSize];
     ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n > 0 && !decode_) {
+        for (ssize_t i = 0; i < n; ++i) queue_.Push(RedirectedKey(bytes[i]));
+        return;
+    }
     if (n > 0) {
         for (ssize_t i = 0; i < n; ++i) Push(decoder_.Feed(bytes[i]));
         // The rest of a sequence comes right behind its start.
@@ -310,20 +320,19 @@ bool Keyboard::Await() {
     }
 }
 
-int Keyboard::ReadKey() {
-    while (queue_.Empty()) {
-        if (ended_) return Ended;
-        if (!Await()) return Woken;
-    }
-    return queue_.Pop();
+KeyRead Keyboard::ReadKey() {
+    KeyWait wait = WaitKey();
+    if (wait == KeyWait::Ended) return KeyRead::Ended();
+    if (wait == KeyWait::ScreenLost) return KeyRead::ScreenLost();
+    return KeyRead::Key(queue_.Pop());
 }
 
-bool Keyboard::WaitKey() {
+KeyWait Keyboard::WaitKey() {
     while (queue_.Empty()) {
-        if (ended_) return false;
-        if (!Await()) return false;
+        if (ended_) return KeyWait::Ended;
+        if (!Await()) return KeyWait::ScreenLost;
     }
-    return true;
+    return KeyWait::KeyWaiting;
 }
 
 // ================================================================ TerminalConsole
@@ -359,10 +368,11 @@ bool IsDumb() {
 
 TerminalConsole::TerminalConsole(int in, int out)
     : out_(out),
-      screen_(isatty(out) != 0 && !IsDumb()),
-      dumb_(isatty(out) != 0 && IsDumb()),
+      terminal_(isatty(out) != 0),
+      screen_(terminal_ && !IsDumb()),
+      dumb_(terminal_ && IsDumb()),
       utf8_(LocaleIsUtf8()),
-      keyboard_(in) {}
+      keyboard_(in, isatty(in) != 0 ? KeyBytes::Terminal : KeyBytes::Redirected) {}
 
 void TerminalConsole::Write(const char* text, std::size_t length) { WriteAll(out_, text, length); }
 
@@ -378,28 +388,27 @@ void TerminalConsole::Clear() {
     WriteAll(out_, "\f", 1);
 }
 
-int TerminalConsole::ReadKey() {
+// A wake while the output is no screen: there is nothing to draw again.
+KeyRead TerminalConsole::ReadKey() {
     for (;;) {
-        int key = keyboard_.ReadKey();
-        if (key >= 0) return key;
-        if (key == Keyboard::Ended) return Ended;
-        if (screen_ && g_screen_lost) return NoKey;
+        KeyRead read = keyboard_.ReadKey();
+        if (!read.IsScreenLost() || (screen_ && g_screen_lost)) return read;
     }
 }
 
 bool TerminalConsole::KeyWaiting() { return keyboard_.KeyWaiting(); }
 
-bool TerminalConsole::WaitKey() {
+KeyWait TerminalConsole::WaitKey() {
     for (;;) {
-        if (keyboard_.WaitKey()) return true;
-        if (keyboard_.InputEnded()) return false;
-        if (screen_ && g_screen_lost) return true;
+        KeyWait wait = keyboard_.WaitKey();
+        if (wait != KeyWait::ScreenLost || (screen_ && g_screen_lost)) return wait;
     }
 }
 
-// No speaker: the terminal bell stands in for any tone.
+// No speaker: the terminal bell stands in for any tone. A file or a pipe
+// gets no bell.
 void TerminalConsole::Tone(unsigned hertz) {
-    if (hertz > 0) WriteAll(out_, "\a", 1);
+    if (hertz > 0 && terminal_) WriteAll(out_, "\a", 1);
 }
 
 // Keys typed meanwhile wait in the kernel's queue.
@@ -418,7 +427,23 @@ int TerminalConsole::Columns() {
     return size.ws_col;
 }
 
-bool TerminalConsole::ScreenLost() {
+unsigned long long TerminalConsole::ClockMs() {
+    timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
+           static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL;
+}
+
+Glyphs TerminalConsole::GlyphForm() {
+    if (!utf8_) return Glyphs::Ascii;
+    return terminal_ ? Glyphs::Utf8Screen : Glyphs::Utf8Text;
+}
+
+bool TerminalConsole::TakeScreenLost() {
     if (!screen_ || !g_screen_lost) return false;
     g_screen_lost = 0;
     return true;

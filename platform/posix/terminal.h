@@ -13,7 +13,7 @@ namespace dos::terminal {
 // Key codes that one input byte completes: none, one, or two (0 and a scan
 // code, or Esc and the key that followed it).
 struct Keys {
-    int code[2] = {0, 0};
+    unsigned char code[2] = {0, 0};
     int count = 0;
 };
 
@@ -52,30 +52,34 @@ private:
 // How long the rest of an escape sequence may take to arrive.
 constexpr int EscapeTimeoutMs = 50;
 
-// Reads keys from a file descriptor (not owned) and decodes them into a
-// queue. Nothing of the descriptor is changed.
+// What the bytes of a keyboard's descriptor are: what a terminal sends,
+// decoded (escape sequences, 127 as Backspace), or piped or redirected keys,
+// each byte one key (keys::RedirectedKey).
+enum class KeyBytes { Terminal, Redirected };
+
+// Reads keys from a file descriptor (not owned) into a queue. Nothing of the
+// descriptor is changed.
 class Keyboard {
 public:
-    // What ReadKey returns instead of a key.
-    static constexpr int Ended = -1;  // the input has ended
-    static constexpr int Woken = -2;  // the wake descriptor became readable
-
-    explicit Keyboard(int fd);
+    Keyboard(int fd, KeyBytes bytes);
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
     // True when a key is queued or can be read now (one poll); never
     // blocks.
     bool KeyWaiting();
-    // The next key, blocking until one comes; Ended or Woken instead.
-    int ReadKey();
-    // Blocks until a key is queued: true; false once the input has ended or
-    // the wait was woken (InputEnded() tells which).
-    bool WaitKey();
+    // The next key, blocking until one comes; or that the wake descriptor
+    // ended the wait first (the screen was lost), or that input has ended.
+    keys::KeyRead ReadKey();
+    // Blocks until a key is queued, and reads none; or returns as ReadKey
+    // does without a key.
+    keys::KeyWait WaitKey();
+    // True once every key is read and the input has ended: none will come.
     bool InputEnded() const { return queue_.Empty() && ended_; }
 
     // A descriptor (a pipe's read end, not owned) that ends any wait when
-    // it becomes readable; what it holds is read and dropped.
+    // it becomes readable, as the screen was lost; what it holds is read and
+    // dropped.
     void SetWake(int fd) { wake_ = fd; }
 
 private:
@@ -89,6 +93,7 @@ private:
     bool SequenceExpired() const;
 
     int fd_;
+    bool decode_;
     int wake_ = -1;
     KeyDecoder decoder_;
     keys::KeyRing<QueueSize> queue_;
@@ -96,31 +101,37 @@ private:
     long long deadline_ns_ = 0;  // when a pending sequence counts as ended
 };
 
-// The console on a pair of descriptors: keys from in, text to out. The
+// The console on a pair of descriptors: keys from in, text to out. Keys
+// are decoded when in is a terminal and taken byte by byte otherwise. The
 // screen is cleared by escape sequence when out is a terminal, and marked by
-// a form feed when it is none or a dumb one (TERM=dumb). Terminal modes and
-// signals are SystemConsole()'s business (systemconsole.cpp).
+// a form feed when it is none or a dumb one (TERM=dumb); the bell rings only
+// on a terminal. Terminal modes and signals are SystemConsole()'s business
+// (systemconsole.cpp).
 class TerminalConsole : public ConsoleDevice {
 public:
     TerminalConsole(int in, int out);
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
-    int ReadKey() override;
+    keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
-    bool WaitKey() override;
+    bool NoMoreKeys() override { return keyboard_.InputEnded(); }
+    keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
+    // A clock read without entering the kernel, a few milliseconds coarse.
+    unsigned long long ClockMs() override;
     int Columns() override;
-    bool Utf8() override { return utf8_; }
-    bool ScreenLost() override;
+    Glyphs GlyphForm() override;
+    bool TakeScreenLost() override;
 
     Keyboard& Input() { return keyboard_; }
 
 private:
     int out_;
-    bool screen_;  // out is a terminal that takes escape sequences
-    bool dumb_;    // out is a terminal that takes none (TERM=dumb)
+    bool terminal_;  // out is a terminal
+    bool screen_;    // out is a terminal that takes escape sequences
+    bool dumb_;      // out is a terminal that takes none (TERM=dumb)
     bool utf8_;
     Keyboard keyboard_;
 };

@@ -1,10 +1,14 @@
 // Running another program in place of this one: the argument list is
-// gathered here, the system's side starts the program.
+// gathered and the console handed over here, once for every system; the
+// system's side only starts the program.
 #include "platform/process/process.h"
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 
+#include "platform/conio/conio.h"
+#include "platform/dosfile/dosfile.h"
 #include "platform/process/system.h"
 
 namespace dos {
@@ -12,6 +16,19 @@ namespace dos {
 namespace {
 
 constexpr int MaxArguments = 64;  // arg0 included
+
+// Hands the process to the program: what this one wrote goes out first, the
+// terminal is in its own modes for the program, and when the program could
+// not be started the console is this one's again.
+int HandOver(const char* path, const char* const* arguments) {
+    flushall();
+    std::fflush(nullptr);
+    ConsoleSuspend();
+    int failure = SystemStart(path, arguments);
+    ConsoleResume();
+    errno = failure;
+    return -1;
+}
 
 }  // namespace
 
@@ -34,8 +51,7 @@ int execl(const char* path, const char* arg0, ...) {
     }
     va_end(more);
     arguments[count] = nullptr;
-    SystemExec(path, arguments);
-    return -1;
+    return HandOver(path, arguments);
 }
 
 }  // namespace dos

@@ -7,7 +7,7 @@ namespace dos {
 // are taken as directory separators) with the arguments that follow, ended by
 // a null pointer, and no shell in between. Every open stream is flushed and
 // the terminal given back first. Returns -1 only when the program could not
-// be started; the console is then taken again.
+// be started, with the reason in errno; the console is then taken again.
 int execl(const char* path, const char* arg0, ...);
 
 }  // namespace dos

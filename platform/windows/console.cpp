@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 
 namespace dos::windows {
 
@@ -18,8 +19,8 @@ namespace {
 
 using namespace keys;
 
-// The DOS scan code of a cursor or function key; 0 for other keys.
-int ScanCode(unsigned virtual_key) {
+// The DOS scan code of a cursor or function key; none for other keys.
+std::optional<unsigned char> ScanCode(unsigned virtual_key) {
     switch (virtual_key) {
     case VK_HOME: return Home;
     case VK_UP: return Up;
@@ -35,55 +36,77 @@ int ScanCode(unsigned virtual_key) {
     case VK_F12: return F12;
     default:
         if (virtual_key >= VK_F1 && virtual_key <= VK_F10)
-            return F1 + static_cast<int>(virtual_key - VK_F1);
-        return 0;
+            return static_cast<unsigned char>(F1 + (virtual_key - VK_F1));
+        return std::nullopt;
     }
 }
 
-// The UTF-8 bytes of one code point as key codes; their count.
-std::size_t Utf8(unsigned long point, int* out) {
-    unsigned char bytes[4];
-    std::size_t n = EncodeUtf8(point, bytes);
-    for (std::size_t i = 0; i < n; ++i) out[i] = bytes[i];
-    return n;
+// The scan code the DOS BIOS gives for Alt and a key: a letter's is its
+// key's, the row of digits, '-', '=' and F1 to F10 have codes of their own
+// (Alt-1 is 120, the code of 'x'). None for keys the BIOS has no Alt code
+// for.
+std::optional<unsigned char> AltScanCode(unsigned virtual_key) {
+    // clang-format off
+    static const unsigned char Letters[26] = {
+        30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
+        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
+    };
+    // clang-format on
+    if (virtual_key >= 'A' && virtual_key <= 'Z') return Letters[virtual_key - 'A'];
+    if (virtual_key >= '1' && virtual_key <= '9')
+        return static_cast<unsigned char>(120 + (virtual_key - '1'));
+    if (virtual_key >= VK_F1 && virtual_key <= VK_F10)
+        return static_cast<unsigned char>(104 + (virtual_key - VK_F1));
+    switch (virtual_key) {
+    case '0': return 129;
+    case VK_OEM_MINUS: return 130;
+    case VK_OEM_PLUS: return 131;  // the key of '=' and '+'
+    default: return std::nullopt;
+    }
+}
+
+// An extended key as it arrives, 0 and its scan code; nothing without one.
+std::size_t Extended(std::optional<unsigned char> scan, unsigned char* one) {
+    if (!scan) return 0;
+    one[0] = 0;
+    one[1] = *scan;
+    return 2;
+}
+
+// The codes of a key pressed, before any repeat; their count.
+std::size_t Codes(const KeyEvent& event, wchar_t& high_surrogate, unsigned char* one) {
+    bool alt = event.modifiers & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
+    bool ctrl = event.modifiers & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+    wchar_t c = event.character;
+    // Alt and a key, as the BIOS gives it, whatever the key types.
+    if (alt && !ctrl) return Extended(AltScanCode(event.virtual_key), one);
+    // Nothing for a modifier alone, or a key DOS has no code for.
+    if (c == 0) return Extended(ScanCode(event.virtual_key), one);
+    if (c >= 0xD800 && c <= 0xDBFF) {
+        high_surrogate = c;
+        return 0;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+        if (high_surrogate == 0) return 0;
+        unsigned long point = 0x10000 +
+                              ((static_cast<unsigned long>(high_surrogate) - 0xD800) << 10) +
+                              (static_cast<unsigned long>(c) - 0xDC00);
+        high_surrogate = 0;
+        return EncodeUtf8(point, one);
+    }
+    // Ctrl-Enter types 10 and Ctrl-Backspace 127, as the BIOS gives them.
+    return EncodeUtf8(c, one);
 }
 
 }  // namespace
 
-std::size_t KeyTranslator::Translate(const KeyEvent& event, int* codes, std::size_t max) {
+std::size_t KeyTranslator::Translate(const KeyEvent& event, unsigned char* codes, std::size_t max) {
     if (!event.down) return 0;
-    int one[4];
-    std::size_t n = 0;
-    bool alt = event.modifiers & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
-    bool ctrl = event.modifiers & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
-    wchar_t c = event.character;
-    if (c == 0) {
-        int scan = ScanCode(event.virtual_key);
-        if (scan == 0) return 0;  // a modifier alone, or a key DOS has no code for
-        one[0] = 0;
-        one[1] = scan;
-        n = 2;
-    } else if (alt && !ctrl) {
-        return 0;  // Alt and a key, as the terminal side drops them
-    } else if (c >= 0xD800 && c <= 0xDBFF) {
-        high_surrogate_ = c;
-        return 0;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-        if (high_surrogate_ == 0) return 0;
-        unsigned long point = 0x10000 +
-                              ((static_cast<unsigned long>(high_surrogate_) - 0xD800) << 10) +
-                              (static_cast<unsigned long>(c) - 0xDC00);
-        high_surrogate_ = 0;
-        n = Utf8(point, one);
-    } else if (c == 127 || c == '\n') {
-        one[0] = ByteKey(static_cast<unsigned char>(c));  // Ctrl-Backspace, Ctrl-Enter
-        n = 1;
-    } else {
-        n = Utf8(c, one);
-    }
+    unsigned char one[4];
+    std::size_t n = Codes(event, high_surrogate_, one);
     std::size_t count = 0;
     unsigned repeat = event.repeat == 0 ? 1 : event.repeat;
-    for (unsigned r = 0; r < repeat && count + n <= max; ++r) {
+    for (unsigned r = 0; r < repeat && n > 0 && count + n <= max; ++r) {
         for (std::size_t i = 0; i < n; ++i) codes[count++] = one[i];
     }
     return count;
@@ -111,7 +134,7 @@ void WindowsConsole::TakeFromReader(bool wait) {
     reader_first_look_ = false;
     unsigned char bytes[QueueSize];
     std::size_t n = reader_->Take(bytes, queue_.Room(), how);
-    for (std::size_t i = 0; i < n; ++i) queue_.Push(ByteKey(bytes[i]));
+    for (std::size_t i = 0; i < n; ++i) queue_.Push(RedirectedKey(bytes[i]));
     if (n == 0 && reader_->Ended()) ended_ = true;
 }
 
@@ -152,8 +175,8 @@ void WindowsConsole::TakeEvents(unsigned long available) {
         event.virtual_key = key.wVirtualKeyCode;
         event.character = key.uChar.UnicodeChar;
         event.modifiers = key.dwControlKeyState;
-        int codes[16];
-        std::size_t n = translator_.Translate(event, codes, sizeof codes / sizeof codes[0]);
+        unsigned char codes[16];
+        std::size_t n = translator_.Translate(event, codes, sizeof codes);
         for (std::size_t k = 0; k < n; ++k) queue_.Push(codes[k]);
     }
 }
@@ -167,7 +190,7 @@ void WindowsConsole::TakeBytes(unsigned long available) {
         ended_ = true;
         return;
     }
-    for (DWORD i = 0; i < got; ++i) queue_.Push(ByteKey(bytes[i]));
+    for (DWORD i = 0; i < got; ++i) queue_.Push(RedirectedKey(bytes[i]));
 }
 
 bool WindowsConsole::Poll() {
@@ -232,20 +255,25 @@ bool WindowsConsole::KeyWaiting() {
     return Poll();
 }
 
-int WindowsConsole::ReadKey() {
-    if (Await()) return queue_.Pop();
-    if (screen_lost_) return NoKey;
-    return Ended;
+KeyRead WindowsConsole::ReadKey() {
+    if (Await()) return KeyRead::Key(queue_.Pop());
+    if (screen_lost_) return KeyRead::ScreenLost();
+    return KeyRead::Ended();
 }
 
-// A lost screen ends the wait as a key would; kbwait draws it again.
-bool WindowsConsole::WaitKey() { return Await() || screen_lost_; }
+KeyWait WindowsConsole::WaitKey() {
+    if (Await()) return KeyWait::KeyWaiting;
+    if (screen_lost_) return KeyWait::ScreenLost;
+    return KeyWait::Ended;
+}
 
-bool WindowsConsole::ScreenLost() {
+bool WindowsConsole::TakeScreenLost() {
     bool lost = screen_lost_;
     screen_lost_ = false;
     return lost;
 }
+
+unsigned long long WindowsConsole::ClockMs() { return GetTickCount64(); }
 
 int WindowsConsole::Columns() {
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -264,11 +292,25 @@ void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
     }
 }
 
+// Output that is no console is text as Windows writes it: every line
+// feed goes out as CR LF.
+void WindowsConsole::WriteLines(const char* text, std::size_t length) {
+    while (length > 0) {
+        const char* feed = static_cast<const char*>(std::memchr(text, '\n', length));
+        std::size_t line = feed != nullptr ? static_cast<std::size_t>(feed - text) : length;
+        WriteBytes(text, line);
+        if (feed == nullptr) return;
+        WriteBytes("\r\n", 2);
+        text += line + 1;
+        length -= line + 1;
+    }
+}
+
 // Text is UTF-8 and may hold the display's two cursor sequences, which a
 // console without escape sequences can't take: they are carried out here.
 void WindowsConsole::Write(const char* text, std::size_t length) {
     if (!out_is_console_) {
-        WriteBytes(text, length);
+        WriteLines(text, length);
         return;
     }
     while (length > 0) {

@@ -21,15 +21,18 @@ struct KeyEvent {
     unsigned long modifiers = 0;  // the console's control key state
 };
 
-// Turns key events into the codes of a DOS keyboard: Enter 13, Backspace 8,
-// Esc 27, a cursor or function key 0 and its scan code, a character beyond
+// Turns key events into the codes of a DOS keyboard, as its BIOS gives
+// them: Enter 13, Backspace 8, Esc 27, Ctrl-Enter 10, Ctrl-Backspace 127, a
+// cursor or function key 0 and its scan code, Alt with a letter, a digit,
+// '-', '=' or F1 to F10 0 and the scan code the BIOS gives it (Alt-1 is 0
+// and 120), a character beyond
 // ASCII the bytes of its UTF-8 form. Modifier keys alone, key releases and
-// Alt with a key (but not AltGr, which types characters) give nothing.
+// Alt with any other key give nothing; AltGr types its character.
 class KeyTranslator {
 public:
     // Writes the codes of one event into codes (room for max) and returns
     // their count; a repeat count repeats them as far as room goes.
-    std::size_t Translate(const KeyEvent& event, int* codes, std::size_t max);
+    std::size_t Translate(const KeyEvent& event, unsigned char* codes, std::size_t max);
 
 private:
     wchar_t high_surrogate_ = 0;  // the first half of a character
@@ -38,9 +41,12 @@ private:
 class PipeReader;
 
 // The console device over an input and an output handle (not owned). The
-// input may be the console, a pipe, a file or a device such as NUL; the
-// output the console or anything else (a form feed marks a new screen).
-// Console modes are SystemConsole()'s business (systemconsole.cpp).
+// input may be the console, a pipe, a file or a device such as NUL (each
+// byte of those one key, keys::RedirectedKey); the output the console or
+// anything else, which gets text lines ended by CR LF, a form feed for a
+// new screen and bytes above 127 as themselves, the code page 437 bytes
+// they are. Console modes are SystemConsole()'s business
+// (systemconsole.cpp).
 class WindowsConsole : public ConsoleDevice {
 public:
     WindowsConsole(void* in, void* out);
@@ -48,22 +54,23 @@ public:
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
-    int ReadKey() override;
+    keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
-    bool WaitKey() override;
+    bool NoMoreKeys() override { return queue_.Empty() && ended_; }
+    keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
+    // The system's tick count: a few milliseconds coarse, and no system
+    // call.
+    unsigned long long ClockMs() override;
     // The width of the console's screen buffer, where its lines wrap; 0
     // when the output is no console.
     int Columns() override;
     // A console takes text as UTF-16, whatever its code page: bytes from
     // files show as the glyphs the DOS screen gave them.
-    bool Utf8() override { return out_is_console_; }
+    Glyphs GlyphForm() override { return out_is_console_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text; }
     // True once after the console's buffer changed its size.
-    bool ScreenLost() override;
-
-    bool InputIsConsole() const { return kind_ == Input::Console; }
-    bool OutputIsConsole() const { return out_is_console_; }
+    bool TakeScreenLost() override;
 
 private:
     // Reader: a pipe that can't be asked how much it holds (a Unix pipe
@@ -80,6 +87,7 @@ private:
     bool Await();  // blocks until keys are queued; false at the end or
                    // when the screen was lost
     void WriteBytes(const char* bytes, std::size_t length);
+    void WriteLines(const char* text, std::size_t length);
     void WriteText(const char* text, std::size_t length);
     void MoveCursor(const char* sequence, std::size_t length);
 

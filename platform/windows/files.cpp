@@ -1,6 +1,7 @@
 // Questions about files, answered by the file system: a file is its
 // volume's serial number and its index on that volume, whatever the name
 // (another case, "." or "..", a short name or a link) it was reached by.
+// Then the lock, and the steps of replacing a file.
 #include "platform/dosfile/files.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dosfile/aside.h"
 #include "platform/windows/win32.h"
 
 namespace dos::files {
@@ -74,21 +76,40 @@ bool SameFileName(const char* a, const char* b) {
 
 }  // namespace dos::files
 
+// ---------------------------------------------------------------- the lock
+//
+// Windows: LockFileEx of the region both the Windows and the DOS side lock
+// (files.h). Windows locks are mandatory: a locked byte can be neither read
+// nor written through another handle, and the region lies far beyond the
+// end of any settings file, where no reader ever reads.
+
+namespace dos::files {
+
+LockState TryLock(FILE* stream) {
+    OVERLAPPED at{};
+    at.Offset = LockOffset;
+    at.OffsetHigh = 0;
+    constexpr DWORD Flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    if (LockFileEx(StreamHandle(stream), Flags, 0, LockLength, 0, &at)) return LockState::Locked;
+    DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockState::Busy;
+    win32::SetErrno(error);
+    return LockState::Failed;
+}
+
+}  // namespace dos::files
+
 // ---------------------------------------------------------------- replacing a file
 //
-// Windows: LockFileEx, FlushFileBuffers, the file attributes, the final path
-// of a handle, deleting a leftover, and a rename that may replace a file
-// other handles still have open.
+// Windows: FlushFileBuffers, the file attributes, the final path of a
+// handle, deleting a leftover, and a rename that may replace a file other
+// handles still have open; without that, the replace through a name aside
+// (aside.h). Real names and stored names are alike here: the system takes
+// both slashes.
 
 namespace dos::files {
 
 namespace {
-
-// Windows locks are mandatory: a locked byte can be neither read nor written
-// through another handle. The lock therefore lies far beyond the end of any
-// settings file, where no reader ever reads.
-constexpr DWORD LockOffsetLow = 0xFFFFFFFE;
-constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
 
 // The attributes a replacing file takes over from the file it replaces. The
 // archive bit is the new file's own: it has just been written.
@@ -102,12 +123,6 @@ constexpr auto FileRenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22
 // Set once the system has said it has no POSIX renames, so that later
 // replaces skip the attempt.
 bool g_noPosixRename = false;
-
-// How long a replace waits for the handle that keeps its aside name busy
-// (another copy of the program about to close the file replaced before),
-// in milliseconds, and how often it tries.
-constexpr ULONGLONG AsideWait = 1000;
-constexpr DWORD AsidePause = 1;
 
 // Copies path into real (size); false when it doesn't fit.
 bool CopyName(const char* path, char* real, std::size_t size) {
@@ -160,36 +175,45 @@ bool NoSuchRename(DWORD error) {
            error == ERROR_INVALID_FUNCTION;
 }
 
-// Without POSIX renames a file that is open anywhere can't be replaced, and
-// the settings writer itself holds the file it replaces open. An open file
-// can be renamed, though: the old file moves to its aside name, the new one
-// to the free name, and the old one is deleted (it goes when the last handle
-// to it closes). In the instant between the two renames the name leads to no
-// file; OpenReplaceable waits that instant out for the file's own readers
-// and writers (replaced.cpp).
-bool ReplaceAside(const wchar_t* from, const wchar_t* to) {
-    std::wstring aside;
-    if (!win32::AsideName(to, aside)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    // An aside file left by a replace that was killed is replaced too.
-    ULONGLONG until = GetTickCount64() + AsideWait;
-    while (!MoveFileExW(to, aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DWORD error = GetLastError();
-        bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!busy || GetTickCount64() >= until) return false;
-        Sleep(AsidePause);
-    }
-    if (!MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH)) {
-        DWORD error = GetLastError();
-        MoveFileExW(aside.c_str(), to, MOVEFILE_WRITE_THROUGH);  // the old file back in its place
-        SetLastError(error);
-        return false;
-    }
-    DeleteFileW(aside.c_str());
-    return true;
+// A name that another handle keeps from changing now: the file is open
+// without sharing its delete, or its delete is pending until a handle
+// closes (another copy of the program about to close the file it replaced).
+bool IsBusy(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
+
+aside::Step StepOf(bool done) {
+    if (done) return aside::Step::Done;
+    DWORD error = GetLastError();
+    win32::SetErrno(error);
+    return IsBusy(error) ? aside::Step::Busy : aside::Step::Failed;
+}
+
+// The steps of the replace through a name aside: NAME.replaced~ beside
+// NAME (win32::AsideName). Without POSIX renames a file that is open
+// anywhere can't be replaced, and the settings writer itself holds the file
+// it replaces open; an open file can be renamed, though.
+struct Aside {
+    using Name = std::wstring;
+    static bool AsideName(const Name& name, Name& aside) {
+        if (win32::AsideName(name.c_str(), aside)) return true;
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    static bool Exists(const Name& name) {
+        return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    static aside::Step Move(const Name& from, const Name& to) {
+        return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+    }
+    static aside::Step Remove(const Name& name) {
+        if (DeleteFileW(name.c_str())) return aside::Step::Done;
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return aside::Step::Done;
+        return StepOf(false);
+    }
+    static std::uint64_t NowMs() { return GetTickCount64(); }
+    static void Pause() { Sleep(1); }
+};
 
 // Gives the file a handle has open the attributes, its times as they are.
 bool SetAttributes(HANDLE file, DWORD attributes) {
@@ -248,16 +272,6 @@ bool ReadyForDelete(const wchar_t* name) {
 
 }  // namespace
 
-bool Lock(FILE* stream) {
-    OVERLAPPED at{};
-    at.Offset = LockOffsetLow;
-    at.OffsetHigh = LockOffsetHigh;
-    // The handle is synchronous, so the call waits until the lock is granted.
-    if (LockFileEx(StreamHandle(stream), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return true;
-    win32::SetErrnoFromLastError();
-    return false;
-}
-
 bool FlushToDisk(FILE* stream) {
     if (fflush(stream) != 0) return false;
     if (FlushFileBuffers(StreamHandle(stream))) return true;
@@ -305,9 +319,9 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     return CopyName(narrow.c_str(), real, size);
 }
 
-bool RemoveLeftover(const char* path) {
+bool RemoveLeftover(const char* real) {
     std::wstring name;
-    if (!win32::Widen(path, name)) return false;
+    if (!win32::Widen(real, name)) return false;
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
@@ -327,6 +341,38 @@ bool RemoveLeftover(const char* path) {
     return win32::SetErrnoFromLastError(), false;
 }
 
+std::size_t DirectoryLength(const char* real) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; real[i]; ++i)
+        if (real[i] == '\\' || real[i] == '/' || real[i] == ':') length = i + 1;
+    return length;
+}
+
+// Without one-step renames, a replace leaves the name without a file for
+// an instant (aside.h). The opener of such a file waits that instant out,
+// or puts back the old file that a killed replace left aside; nothing else
+// ever looks at the aside name: a missing bid sheet is missing at once,
+// whatever lies beside it.
+FILE* OpenReplaceable(const char* real, const char* mode) {
+    FILE* stream = OpenReal(real, mode);
+    if (stream != nullptr || errno != ENOENT) return stream;
+    std::wstring name;
+    if (!win32::Widen(real, name) || !aside::Recover<Aside>(name)) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return OpenReal(real, mode);
+}
+
+bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
+
+bool Identity(FILE* stream, std::uint64_t* identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!Identify(StreamHandle(stream), info)) return win32::SetErrnoFromLastError(), false;
+    *identity = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+}
+
 bool Replace(const char* from, const char* to) {
     std::wstring source, target, full;
     if (!win32::Widen(from, source) || !win32::Widen(to, target)) return false;
@@ -343,11 +389,8 @@ bool Replace(const char* from, const char* to) {
         return true;
     DWORD error = GetLastError();
     // Anything but "in use" is a real refusal.
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
-        return win32::SetErrno(error), false;
-    if (ReplaceAside(source.c_str(), target.c_str())) return true;
-    win32::SetErrnoFromLastError();
-    return false;
+    if (!IsBusy(error)) return win32::SetErrno(error), false;
+    return aside::Replace<Aside>(source, target);
 }
 
 }  // namespace dos::files

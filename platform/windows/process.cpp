@@ -1,9 +1,10 @@
-// Running another program "in place of" this one on Windows, which has no
-// such thing: the program is started with CreateProcessW (its path as given,
-// no search), gets the console in its normal mode, and is waited for; then
-// this program ends with its exit status, as if it had been replaced. A
+// The Windows side of the process. Windows can't run a program "in place
+// of" this one: the program is started with CreateProcessW (its path as
+// given, no search), gets the console in its normal mode, and is waited for;
+// then this program ends with its exit status, as if it had been replaced. A
 // batch file is started as Windows would start it, through cmd.exe, but with
 // a command line quoted for cmd.exe, so that no part of an argument runs.
+// Messages name the program in lower case, in ASCII.
 #include "platform/process/system.h"
 
 #include <windows.h>
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/conio/conio.h"
-#include "platform/dosfile/dosfile.h"
 #include "platform/windows/commandline.h"
 #include "platform/windows/win32.h"
 
@@ -75,9 +74,9 @@ bool ProgramStart(const std::wstring& path, const char* const* arguments, Start&
 
 }  // namespace
 
-void SystemExec(const char* path, const char* const* arguments) {
+int SystemStart(const char* path, const char* const* arguments) {
     std::wstring program;
-    if (!win32::Widen(path, program)) return;
+    if (!win32::Widen(path, program)) return errno;
     // Windows looks at the name as the file system keeps it: without the
     // dots and blanks that end it.
     std::wstring full;
@@ -85,10 +84,8 @@ void SystemExec(const char* path, const char* const* arguments) {
                  win32::IsBatchName(win32::Narrow(full.c_str(), full.size()).c_str());
     Start start;
     if (!(batch ? BatchStart(full, arguments, start) : ProgramStart(program, arguments, start)))
-        return;
+        return errno;
 
-    flushall();
-    ConsoleSuspend();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -99,10 +96,7 @@ void SystemExec(const char* path, const char* const* arguments) {
     if (!CreateProcessW(start.program.c_str(), start.line.data(), nullptr, nullptr, TRUE, 0,
                         nullptr, nullptr, &startup, &started)) {
         win32::SetErrnoFromLastError();
-        int failure = errno;
-        ConsoleResume();
-        errno = failure;
-        return;
+        return errno;
     }
     CloseHandle(started.hThread);
     WaitForSingleObject(started.hProcess, INFINITE);
@@ -111,5 +105,11 @@ void SystemExec(const char* path, const char* const* arguments) {
     CloseHandle(started.hProcess);
     std::exit(static_cast<int>(status));
 }
+
+const char* SystemProgramName() { return "parvane"; }
+
+int SystemMessageColumns() { return 0; }
+
+bool SystemMessagesUtf8() { return false; }
 
 }  // namespace dos

@@ -88,23 +88,12 @@ long Read(Handle file, void* buffer, std::size_t size) {
     return -1;
 }
 
-bool Write(Handle file, const void* buffer, std::size_t size) {
-    auto bytes = static_cast<const char*>(buffer);
-    while (size > 0) {
-        DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-        DWORD done = 0;
-        if (!WriteFile(AsHandle(file), bytes, want, &done, nullptr)) {
-            win32::SetErrnoFromLastError();
-            return false;
-        }
-        if (done == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += done;
-        size -= done;
-    }
-    return true;
+long Write(Handle file, const void* buffer, std::size_t size) {
+    DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (WriteFile(AsHandle(file), buffer, want, &done, nullptr)) return static_cast<long>(done);
+    win32::SetErrnoFromLastError();
+    return -1;
 }
 
 bool Seek(Handle file, std::int64_t offset) {
@@ -132,7 +121,8 @@ bool Close(Handle file) {
     return false;
 }
 
-bool Remove(const char* path) {
+// Windows names need no conversion: real names and stored names are alike.
+bool Remove(const char* path, bool) {
     if (path == nullptr) {
         errno = EINVAL;
         return false;
@@ -148,5 +138,7 @@ bool Remove(const char* path) {
     win32::SetErrno(error);
     return false;
 }
+
+void Pause(unsigned milliseconds) { Sleep(milliseconds); }
 
 }  // namespace dos::sys

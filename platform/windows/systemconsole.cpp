@@ -1,7 +1,8 @@
 // The process's console on Windows: single keys without echo while the
 // program runs, and the console's modes given back on every way out: normal
 // exit, Ctrl-C, Ctrl-Break, closing the window, and running another program.
-// The clock that spaces kbhit's questions is here too.
+// The way out also ends the line the cursor stands in, if it stands in one,
+// so that what comes after (the shell's prompt) begins a line of its own.
 #include "platform/conio/system.h"
 #include "platform/windows/console.h"
 
@@ -34,7 +35,17 @@ void TakeAgain() {
     if (g_out_console) SetConsoleMode(g_out, g_raw_out);
 }
 
-void AtExit() { GiveBack(); }
+// Once only, whichever way out comes first.
+void EndLine() {
+    static volatile LONG ended = 0;
+    if (InterlockedExchange(&ended, 1) != 0) return;
+    if (g_console != nullptr && !ConsoleAtLineStart()) g_console->Write("\n", 1);
+}
+
+void AtExit() {
+    GiveBack();
+    EndLine();
+}
 
 // Runs on a thread of its own. While another program runs, Ctrl-C and
 // Ctrl-Break are that program's; this one waits for its status. Otherwise
@@ -44,7 +55,9 @@ BOOL WINAPI OnControl(DWORD event) {
     bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     if (interrupt && g_suspended) return TRUE;
     GiveBack();
-    if (interrupt) ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    if (!interrupt) return FALSE;
+    EndLine();
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     return FALSE;
 }
 
@@ -93,8 +106,5 @@ void SystemResume() {
     InterlockedExchange(&g_suspended, 0);
     TakeAgain();
 }
-
-// The system's tick count: a few milliseconds coarse, and no system call.
-unsigned long long SystemClockMs() { return GetTickCount64(); }
 
 }  // namespace dos

@@ -17,4 +17,10 @@ std::string Written(std::initializer_list<std::string> lines);
 std::string Settings(const std::string& input, const std::string& output,
                      const std::string& compileYN, const std::string& compiler);
 
+// The names in directory that a store's temporary file may have: "~", a
+// name, ".tmp" in any case ("~parvane.8127.tmp", "~b.ini.33.parvane.tmp",
+// "~PARVANE.TMP"), sorted and each followed by a blank; empty when there
+// is none.
+std::string TemporaryFilesIn(const std::string& directory);
+
 }  // namespace settings_file

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The manual page renders without a warning on every output device man
-# chooses, in the C locale (plain ASCII) and in a UTF-8 one, and keeps the
-# sections a reader looks for.
+# chooses, in the C locale (plain ASCII) and in a UTF-8 one, keeps the
+# sections a reader looks for, and is dated.
 #   check_manpage.sh PAGE
 # Exits 77 (skipped) when groff or man is not installed.
 set -u
@@ -32,10 +32,15 @@ for locale in C C.UTF-8; do
 done
 
 text=$(LANG=C LC_ALL= MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null)
-for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO"; do
     if ! printf '%s\n' "$text" | grep -qx "$section"; then
         echo "the section $section is missing" >&2
         failed=1
     fi
 done
+# The title line dates the page: .TH PARVANE 1 YYYY-MM-DD "Parvane VERSION".
+if ! grep -Eq '^\.TH PARVANE 1 "?[0-9]{4}-[0-9]{2}-[0-9]{2}"? "Parvane [0-9.]+"' "$page"; then
+    echo "the title line has no date and version: $(grep '^\.TH' "$page")" >&2
+    failed=1
+fi
 exit $failed

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/platform.h"
 #include "support/workdir.h"
 
 namespace {

@@ -1,11 +1,13 @@
 // The real program where a run could look like success and is not, or could
 // destroy a file: a compiler that cannot be started, a refused bid sheet, a
-// script path that names a file the user keeps, and the arguments that ask
-// about the program instead of starting a run.
+// script path that names a file the user keeps, the arguments that ask
+// about the program instead of starting a run, and mistyped options.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -219,6 +221,94 @@ INSTANTIATE_TEST_SUITE_P(ScriptPaths, KeptFileTest,
                                            KeptCase{"CompilerThroughHardLink", "hard.sh"}),
                          [](const auto& info) { return info.param.name; });
 
+// ------------------------------------------------- path settings too long
+
+// A stored path longer than the 143 characters a setting holds is never used
+// cut to them: files of the cut names stand ready here, a bid sheet to read
+// and a script to empty, and no run may touch them.
+class TooLongTest : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        Write(dir / cutInput, "CUT\r\n");
+        Write(dir / cutOutput, "an earlier script\r\n");
+        Write(dir / "bids.txt", "A1\r\nB2\r\n");
+    }
+
+    // Runs the program with keys on a pipe that then ends; its status.
+    std::string Run(const std::vector<std::string>& args, const std::string& keys,
+                    std::string* screens = nullptr) {
+        SpawnOptions options;
+        options.directory = dir.string();
+        options.input = Input::Pipe;
+        options.error_file = (dir / "errors").string();
+        PtySession session;
+        if (!session.Start(Binary, args, options)) return "not started";
+        session.SendInput(keys);
+        session.CloseInput();
+        if (!session.WaitExit()) return "no end";
+        if (screens) *screens = session.Output();
+        fs::remove(dir / "errors");
+        return DescribeStatus(session.Status());
+    }
+
+    const std::string cutInput = std::string(143, 'i');
+    const std::string cutOutput = std::string(143, 'o');
+};
+
+TEST_F(TooLongTest, ABatchRunEndsWithTheSettingsErrorStatusAndTouchesNothing) {
+    struct Case {
+        const char* what;
+        std::string input, output, compiler;
+    } cases[] = {
+        {"bid sheet", cutInput + "+", "out.asp", "none"},
+        {"script", "bids.txt", cutOutput + std::string(7, 'o'), "none"},
+        {"compiler", "bids.txt", "out.asp", std::string(150, 'c')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Configure(c.input, c.output, "FALSE", c.compiler);
+        const auto before = Snapshot(dir);
+        std::string screens;
+        EXPECT_EQ(Run({"run"}, "", &screens), "exit 1");
+        EXPECT_NE(screens.find(FileErrorScreen), std::string::npos) << screens;
+        EXPECT_EQ(Snapshot(dir), before);
+    }
+}
+
+// 143 characters are a whole setting and are used as they stand.
+TEST_F(TooLongTest, APathOfTheLongestLengthIsUsedWhole) {
+    Configure("bids.txt", cutOutput, "FALSE", "none");
+    EXPECT_EQ(Run({"run"}, ""), "exit 0");
+    EXPECT_EQ(Read(dir / cutOutput), ScriptOfA1B2);
+}
+
+// From the menu a translation shows the File Error screen, and input that
+// ends there ends the program as the batch run would; the configuration
+// menu keeps the whole stored value on Esc or Enter, and a name typed in
+// its place is stored and used.
+TEST_F(TooLongTest, TheMenusRefuseItUntilANewNameIsGiven) {
+    const std::string tooLong = cutOutput + "oo";
+    Configure("bids.txt", tooLong, "FALSE", "none");
+    const auto before = Snapshot(dir);
+    std::string screens;
+    EXPECT_EQ(Run({}, "14", &screens), "exit 0");
+    EXPECT_NE(screens.find(FileErrorScreen), std::string::npos) << screens;
+    EXPECT_EQ(Run({}, "1"), "exit 1");
+    EXPECT_EQ(Run({}, "22\x1b"
+                      "54"),
+              "exit 0");
+    EXPECT_EQ(Run({}, "22\r54"), "exit 0");  // Enter on the first 143 characters shown
+    EXPECT_EQ(Snapshot(dir), before);
+
+    EXPECT_EQ(Run({}, "22\bx\r54"), "exit 0");
+    const std::string typed = cutOutput.substr(0, 142) + "x";
+    EXPECT_EQ(Read(dir / "VORN.INI"), Settings("bids.txt", typed, "FALSE", "none"));
+    EXPECT_EQ(Run({"run"}, ""), "exit 0");
+    EXPECT_EQ(Read(dir / typed), ScriptOfA1B2);
+    EXPECT_EQ(Read(dir / cutOutput), "an earlier script\r\n");
+}
+
 // ------------------------------------------------- help and version
 
 struct AskCase {
@@ -268,9 +358,11 @@ TEST_P(AskTest, HelpPrintsTheUsageAndTouchesNoFile) {
     EXPECT_EQ(status, "exit 0");
     EXPECT_TRUE(usage.starts_with("Usage: parvane")) << usage;
     EXPECT_NE(usage.find("parvane(1)"), std::string::npos) << usage;
-    for (char exit_status = '0'; exit_status <= '4'; ++exit_status)
+    for (char exit_status = '0'; exit_status <= '5'; ++exit_status)
         EXPECT_NE(usage.find(std::string("\r\n  ") + exit_status + "  "), std::string::npos)
             << "status " << exit_status << " is not explained";
+    EXPECT_NE(usage.find("it runs in place of parvane"), std::string::npos)
+        << "the usage does not say what the compile step does here";
     EXPECT_EQ(usage.find('\x1b'), std::string::npos) << "the terminal was drawn on";
     EXPECT_EQ(Snapshot(dir), before);
     std::string help_status;
@@ -310,20 +402,108 @@ TEST_F(AskFixture, AnAnswerThatCannotBeWrittenIsReportedWithStatus2) {
     }
 }
 
-// Only those exact arguments ask; every other first argument, even one that
-// looks like them, starts the batch run as before.
-TEST_F(AskFixture, ArgumentsThatOnlyLookLikeThemStartTheBatchRun) {
-    for (const char* argument : {"-help", "--Help", "/h", "--version2", "?"}) {
-        fs::remove(dir / "args.txt");
-        fs::remove(dir / "compiled.asp");
-        Write(dir / "out.asp", "an earlier script\r\n");
-        std::string status;
-        Answer(argument, &status);
-        EXPECT_EQ(status, "exit 7") << argument;  // the recorder's status
-        EXPECT_EQ(Read(dir / "out.asp"), ScriptOfA1B2) << argument;
-        EXPECT_TRUE(CompilerRan()) << argument;
+// ------------------------------------------------- arguments
+
+// Opens of anything in one directory while it lives, seen through inotify:
+// a program that reads or writes a file there shows up, one that only looks
+// at its arguments does not.
+class DirectoryOpens {
+public:
+    explicit DirectoryOpens(const fs::path& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_OPEN) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~DirectoryOpens() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Watching() const { return fd_ >= 0; }
+
+    // The names opened since the last call ("." for the directory itself).
+    std::vector<std::string> Take() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                names.push_back(event->len > 0 ? event->name : ".");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+enum class Meaning { UsageError, BatchRun };
+
+struct ArgumentCase {
+    const char* name;
+    const char* argument;
+    Meaning meaning;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << "'" << c.argument << "'"; }
+
+class ArgumentTest : public AskFixture, public ::testing::WithParamInterface<ArgumentCase> {};
+
+// A first argument that begins with "-" and is no option was a mistyped
+// option: one line on standard error names it, the status is 5, and no file
+// in the directory is opened, VORN.INI included. Words and "/X" switches,
+// even ones that look like options, start the batch run as before, which
+// the watch sees open the files.
+TEST_P(ArgumentTest, MistypedOptionsAreRefusedAndEverythingElseRunsTheBatch) {
+    const ArgumentCase& c = GetParam();
+    const auto before = Snapshot(dir);
+    DirectoryOpens opens(dir);
+    ASSERT_TRUE(opens.Watching());
+    std::string status;
+    const std::string said = Answer(c.argument, &status, ">/dev/null");
+    const std::vector<std::string> opened = opens.Take();
+    if (c.meaning == Meaning::UsageError) {
+        EXPECT_EQ(said, std::string("parvane: unknown option '") + c.argument +
+                            "' (see parvane --help)\r\n");
+        EXPECT_EQ(status, "exit 5");
+        EXPECT_EQ(opened, std::vector<std::string>{}) << "files were opened";
+        EXPECT_EQ(Snapshot(dir), before);
+        EXPECT_FALSE(CompilerRan());
+    } else {
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(status, "exit 7");  // the recorder's status
+        EXPECT_EQ(Read(dir / "out.asp"), ScriptOfA1B2);
+        EXPECT_TRUE(CompilerRan());
+        EXPECT_NE(std::find(opened.begin(), opened.end(), "VORN.INI"), opened.end())
+            << "the watch saw no open of VORN.INI";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ArgumentTest,
+    ::testing::Values(ArgumentCase{"Hlep", "--hlep", Meaning::UsageError},
+                      ArgumentCase{"DashV", "-v", Meaning::UsageError},
+                      ArgumentCase{"DashCapitalV", "-V", Meaning::UsageError},
+                      ArgumentCase{"Usage", "--usage", Meaning::UsageError},
+                      ArgumentCase{"DashHelp", "-help", Meaning::UsageError},
+                      ArgumentCase{"CapitalHelp", "--Help", Meaning::UsageError},
+                      ArgumentCase{"Version2", "--version2", Meaning::UsageError},
+                      ArgumentCase{"HelpWithValue", "--help=all", Meaning::UsageError},
+                      ArgumentCase{"Dash", "-", Meaning::UsageError},
+                      ArgumentCase{"DoubleDash", "--", Meaning::UsageError},
+                      ArgumentCase{"DashHWithMore", "-h -x 'quoted'", Meaning::UsageError},
+                      ArgumentCase{"Go", "GO", Meaning::BatchRun},
+                      ArgumentCase{"X", "x", Meaning::BatchRun},
+                      ArgumentCase{"Batch", "BATCH", Meaning::BatchRun},
+                      ArgumentCase{"SlashH", "/h", Meaning::BatchRun},
+                      ArgumentCase{"SlashX", "/X", Meaning::BatchRun},
+                      ArgumentCase{"QuestionMark", "?", Meaning::BatchRun},
+                      ArgumentCase{"Empty", "", Meaning::BatchRun},
+                      ArgumentCase{"WordWithDash", "run-it", Meaning::BatchRun}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace parvane::e2e

@@ -8,9 +8,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +34,20 @@ using namespace std::chrono_literals;
 
 // The user id of "nobody", as which the program runs where the test is root.
 constexpr int Nobody = 65534;
+
+// The temporary name of a store of the settings file ini: its inode number
+// is in it.
+std::string TemporaryName(const fs::path& ini) {
+    struct stat info {};
+    EXPECT_EQ(stat(ini.c_str(), &info), 0) << ini;
+    return "~parvane." + std::to_string(info.st_ino) + ".tmp";
+}
+
+// The temporary files in a directory, as TemporaryFilesIn of the settings
+// file's helpers lists them.
+std::string TemporaryFilesIn(const fs::path& directory) {
+    return settings_file::TemporaryFilesIn(directory.string());
+}
 
 const std::string NoTemporaryFile =
     "-[Internal Error]-\r\nCannot create temporary file!\r\n" + std::string(ScreenEnd);
@@ -181,7 +198,7 @@ TEST_F(FaultTest, ReadOnlySettingsFileIsReportedAndKeepsItsBytes) {
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
-    EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+    EXPECT_EQ(TemporaryFilesIn(dir), "");
 }
 
 // A directory named VORN.INI can't hold settings: start-up finds none, and
@@ -221,8 +238,8 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
     PtySession session;
     if (c.block == TempBlock::NameTakenByADirectory) {
         // A directory blocks the name for root too; what it holds stays.
-        fs::create_directory(dir / "~parvane.tmp");
-        Write(dir / "~parvane.tmp" / "inside.txt", "keep me\n");
+        fs::create_directory(dir / TemporaryName(dir / "VORN.INI"));
+        Write(dir / TemporaryName(dir / "VORN.INI") / "inside.txt", "keep me\n");
         ASSERT_TRUE(Start(session));
     } else {
         std::string why = CannotRunUnprivileged();
@@ -255,15 +272,86 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
     EXPECT_EQ(session.ModesChanged(), "");
     EXPECT_EQ(Read(dir / "VORN.INI"), settings);
     if (c.block == TempBlock::NameTakenByADirectory)
-        EXPECT_EQ(Read(dir / "~parvane.tmp" / "inside.txt"), "keep me\n");
+        EXPECT_EQ(Read(dir / TemporaryName(dir / "VORN.INI") / "inside.txt"), "keep me\n");
     else
-        EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+        EXPECT_EQ(TemporaryFilesIn(dir), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FaultBlocks, FaultTemporaryFileTest,
     ::testing::Values(TempCase{"NameTakenByADirectory", TempBlock::NameTakenByADirectory},
                       TempCase{"ReadOnlyDirectory", TempBlock::ReadOnlyDirectory}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- injected faults
+
+enum class Injected { TemporaryFileCheck, CloseAfterRename, Attributes };
+
+struct InjectedCase {
+    const char* name;
+    const char* fault;  // PARVANE_FAULT (e2e/faults.cpp)
+    Injected what;
+    std::string screen;
+    bool stored;  // the new value is in VORN.INI
+};
+
+void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultInjectedTest : public FaultTest, public ::testing::WithParamInterface<InjectedCase> {};
+
+// A fault the system seldom makes, at the store's worst moments: the check
+// of the temporary file just made fails, closing the old file fails once
+// the new one is in place, or the new file can't be given the old one's
+// extended attributes. The screen tells what is true, VORN.INI holds the
+// old or the new value as it says, whole, and no temporary file is left.
+TEST_P(FaultInjectedTest, TheScreenSaysWhatIsTrueAndNothingIsLeftBehind) {
+    const InjectedCase& c = GetParam();
+    Write(dir / "bids.txt", "A1\r\n");
+    Configure("bids.txt", "out.asp", "FALSE", "none");
+    const std::string before = Read(dir / "VORN.INI");
+    const fs::path ini = dir / "VORN.INI";
+    if (c.what == Injected::Attributes &&
+        setxattr(ini.c_str(), "user.parvane.test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+
+    SpawnOptions options;
+    options.directory = dir.string();
+    options.environment = {std::string("LD_PRELOAD=") + PARVANE_FAULTS,
+                           std::string("PARVANE_FAULT=") + c.fault,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    PtySession session;
+    ASSERT_TRUE(session.Start(Binary, {}, options));
+    ASSERT_TRUE(session.TakeUntil("Choice: ")) << session.Output();
+    session.Send("23");
+    ASSERT_TRUE(session.TakeUntil("[Y/N]? ")) << session.Output();
+    session.Send("y");
+    ASSERT_TRUE(session.TakeUntil(c.screen)) << session.Output();
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+
+    EXPECT_EQ(Read(ini), c.stored ? Settings("bids.txt", "out.asp", "TRUE", "none") : before);
+    EXPECT_EQ(TemporaryFilesIn(dir), "");
+    if (c.what == Injected::Attributes) {
+        char value[8] = {};
+        EXPECT_EQ(getxattr(ini.c_str(), "user.parvane.test", value, sizeof value), 4);
+        EXPECT_STREQ(value, "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultInjectedTest,
+    ::testing::Values(
+        InjectedCase{"TemporaryFileCheckFails", "fstat-after-create", Injected::TemporaryFileCheck,
+                     NoTemporaryFile, false},
+        InjectedCase{"CloseFailsAfterTheRename", "close-after-rename", Injected::CloseAfterRename,
+                     "-[File Error]-\r\nThe setting is stored in VORN.INI, but closing the file "
+                     "failed.\r\n" +
+                         std::string(ScreenEnd),
+                     true},
+        InjectedCase{"AttributesCannotBeGiven", "fsetxattr", Injected::Attributes,
+                     "-[File Error]-\r\nCannot give the new VORN.INI the permissions and "
+                     "attributes of the old one. The setting was not stored.\r\n" +
+                         std::string(ScreenEnd),
+                     false}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- signals
@@ -361,7 +449,7 @@ TEST_P(FaultInputEndTest, ProgramEndsPromptlyWithTheStatusReached) {
     const std::string bids = c.setup == Setup::EmptyBidSheet ? "" : "A1\r\nB2\r\n";
     if (c.setup != Setup::MissingBidSheet) Write(dir / "bids.txt", bids);
     if (c.setup != Setup::NotConfigured) Configure("bids.txt", "out.asp", "FALSE", "none");
-    if (c.setup == Setup::TempBlocked) fs::create_directory(dir / "~parvane.tmp");
+    if (c.setup == Setup::TempBlocked) fs::create_directory(dir / TemporaryName(dir / "VORN.INI"));
     const std::string settings = Read(dir / "VORN.INI");
 
     PtySession session;
@@ -394,9 +482,9 @@ TEST_P(FaultInputEndTest, ProgramEndsPromptlyWithTheStatusReached) {
     else
         EXPECT_EQ(Read(dir / "bids.txt"), bids);
     if (c.setup == Setup::TempBlocked)
-        EXPECT_TRUE(fs::is_directory(dir / "~parvane.tmp"));
+        EXPECT_TRUE(fs::is_directory(dir / TemporaryName(dir / "VORN.INI")));
     else
-        EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+        EXPECT_EQ(TemporaryFilesIn(dir), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -504,7 +592,7 @@ TEST_F(FaultTest, KeysTypedFarAheadGiveWhatSlowTypingGives) {
         EXPECT_EQ(session.ModesChanged(), "");
         EXPECT_EQ(Read(dir / "VORN.INI"), settings);
         EXPECT_EQ(Read(dir / "out.asp"), script);
-        EXPECT_FALSE(fs::exists(dir / "~parvane.tmp"));
+        EXPECT_EQ(TemporaryFilesIn(dir), "");
         // Typed ahead, the run pauses after each bid line and after the end.
         EXPECT_EQ(Count(session.Output(), "-[Processed Paused]-"), at_once ? 3u : 0u);
         EXPECT_EQ(Count(session.Output(), "-[Input File]-"), 2u);

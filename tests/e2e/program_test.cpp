@@ -11,7 +11,8 @@
 namespace parvane::e2e {
 namespace {
 
-const std::string Examples = fs::path(Fixtures).parent_path().parent_path() / "examples";
+// The sample of examples/ as committed, as the build folder keeps it.
+const std::string Examples = PARVANE_SAMPLE;
 
 class ProgramTest : public ProgramDirTest {
 protected:
@@ -45,6 +46,30 @@ TEST_F(ProgramTest, NewUserReadsAboutAndLeavesWithTheShellAsItWas) {
     ASSERT_TRUE(session.WaitExit());
     EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
     EXPECT_EQ(session.ModesChanged(), "");
+}
+
+// The version --version prints is the project's, and the About screen's
+// thanks name the same one.
+TEST_F(ProgramTest, AboutAndVersionNameTheSameVersion) {
+    PtySession asked;
+    ASSERT_TRUE(Start(asked, {"--version"}, Input::Closed));
+    ASSERT_TRUE(asked.WaitExit());
+    const std::string answer = asked.Output();
+    const std::string first = answer.substr(0, answer.find("\r\n"));
+    ASSERT_TRUE(first.starts_with("parvane ")) << answer;
+    const std::string version = first.substr(8);
+    EXPECT_EQ(version, PARVANE_VERSION);
+
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_TRUE(session.WaitFor("Choice: "));
+    session.Send("3");
+    ASSERT_TRUE(session.WaitFor("Press any key to continue... "));
+    EXPECT_NE(session.Output().find("Thank you for using Parvane " + version + "!"),
+              std::string::npos)
+        << session.Output();
+    session.Send("x4");
+    ASSERT_TRUE(session.WaitExit());
 }
 
 TEST_F(ProgramTest, SampleTranslatesFromTheMenu) {

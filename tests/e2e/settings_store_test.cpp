@@ -2,16 +2,22 @@
 // program killed in the middle of a large rewrite, a full disk, two copies
 // storing at once, a settings file that is a link or has a mode of its own,
 // and one that is no regular file at all.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -84,9 +90,9 @@ void TypeOutputPath(PtySession& session, const std::string& stored, const std::s
 
 class SettingsStoreTest : public ProgramDirTest {
 protected:
-    bool Has(const std::string& name) const {
-        std::error_code ignored;
-        return fs::symlink_status(dir / name, ignored).type() != fs::file_type::not_found;
+    // The temporary files in dir or a folder of it (TemporaryFilesIn).
+    std::string TemporaryFiles(const std::string& folder = ".") const {
+        return settings_file::TemporaryFilesIn((dir / folder).string());
     }
 };
 
@@ -173,7 +179,7 @@ TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
         } else {
             ++old_kept;
         }
-        if (Has("~parvane.tmp")) ++left_temporary;
+        if (!TemporaryFiles().empty()) ++left_temporary;
     }
     std::printf("store of %lld us ended at random: old file %d, new file %d, temporary file "
                 "left %d\n",
@@ -187,7 +193,7 @@ TEST_P(SettingsKillTest, FileIsTheOldOrTheNewByteForByte) {
     ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_EQ(Read(dir / "VORN.INI"), file(!compile));
-    EXPECT_FALSE(Has("~parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsKillTest,
@@ -277,7 +283,7 @@ TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
         } else {
             ASSERT_TRUE(session.TakeUntil(NotWritten)) << session.Output();
             EXPECT_EQ(Read(on_disk / "VORN.INI"), before);
-            EXPECT_FALSE(fs::exists(on_disk / "~parvane.tmp"));
+            EXPECT_EQ(settings_file::TemporaryFilesIn(on_disk.string()), "");
             fs::remove(on_disk / "ballast");
             // The key that ends the message chooses the output path.
             ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "out.asp", "out.aspx"));
@@ -285,7 +291,7 @@ TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
             ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
             EXPECT_EQ(Read(on_disk / "VORN.INI"), path_stored);
         }
-        EXPECT_FALSE(fs::exists(on_disk / "~parvane.tmp"));
+        EXPECT_EQ(settings_file::TemporaryFilesIn(on_disk.string()), "");
         ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     }
 }
@@ -334,7 +340,7 @@ TEST_F(SettingsStoreTest, TwoCopiesStoringAtOnceKeepBothValues) {
     }
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(paths));
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(flag));
-    EXPECT_FALSE(Has("~parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 // Two projects whose VORN.INI are links to two files of one folder, stored
@@ -459,9 +465,8 @@ TEST_P(SettingsKeepTest, RewriteKeepsWhatTheFileWas) {
     if (c.kind == Kind::HardLink) {
         EXPECT_EQ(Read(dir / "conf" / "backup.ini"), before);
     }
-    EXPECT_FALSE(Has("~parvane.tmp"));
-    EXPECT_FALSE(Has("conf/~parvane.tmp"));
-    EXPECT_FALSE(Has("conf/~real.ini.parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
+    EXPECT_EQ(TemporaryFiles("conf"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,
@@ -471,6 +476,213 @@ INSTANTIATE_TEST_SUITE_P(Files, SettingsKeepTest,
                                            KeepCase{"HardLink", Kind::HardLink},
                                            KeepCase{"NewFile", Kind::NewFile}),
                          [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- extended attributes
+
+// Every extended attribute of a file, by name: user attributes, access
+// lists (system.posix_acl_access), security labels.
+std::map<std::string, std::string> Attributes(const fs::path& file) {
+    std::map<std::string, std::string> found;
+    char names[4096];
+    ssize_t listed = listxattr(file.c_str(), names, sizeof names);
+    for (const char* name = names; listed > 0 && name < names + listed;
+         name += std::strlen(name) + 1) {
+        char value[8192];
+        ssize_t size = getxattr(file.c_str(), name, value, sizeof value);
+        if (size >= 0) found[name] = std::string(value, static_cast<std::size_t>(size));
+    }
+    return found;
+}
+
+// A rewrite gives the new file every extended attribute of the old one,
+// and its access list: two user attributes (one of some size) and an
+// access list that grants another user and group, also on the file behind
+// a link. Where the file system has none of these, the test says so.
+TEST_F(SettingsStoreTest, RewriteKeepsExtendedAttributesAndTheAccessList) {
+    if (access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl (Debian's acl)";
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link" : "the file itself");
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+        const fs::path real = dir / (linked ? "real.ini" : "VORN.INI");
+        Write(real, Settings("bids.txt", "out.asp", "TRUE", "comp.sh"));
+        if (linked) fs::create_symlink("real.ini", dir / "VORN.INI");
+        const std::string big(3000, 'b');
+        if (setxattr(real.c_str(), "user.parvane.note", "kept", 4, 0) != 0 ||
+            setxattr(real.c_str(), "user.parvane.big", big.data(), big.size(), 0) != 0)
+            GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+        std::string acl = "/usr/bin/setfacl -m u:4321:rw-,g:4322:r-- '" + real.string() + "'";
+        if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "no access lists here";
+        const auto before = Attributes(real);
+        ASSERT_EQ(before.count("system.posix_acl_access"), 1u);
+        struct stat old {};
+        ASSERT_EQ(stat(real.c_str(), &old), 0);
+
+        PtySession session;
+        ASSERT_TRUE(Start(session));
+        ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+        ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "out.asp", "out.aspx"));
+        session.Send("\r");
+        ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+        ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+
+        EXPECT_EQ(Read(real), Settings("bids.txt", "out.aspx", "TRUE", "comp.sh"));
+        struct stat now {};
+        ASSERT_EQ(stat(real.c_str(), &now), 0);
+        EXPECT_NE(now.st_ino, old.st_ino) << "not rewritten";
+        EXPECT_EQ(now.st_mode, old.st_mode);
+        EXPECT_EQ(Attributes(real), before);
+        EXPECT_EQ(TemporaryFiles(), "");
+    }
+}
+
+// ---------------------------------------------------------------- backslashes
+
+// A stored name has backslashes that separate folders; a link's target is
+// a name of this system, in which a backslash is part of a name. VORN.INI
+// leads to the file "x\y.ini", beside a folder x with a y.ini of its own:
+// the batch run reads its settings and finds the bid sheet sub\bids.txt in
+// the folder sub, and a store from the menu rewrites "x\y.ini" and leaves
+// x/y.ini as it was.
+TEST_F(SettingsStoreTest, ALinksBackslashIsPartOfANameAStoredOneSeparatesFolders) {
+    fs::create_directory(dir / "x");
+    fs::create_directory(dir / "sub");
+    const std::string other = Settings("other.txt", "other.asp", "FALSE", "none");
+    Write(dir / "x" / "y.ini", other);
+    Write(dir / "x\\y.ini", Settings("sub\\bids.txt", "out.asp", "FALSE", "none"));
+    fs::create_symlink("x\\y.ini", dir / "VORN.INI");
+    Write(dir / "sub" / "bids.txt", "A1\r\n");
+
+    PtySession batch;
+    ASSERT_TRUE(Start(batch, {"run"}, Input::Closed));
+    ASSERT_TRUE(batch.WaitExit()) << batch.Output();
+    EXPECT_EQ(DescribeStatus(batch.Status()), "exit 0") << batch.Output();
+    EXPECT_TRUE(fs::exists(dir / "out.asp"));
+
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+    ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "out.asp", "out.aspx"));
+    session.Send("\r");
+    ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+
+    EXPECT_EQ(Read(dir / "x\\y.ini"), Settings("sub\\bids.txt", "out.aspx", "FALSE", "none"));
+    EXPECT_EQ(Read(dir / "x" / "y.ini"), other);
+    EXPECT_EQ(fs::read_symlink(dir / "VORN.INI"), "x\\y.ini");
+    EXPECT_EQ(TemporaryFiles(), "");
+    EXPECT_EQ(TemporaryFiles("x"), "");
+}
+
+// ---------------------------------------------------------------- another program holds the lock
+
+const std::string Waiting =
+    "-[Please Wait]-\r\nVORN.INI is in use by another program.\r\nThe setting is stored as "
+    "soon as it is free. Press Esc to give up.\r\n";
+const std::string GaveUp =
+    "-[File Error]-\r\nVORN.INI is in use by another program. The setting was not "
+    "stored.\r\n" +
+    std::string(ScreenEnd);
+
+// The lock of VORN.INI, held by this process as another program would hold
+// it, until it goes.
+class HeldLock {
+public:
+    explicit HeldLock(const fs::path& file) : fd_(open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void Release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// Another program holds the lock for three seconds: after about a second
+// the screen says that the file is in use and that Esc gives up; when the
+// lock comes free, the value is stored and the menu is back.
+TEST_F(SettingsStoreTest, ALockHeldForSecondsIsWaitedForAndSaidSo) {
+    Configure("bids.txt", "out.asp", "TRUE", "comp.sh");
+    const std::string before = Read(dir / "VORN.INI");
+    HeldLock held(dir / "VORN.INI");
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+    session.Send("3");
+    ASSERT_TRUE(session.TakeUntil("[Y/N]? ")) << session.Output();
+    auto asked = Clock::now();
+    session.Send("y");
+    ASSERT_TRUE(session.TakeUntil(Waiting, 3000ms)) << session.Output();
+    auto said = Clock::now() - asked;
+    EXPECT_GE(said, 900ms) << "the wait was told at once";
+    EXPECT_LE(said, 2500ms);
+    EXPECT_EQ(Read(dir / "VORN.INI"), before);
+    std::this_thread::sleep_until(asked + 3s);
+    held.Release();
+    ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+    EXPECT_EQ(Read(dir / "VORN.INI"), Settings("bids.txt", "out.asp", "FALSE", "comp.sh"));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+    EXPECT_EQ(TemporaryFiles(), "");
+}
+
+// A lock held for ever: Esc gives up, the File Error screen says why, and
+// VORN.INI keeps every byte. The key that ends the message is the menu's.
+TEST_F(SettingsStoreTest, ALockHeldForEverIsGivenUpWithEsc) {
+    Configure("bids.txt", "out.asp", "TRUE", "comp.sh");
+    const std::string before = Read(dir / "VORN.INI");
+    HeldLock held(dir / "VORN.INI");
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+    ASSERT_NO_FATAL_FAILURE(TypeOutputPath(session, "out.asp", "out.aspx"));
+    session.Send("\r");
+    ASSERT_TRUE(session.TakeUntil(Waiting, 3000ms)) << session.Output();
+    session.Send("\x1b");
+    ASSERT_TRUE(session.TakeUntil(GaveUp)) << session.Output();
+    EXPECT_EQ(Read(dir / "VORN.INI"), before);
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+    EXPECT_EQ(Read(dir / "VORN.INI"), before);
+    EXPECT_EQ(TemporaryFiles(), "");
+}
+
+// A lock held for ever, with keys from a pipe that ends: the end of input
+// gives up as Esc does, VORN.INI keeps every byte, and the program ends at
+// the menu instead of waiting on.
+TEST_F(SettingsStoreTest, ALockHeldForEverIsGivenUpWhenInputEnds) {
+    Configure("bids.txt", "out.asp", "TRUE", "comp.sh");
+    const std::string before = Read(dir / "VORN.INI");
+    HeldLock held(dir / "VORN.INI");
+    PtySession session;
+    ASSERT_TRUE(Start(session, {}, Input::Pipe));
+    session.SendInput("23y");
+    session.CloseInput();
+    ASSERT_TRUE(session.TakeUntil(Waiting, 3000ms)) << session.Output();
+    ASSERT_TRUE(session.TakeUntil(GaveUp, 2000ms)) << session.Output();
+    ASSERT_TRUE(session.WaitExit(2000ms)) << session.Output();
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    EXPECT_EQ(Read(dir / "VORN.INI"), before);
+    EXPECT_EQ(TemporaryFiles(), "");
+}
+
+// A batch run stores nothing and takes no lock: another program's lock,
+// held for ever, costs it no wait.
+TEST_F(SettingsStoreTest, ABatchRunDoesNotWaitForTheLock) {
+    Write(dir / "bids.txt", "A1\r\n");
+    Configure("bids.txt", "out.asp", "FALSE", "none");
+    HeldLock held(dir / "VORN.INI");
+    PtySession session;
+    auto start = Clock::now();
+    ASSERT_TRUE(Start(session, {"run"}, Input::Closed));
+    ASSERT_TRUE(session.WaitExit(2000ms)) << session.Output();
+    EXPECT_LT(Clock::now() - start, 1000ms);
+    EXPECT_EQ(DescribeStatus(session.Status()), "exit 0");
+    EXPECT_TRUE(fs::exists(dir / "out.asp"));
+}
 
 // ---------------------------------------------------------------- no regular file
 
@@ -524,7 +736,7 @@ TEST_P(SettingsSpecialFileTest, StartsWithTheDefaultsAndRefusesToStore) {
     case Special::LinkToDevZero: EXPECT_EQ(fs::read_symlink(ini), "/dev/zero"); break;
     case Special::LinkLoop: EXPECT_EQ(fs::read_symlink(ini), "VORN.INI"); break;
     }
-    EXPECT_FALSE(Has("~parvane.tmp"));
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SettingsSpecialFileTest,

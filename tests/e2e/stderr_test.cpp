@@ -24,6 +24,8 @@ enum class Failing {
     FullDeviceMidRun,
     CompilerMissing,
     CompilerWithoutInterpreterLine,
+    OutputTooLong,
+    AllPathsTooLong,
 };
 
 struct ErrorCase {
@@ -71,6 +73,10 @@ protected:
             Write(dir / "comp.sh", "exit 0\n");
             fs::permissions(dir / "comp.sh", fs::perms(0755));
             break;
+        case Failing::OutputTooLong: output = std::string(150, 'o'); break;
+        case Failing::AllPathsTooLong:
+            Configure(std::string(144, 'i'), std::string(200, 'o'), "FALSE", std::string(160, 'c'));
+            return;
         }
         if (!bids.empty()) Write(dir / "bids.txt", bids);
         Configure("bids.txt", output, compileYN, compiler);
@@ -163,12 +169,89 @@ INSTANTIATE_TEST_SUITE_P(
                   NoKeys,
                   "exit 4",
                   "parvane: the compiler ./comp.sh could not be started: Exec format error\n"},
+        ErrorCase{"OutputFileTooLong",
+                  Failing::OutputTooLong,
+                  {"run"},
+                  NoKeys,
+                  "exit 1",
+                  "parvane: OutputFile in VORN.INI is longer than 143 characters\n"},
+        ErrorCase{"EveryPathTooLong",
+                  Failing::AllPathsTooLong,
+                  {"run"},
+                  NoKeys,
+                  "exit 1",
+                  "parvane: InputFile in VORN.INI is longer than 143 characters\n"
+                  "parvane: OutputFile in VORN.INI is longer than 143 characters\n"
+                  "parvane: CompileFile in VORN.INI is longer than 143 characters\n"},
         // The menus keep standard error quiet, also when their runs fail and
         // when input ends on a run's screen.
         ErrorCase{"MenuRunThatFails", Failing::NoBidSheet, {}, "14", "exit 0", ""},
         ErrorCase{"MenuEndsOnAFileError", Failing::FullDeviceAtTheClose, {}, "1", "exit 2", ""},
         ErrorCase{"MenuWithCompilerMissing", Failing::CompilerMissing, {"!"}, "1", "exit 4", ""}),
     [](const auto& info) { return info.param.name; });
+
+// ------------------------------------------------- names a terminal would act on
+
+struct HostileName {
+    const char* what;
+    std::string name;   // the bid sheet's name in VORN.INI; no such file
+    std::string utf8;   // how standard error shows it in a UTF-8 locale
+    std::string ascii;  // and in any other
+};
+
+const HostileName HostileNames[] = {
+    {"plain", "bids.txt", "bids.txt", "bids.txt"},
+    {"DOS path with digits", "C:\\033\\x9b\\BIDS.TXT", "C:\\033\\x9b\\BIDS.TXT",
+     "C:\\033\\x9b\\BIDS.TXT"},
+    {"clear screen and cursor move", "\x1b[2J\x1b[5;1Hbids", "<1B>[2J<1B>[5;1Hbids",
+     "<1B>[2J<1B>[5;1Hbids"},
+    {"clipboard write", "\x1b]52;c;SGk=\x07.txt", "<1B>]52;c;SGk=<07>.txt",
+     "<1B>]52;c;SGk=<07>.txt"},
+    {"title, colours, bell and backspaces", "\x1b]0;pwned\x1b\\\x1b[31m\a\b\b",
+     "<1B>]0;pwned<1B>\\<1B>[31m<07><08><08>", "<1B>]0;pwned<1B>\\<1B>[31m<07><08><08>"},
+    {"C1 control sequence introducer",
+     "a\x9b"
+     "2J",
+     "a<9B>2J", "a<9B>2J"},
+    {"C1 control in UTF-8",
+     "a\xc2\x9b"
+     "2J",
+     "a<U+009B>2J", "a<C2><9B>2J"},
+    {"right-to-left override", "bids\xe2\x80\xaetxt.exe", "bids<U+202E>txt.exe",
+     "bids<E2><80><AE>txt.exe"},
+    {"isolate, zero-width space, byte order mark",
+     "\xe2\x81\xa6"
+     "a\xe2\x80\x8b"
+     "b\xef\xbb\xbf",
+     "<U+2066>a<U+200B>b<U+FEFF>", "<E2><81><A6>a<E2><80><8B>b<EF><BB><BF>"},
+    {"letters beyond ASCII", "caf\xc3\xa9.txt", "caf\xc3\xa9.txt", "caf<C3><A9>.txt"},
+    {"a < of its own", "a<1B>.txt", "a<3C>1B>.txt", "a<3C>1B>.txt"},
+};
+
+// The failure lines of a batch run show a stored name's bytes that a
+// terminal would act on or hide as escapes, and a plain name as it is.
+class HostileNameTest : public ProgramDirTest {};
+
+TEST_F(HostileNameTest, FailureLinesShowNoByteOfANameRaw) {
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        for (const HostileName& c : HostileNames) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.what);
+            Configure(c.name, "out.asp", "FALSE", "none");
+            SpawnOptions options;
+            options.directory = dir.string();
+            options.input = Input::Pipe;
+            options.error_file = (dir / "errors").string();
+            options.environment = {std::string("LC_ALL=") + locale};
+            PtySession session;
+            ASSERT_TRUE(session.Start(Binary, {"run"}, options));
+            session.CloseInput();
+            ASSERT_TRUE(session.WaitExit());
+            EXPECT_EQ(DescribeStatus(session.Status()), "exit 2");
+            const std::string& shown = std::string(locale) == "C" ? c.ascii : c.utf8;
+            EXPECT_EQ(Read(dir / "errors"), "parvane: " + shown + ": No such file or directory\n");
+        }
+    }
+}
 
 }  // namespace
 }  // namespace parvane::e2e

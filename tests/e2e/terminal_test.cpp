@@ -289,16 +289,18 @@ struct InputCase {
     std::string shown;  // after the start line, up to the end
 };
 
-// Keys come from standard input as they are; at its end anything waiting for
-// a key ends the program with status 0.
-TEST(KeyEchoInput, InputThatIsNotATerminalIsReadToItsEnd) {
+// Keys come from standard input byte by byte, with no escape sequence
+// decoded (a line feed is Enter, 127 stays 127); at its end anything
+// waiting for a key ends the program with status 0.
+TEST(KeyEchoInput, InputThatIsNotATerminalIsReadToItsEndByteByByte) {
     const std::string file = ::testing::TempDir() + "keyecho_keys_" + std::to_string(getpid());
     const InputCase cases[] = {
-        {"pipe", Input::Pipe, "a\x1b[B",
-         "key 97 pending 1\r\nkey 0 pending 1\r\nkey 80 pending 0\r\n"},
+        {"pipe", Input::Pipe, "a\x1b[B\n",
+         "key 97 pending 1\r\nkey 27 pending 1\r\nkey 91 pending 1\r\nkey 66 pending 1\r\n"
+         "key 13 pending 0\r\n"},
         {"file", Input::File, "y\x7f\x1bOQ\x1b",
-         "key 121 pending 1\r\nkey 8 pending 1\r\nkey 0 pending 1\r\nkey 60 pending 1\r\n"
-         "key 27 pending 0\r\n"},
+         "key 121 pending 1\r\nkey 127 pending 1\r\nkey 27 pending 1\r\nkey 79 pending 1\r\n"
+         "key 81 pending 1\r\nkey 27 pending 0\r\n"},
         {"empty file", Input::File, "", ""},
         {"closed", Input::Closed, "", ""},
     };

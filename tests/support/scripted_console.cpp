@@ -11,7 +11,7 @@ void ScriptedConsole::Type(const std::string& keys) {
 }
 
 void ScriptedConsole::Type(std::initializer_list<int> codes) {
-    for (int c : codes) keys_.push_back(c & 0xFF);
+    for (int c : codes) keys_.push_back(static_cast<unsigned char>(c));
 }
 
 void ScriptedConsole::TypeWhenShown(const std::string& text, const std::string& keys) {
@@ -42,20 +42,20 @@ void ScriptedConsole::Write(const char* text, std::size_t length) {
 
 void ScriptedConsole::Clear() { screen_ += '\f'; }
 
-int ScriptedConsole::ReadKey() {
-    if (keys_.empty() && ended_) return Ended;
+dos::keys::KeyRead ScriptedConsole::ReadKey() {
+    if (keys_.empty() && ended_) return dos::keys::KeyRead::Ended();
     if (keys_.empty()) throw OutOfKeys();
-    int key = keys_.front();
+    unsigned char key = keys_.front();
     keys_.pop_front();
-    return key;
+    return dos::keys::KeyRead::Key(key);
 }
 
 bool ScriptedConsole::KeyWaiting() { return !keys_.empty(); }
 
-bool ScriptedConsole::WaitKey() {
-    if (keys_.empty() && ended_) return false;
+dos::keys::KeyWait ScriptedConsole::WaitKey() {
+    if (keys_.empty() && ended_) return dos::keys::KeyWait::Ended;
     if (keys_.empty()) throw OutOfKeys();
-    return true;
+    return dos::keys::KeyWait::KeyWaiting;
 }
 
 void ScriptedConsole::Tone(unsigned hertz) {
@@ -64,7 +64,5 @@ void ScriptedConsole::Tone(unsigned hertz) {
         ++beeps_;
     }
 }
-
-void ScriptedConsole::Sleep(unsigned) {}
 
 }  // namespace parvane::testing

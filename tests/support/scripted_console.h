@@ -1,7 +1,8 @@
 // A console for tests: keys come from a script, the screen is a transcript.
 // A clear screen shows as "\f" in the transcript and the bell as "\a".
 // Running out of keys throws OutOfKeys, so a test fails at once instead of
-// hanging, unless the test ended the input (EndInput).
+// hanging, unless the test ended the input (EndInput). Its clock stands
+// still but for the time the program sleeps.
 #pragma once
 
 #include <deque>
@@ -40,16 +41,19 @@ public:
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
-    int ReadKey() override;
+    dos::keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
-    bool WaitKey() override;
+    bool NoMoreKeys() override { return keys_.empty() && ended_; }
+    dos::keys::KeyWait WaitKey() override;
     void Tone(unsigned hertz) override;
-    void Sleep(unsigned milliseconds) override;
+    void Sleep(unsigned milliseconds) override { clock_ms_ += milliseconds; }
+    unsigned long long ClockMs() override { return clock_ms_; }
 
 private:
     void Shown();
 
-    std::deque<int> keys_;
+    std::deque<unsigned char> keys_;
+    unsigned long long clock_ms_ = 0;
     std::vector<std::pair<std::string, std::string>> triggers_;
     std::string screen_;
     int beeps_ = 0;

@@ -39,6 +39,22 @@ void ResetSettings(const char* input, const char* output, const char* compiler, 
     std::strncpy(CompileFile, compiler, PathSize - 1);
     CompileFile[PathSize - 1] = '\0';
     CompileYN = compile;
+    InputFileTooLong = false;
+    OutputFileTooLong = false;
+    CompileFileTooLong = false;
+}
+
+std::string TemporaryNameOf(const char* path) {
+    char real[files::PathLimit];
+    char temp[files::PathLimit];
+    if (!files::ResolveLinks(path, real, sizeof real)) return "";
+    FILE* stream = files::OpenReal(real, "r");
+    if (stream == nullptr) return "";
+    std::uint64_t identity = 0;
+    bool named =
+        files::Identity(stream, &identity) && TemporaryFileName(real, identity, temp, sizeof temp);
+    fclose(stream);
+    return named ? temp : "";
 }
 
 StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,

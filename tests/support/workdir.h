@@ -31,6 +31,10 @@ bool Exists(const std::string& path);
 void ResetSettings(const char* input = "", const char* output = "", const char* compiler = "",
                    int compile = 0);
 
+// The temporary name a store of the existing settings file path uses (see
+// TemporaryFileName); empty when path names no file.
+std::string TemporaryNameOf(const char* path);
+
 // Stores a value as the configuration menu does: what failed is shown on
 // the message screen, and returned.
 StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,

@@ -1,6 +1,7 @@
 // The Windows console's keys as a DOS keyboard gives them, and the console
-// device over pipes, files and NUL: keys typed ahead, the line end of piped
-// keys, the end of input, and what reaches an output that is no console.
+// device over pipes, files and NUL: keys typed ahead, every byte one key,
+// the line end of piped keys, the end of input, and what reaches an output
+// that is no console.
 #include <windows.h>
 
 #include <string>
@@ -10,10 +11,13 @@
 
 #include "platform/conio/conio.h"
 #include "platform/windows/console.h"
+#include "support/key_read.h"
 #include "support/scratch.h"
 
 namespace {
 
+using dos::keys::KeyRead;
+using dos::keys::KeyWait;
 using dos::windows::KeyEvent;
 using dos::windows::KeyTranslator;
 using dos::windows::WindowsConsole;
@@ -31,8 +35,8 @@ std::vector<int> Codes(const std::vector<KeyEvent>& events) {
     KeyTranslator translator;
     std::vector<int> codes;
     for (const KeyEvent& event : events) {
-        int out[32];
-        std::size_t n = translator.Translate(event, out, 32);
+        unsigned char out[32];
+        std::size_t n = translator.Translate(event, out, sizeof out);
         codes.insert(codes.end(), out, out + n);
     }
     return codes;
@@ -56,9 +60,9 @@ TEST(KeyTranslator, ConsoleKeysBecomeDosKeyCodes) {
         {"Enter, Backspace, Esc, Tab",
          {Key(VK_RETURN, L'\r'), Key(VK_BACK, L'\b'), Key(VK_ESCAPE, 27), Key(VK_TAB, L'\t')},
          {13, 8, 27, 9}},
-        {"Ctrl-Backspace and Ctrl-Enter",
+        {"Ctrl-Backspace and Ctrl-Enter as the BIOS gives them",
          {Key(VK_BACK, 127, LEFT_CTRL_PRESSED), Key(VK_RETURN, L'\n', LEFT_CTRL_PRESSED)},
-         {8, 13}},
+         {127, 10}},
         {"arrows",
          {Key(VK_UP, 0), Key(VK_DOWN, 0), Key(VK_RIGHT, 0), Key(VK_LEFT, 0)},
          {0, 72, 0, 80, 0, 77, 0, 75}},
@@ -75,7 +79,22 @@ TEST(KeyTranslator, ConsoleKeysBecomeDosKeyCodes) {
          {}},
         {"releases give nothing", {released}, {}},
         {"a repeat count repeats", {repeated}, {'b', 'b', 'b'}},
-        {"Alt and a key give nothing", {Key('X', L'x', LEFT_ALT_PRESSED)}, {}},
+        {"Alt and a letter: 0 and the BIOS's scan code",
+         {Key('X', L'x', LEFT_ALT_PRESSED), Key('Q', L'q', RIGHT_ALT_PRESSED),
+          Key('A', L'A', LEFT_ALT_PRESSED | SHIFT_PRESSED), Key('M', 0, LEFT_ALT_PRESSED)},
+         {0, 45, 0, 16, 0, 30, 0, 50}},
+        {"Alt and the row of digits: 1 to 3 are the codes of x, y and z",
+         {Key('1', L'1', LEFT_ALT_PRESSED), Key('3', L'3', LEFT_ALT_PRESSED),
+          Key('0', L'0', LEFT_ALT_PRESSED), Key(VK_OEM_MINUS, L'-', LEFT_ALT_PRESSED),
+          Key(VK_OEM_PLUS, L'=', LEFT_ALT_PRESSED)},
+         {0, 'x', 0, 'z', 0, 129, 0, 130, 0, 131}},
+        {"Alt and a function key",
+         {Key(VK_F1, 0, LEFT_ALT_PRESSED), Key(VK_F10, 0, LEFT_ALT_PRESSED)},
+         {0, 104, 0, 113}},
+        {"Alt and a key without a BIOS code give nothing",
+         {Key(VK_OEM_4, L'[', LEFT_ALT_PRESSED), Key(VK_RETURN, L'\r', LEFT_ALT_PRESSED),
+          Key(VK_UP, 0, LEFT_ALT_PRESSED)},
+         {}},
         {"AltGr types its character",
          {Key('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)},
          {'@'}},
@@ -121,54 +140,63 @@ protected:
     HANDLE in_read_ = nullptr, in_write_ = nullptr, out_read_ = nullptr, out_write_ = nullptr;
 };
 
+// Piped keys are bytes, one key each: no escape sequence, 127 no
+// Backspace; a line feed is Enter.
 TEST_F(ConsoleOnPipes, KeysTypedAheadAreSeenAtTheFirstTestAndNotConsumed) {
     WindowsConsole console(in_read_, out_write_);
-    EXPECT_FALSE(console.InputIsConsole());
-    Type("y\n\x7f");
+    Type("y\n\x7f\x1b[A");
     EXPECT_TRUE(console.KeyWaiting());
     EXPECT_TRUE(console.KeyWaiting());
-    EXPECT_EQ(console.ReadKey(), 'y');
-    EXPECT_EQ(console.ReadKey(), 13);
-    EXPECT_EQ(console.ReadKey(), 8);
-    EXPECT_FALSE(console.KeyWaiting());
+    std::vector<int> keys;
+    while (console.KeyWaiting()) keys.push_back(console.ReadKey().Code());
+    EXPECT_EQ(keys, (std::vector<int>{'y', 13, 127, 27, '[', 'A'}));
 }
 
 TEST_F(ConsoleOnPipes, AKeyTypedLaterIsSeenAtTheNextTest) {
     WindowsConsole console(in_read_, out_write_);
     EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_FALSE(console.NoMoreKeys()) << "the pipe is still open";
     Type("n");
     EXPECT_TRUE(console.KeyWaiting());
-    EXPECT_EQ(console.ReadKey(), 'n');
+    EXPECT_EQ(console.WaitKey(), KeyWait::KeyWaiting);
+    EXPECT_EQ(console.ReadKey(), KeyRead::Key('n'));
 }
 
 TEST_F(ConsoleOnPipes, TheEndOfInputComesAfterTheLastKey) {
     WindowsConsole console(in_read_, out_write_);
     Type("a");
     EndInput();
-    EXPECT_EQ(console.ReadKey(), 'a');
-    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended);
+    EXPECT_TRUE(console.KeyWaiting());
+    EXPECT_FALSE(console.NoMoreKeys()) << "a key is left";
+    EXPECT_EQ(console.ReadKey(), KeyRead::Key('a'));
     EXPECT_FALSE(console.KeyWaiting());
-    EXPECT_FALSE(console.WaitKey());
-    EXPECT_EQ(console.ReadKey(), dos::ConsoleDevice::Ended) << "and stays ended";
+    EXPECT_TRUE(console.NoMoreKeys());
+    EXPECT_EQ(console.ReadKey(), KeyRead::Ended());
+    EXPECT_EQ(console.WaitKey(), KeyWait::Ended);
+    EXPECT_EQ(console.ReadKey(), KeyRead::Ended()) << "and stays ended";
 }
 
-TEST_F(ConsoleOnPipes, OutputThatIsNoConsoleGetsTheBytesAndAFormFeedPerScreen) {
+// Output that is no console is text as Windows writes it: lines end with
+// CR LF, a form feed marks a new screen, bytes pass as they are, and the
+// display sends the bytes above 127 as the code page 437 bytes they are.
+TEST_F(ConsoleOnPipes, OutputThatIsNoConsoleGetsWindowsTextAndAFormFeedPerScreen) {
     WindowsConsole console(in_read_, out_write_);
-    EXPECT_FALSE(console.OutputIsConsole());
+    EXPECT_EQ(console.Columns(), 0);
+    EXPECT_EQ(console.GlyphForm(), dos::Glyphs::Cp437Text);
     console.Clear();
-    const std::string text = "Choice: \xc3\xa9\n";
+    const std::string text = "Choice: \x8e\n\nEnd";
     console.Write(text.data(), text.size());
-    EXPECT_EQ(Written(), "\f" + text);
+    EXPECT_EQ(Written(), "\fChoice: \x8e\r\n\r\nEnd");
 }
 
 TEST(ConsoleOnFiles, KeysFromAFileAndFromNulEndAsPipedKeysDo) {
     Scratch scratch;
-    WriteBytes(scratch.Name("keys.txt"), "3x\r\n4");
+    WriteBytes(scratch.Name("keys.txt"), "3x\r\n4\x7f\x1bOA");
     struct Case {
         std::string name;
         std::vector<int> keys;
     } cases[] = {
-        {scratch.Name("keys.txt"), {'3', 'x', 13, 13, '4'}},
+        {scratch.Name("keys.txt"), {'3', 'x', 13, 13, '4', 127, 27, 'O', 'A'}},
         {"NUL", {}},
     };
     for (const Case& c : cases) {
@@ -179,9 +207,10 @@ TEST(ConsoleOnFiles, KeysFromAFileAndFromNulEndAsPipedKeysDo) {
         WindowsConsole console(in, INVALID_HANDLE_VALUE);
         std::vector<int> keys;
         EXPECT_EQ(console.KeyWaiting(), !c.keys.empty()) << c.name;
-        for (int key = console.ReadKey(); key != dos::ConsoleDevice::Ended; key = console.ReadKey())
-            keys.push_back(key);
+        for (KeyRead read = console.ReadKey(); read.IsKey(); read = console.ReadKey())
+            keys.push_back(read.Code());
         EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_TRUE(console.NoMoreKeys()) << c.name;
         CloseHandle(in);
     }
 }

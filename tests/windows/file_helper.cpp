@@ -2,6 +2,10 @@
 //   file_helper lock NAME
 //       opens NAME, takes its lock, says "locked" on standard output and
 //       holds the lock until it is killed;
+//   file_helper doslock NAME
+//       the same with the lock a DOS copy of the program takes: LockFile of
+//       the byte that the DOS build locks by INT 21h function 5Ch, as a DOS
+//       box on Windows or a network redirector hands that on;
 //   file_helper read NAME OLD NEW
 //       reads NAME again and again, opened as the settings reader opens it,
 //       until standard input ends, and says on
@@ -15,6 +19,7 @@
 
 #include "platform/dosfile/dosfile.h"
 #include "platform/dosfile/files.h"
+#include "platform/windows/win32.h"
 
 namespace {
 
@@ -39,7 +44,22 @@ bool ReadAll(const char* name, std::string& bytes, bool replaced = false) {
 
 int Lock(const char* name) {
     dos::FILE* stream = dos::fopen(name, "r+");
-    if (stream == nullptr || !dos::files::Lock(stream)) return 2;
+    if (stream == nullptr ||
+        dos::files::Lock(stream, dos::files::Forever) != dos::files::LockState::Locked)
+        return 2;
+    Say("locked\n");
+    Sleep(INFINITE);
+    return 0;
+}
+
+// The DOS build asks for offset 0x7FFFFFF0 and one byte, in CX:DX and SI:DI.
+int DosLock(const char* name) {
+    std::wstring wide;
+    if (!dos::win32::Widen(name, wide)) return 2;
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !LockFile(file, 0x7FFFFFF0, 0, 1, 0)) return 2;
     Say("locked\n");
     Sleep(INFINITE);
     return 0;
@@ -75,6 +95,7 @@ int Read(const char* name, const char* old_name, const char* new_name) {
 
 int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "doslock") == 0) return DosLock(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "read") == 0) return Read(argv[2], argv[3], argv[4]);
     return 2;
 }

@@ -129,6 +129,18 @@ TEST(SameFileName, TwoNamesOfOneFileAreOne) {
 
 // ---------------------------------------------------------------- replacing a file
 
+// The temporary name a store of the settings file name uses.
+std::string TemporaryNameOf(const std::string& name) {
+    dos::FILE* stream = dos::fopen(name.c_str(), "r");
+    if (stream == nullptr) return "";
+    char temp[dos::files::PathLimit];
+    std::uint64_t identity = 0;
+    bool named = dos::files::Identity(stream, &identity) &&
+                 parvane::TemporaryFileName(name.c_str(), identity, temp, sizeof temp);
+    dos::fclose(stream);
+    return named ? temp : "";
+}
+
 // The whole file through the streams, as a reader of settings reads it.
 std::string ReadStream(const std::string& name) {
     dos::FILE* stream = dos::fopen(name.c_str(), "rb");
@@ -261,7 +273,8 @@ class Locker {
 public:
     explicit Locker(dos::FILE* stream)
         : thread_([this, stream] {
-              locked_ = dos::files::Lock(stream);
+              locked_ =
+                  dos::files::Lock(stream, dos::files::Forever) == dos::files::LockState::Locked;
               done_ = true;
           }) {}
     ~Locker() {
@@ -290,27 +303,39 @@ protected:
     std::string temp = scratch.Name("~parvane.tmp");
 };
 
+// Another process holds the lock, as this build takes it or as the DOS
+// build does: both lock one region, so a writer waits either way until that
+// process is killed. A wait with a limit ends Busy meanwhile. Readers are
+// never kept out, nor is a write in place.
 TEST_F(ReplaceTest, ALockOfAnotherProcessKeepsAWriterWaitingUntilItIsKilled) {
     const std::string settings = "[FilePaths]\r\n\rInputFile=bids.txt\r\n\r";
-    WriteBytes(ini, settings);
-    Helper holder("lock \"" + ini + "\"");
-    ASSERT_EQ(holder.Line(), "locked\n");
-    // Readers are never kept out, nor is a write in place.
-    EXPECT_EQ(ReadStream(ini), settings);
-    dos::FILE* stream = dos::fopen(ini.c_str(), "r+");
-    ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(dos::fseek(stream, 0, SEEK_SET), 0);
-    ASSERT_GE(dos::fputs("[FilePaths]", stream), 0);
-    EXPECT_EQ(dos::fflush(stream), 0);
-    {
-        Locker writer(stream);
-        EXPECT_FALSE(writer.WaitDone(std::chrono::milliseconds(500))) << "the lock was not held";
-        holder.Kill();
-        EXPECT_TRUE(writer.WaitDone(std::chrono::seconds(10))) << "the lock outlived its process";
-        EXPECT_TRUE(writer.Locked());
+    for (const char* how : {"lock", "doslock"}) {
+        SCOPED_TRACE(how);
+        WriteBytes(ini, settings);
+        Helper holder(std::string(how) + " \"" + ini + "\"");
+        ASSERT_EQ(holder.Line(), "locked\n");
+        EXPECT_EQ(ReadStream(ini), settings);
+        dos::FILE* stream = dos::fopen(ini.c_str(), "r+");
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(dos::fseek(stream, 0, SEEK_SET), 0);
+        ASSERT_GE(dos::fputs("[FilePaths]", stream), 0);
+        EXPECT_EQ(dos::fflush(stream), 0);
+        EXPECT_EQ(dos::files::TryLock(stream), dos::files::LockState::Busy);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(dos::files::Lock(stream, 300), dos::files::LockState::Busy);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        {
+            Locker writer(stream);
+            EXPECT_FALSE(writer.WaitDone(std::chrono::milliseconds(500)))
+                << "the lock was not held";
+            holder.Kill();
+            EXPECT_TRUE(writer.WaitDone(std::chrono::seconds(10)))
+                << "the lock outlived its process";
+            EXPECT_TRUE(writer.Locked());
+        }
+        dos::fclose(stream);
+        EXPECT_EQ(ReadBytes(ini), settings);
     }
-    dos::fclose(stream);
-    EXPECT_EQ(ReadBytes(ini), settings);
 }
 
 TEST_F(ReplaceTest, AWriterWaitingOnTheOldFileFindsTheNewOneAndLocksIt) {
@@ -319,7 +344,7 @@ TEST_F(ReplaceTest, AWriterWaitingOnTheOldFileFindsTheNewOneAndLocksIt) {
     dos::FILE* waiter = dos::fopen(ini.c_str(), "r+");
     ASSERT_NE(holder, nullptr);
     ASSERT_NE(waiter, nullptr);
-    ASSERT_TRUE(dos::files::Lock(holder));
+    ASSERT_EQ(dos::files::Lock(holder, dos::files::Forever), dos::files::LockState::Locked);
     {
         Locker second(waiter);
         EXPECT_FALSE(second.WaitDone(std::chrono::milliseconds(200)));
@@ -371,7 +396,7 @@ TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
     for (int round = 0; round < 150; ++round) {
         dos::FILE* held = dos::fopen(ini.c_str(), "r+");
         ASSERT_NE(held, nullptr) << round;
-        ASSERT_TRUE(dos::files::Lock(held));
+        ASSERT_EQ(dos::files::Lock(held, dos::files::Forever), dos::files::LockState::Locked);
         ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, round % 2 == 0 ? new_bytes : old_bytes));
         ASSERT_TRUE(dos::files::Replace(temp.c_str(), ini.c_str())) << round << " " << errno;
         dos::fclose(held);
@@ -539,15 +564,18 @@ TEST_F(ReplaceTest, AReadOnlyLeftoverIsRemovedByTheNextStore) {
         {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, "b.txt"},
     };
     for (const Case& c : cases) {
-        WriteBytes(temp, "half of a store\r\n");
-        ASSERT_TRUE(SetFileAttributesW(Wide(temp).c_str(), c.attributes));
+        // The store's own temporary name, which holds the file's index.
+        const std::string leftover = TemporaryNameOf(ini);
+        ASSERT_NE(leftover, "");
+        WriteBytes(leftover, "half of a store\r\n");
+        ASSERT_TRUE(SetFileAttributesW(Wide(leftover).c_str(), c.attributes));
         EXPECT_EQ(
             parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str()),
             parvane::StoreFailure::None)
             << c.attributes;
         EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + std::string(c.value) + "\r\n\r");
-        EXPECT_FALSE(Exists(temp)) << c.attributes;
-        SetFileAttributesW(Wide(temp).c_str(),
+        EXPECT_FALSE(Exists(leftover)) << c.attributes;
+        SetFileAttributesW(Wide(leftover).c_str(),
                            FILE_ATTRIBUTE_NORMAL);  // so the scratch folder goes
     }
 }

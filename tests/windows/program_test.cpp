@@ -28,7 +28,21 @@ enum class Keys { Pipe, File, Nul };
 struct Outcome {
     DWORD status = 0xFFFFFFFF;
     std::string output;
+    std::string lines;  // the output with LF for each of its CR LF line ends
 };
+
+// Windows text: every line the program writes (screens, usage, errors) ends
+// with CR LF. The tests read it with LF; a line feed alone is a failure.
+std::string LinesOf(const std::string& text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            ADD_FAILURE() << "a line feed without CR at byte " << i << ": " << text;
+        lines += text[i];
+    }
+    return lines;
+}
 
 // A started parvane.exe: its keys already written, its output still to come.
 struct Running {
@@ -89,6 +103,7 @@ Outcome Finish(Running& running) {
         CloseHandle(running.process.hThread);
     }
     CloseHandle(running.output);
+    run.lines = LinesOf(run.output);
     return run;
 }
 
@@ -179,11 +194,10 @@ TEST_F(ProgramTest, BatchRunWritesTheScriptWhateverStandardInputIs) {
             EXPECT_TRUE(script == expected)
                 << sheet.sheet << static_cast<int>(kind) << " from byte " << differ << ": "
                 << script.substr(differ, 60) << "\nwanted " << expected.substr(differ, 60);
-            EXPECT_EQ(run.output,
-                      "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
-                      "\f-[Converting File...]-\nThis converts input to ASP.\n"
-                      "\f-[Adding footer to output file...]-\nThis is the last step.\n"
-                      "\f-[Finished!]-\nExiting this window.\n")
+            EXPECT_EQ(run.lines, "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
+                                 "\f-[Converting File...]-\nThis converts input to ASP.\n"
+                                 "\f-[Adding footer to output file...]-\nThis is the last step.\n"
+                                 "\f-[Finished!]-\nExiting this window.\n")
                 << sheet.sheet << static_cast<int>(kind);
         }
     }
@@ -256,9 +270,9 @@ TEST_F(ProgramTest, ACompilerThatCannotStartIsAFileErrorWithStatus4) {
         WriteBytes(In("VORN.INI"), Settings("bids.txt", "out.asp", "TRUE", compiler));
         Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
         EXPECT_EQ(run.status, 4u) << compiler;
-        std::size_t compiling = run.output.find("-[Compiling...]-");
+        std::size_t compiling = run.lines.find("-[Compiling...]-");
         ASSERT_NE(compiling, std::string::npos) << compiler;
-        EXPECT_NE(run.output.find(
+        EXPECT_NE(run.lines.find(
                       "-[File Error]-\nCheck File Names And Access Levels Before Trying Again.\n",
                       compiling),
                   std::string::npos)
@@ -298,6 +312,53 @@ TEST_F(ProgramTest, BatchFailuresAreToldOnStandardError) {
         EXPECT_EQ(ReadBytes(In("errors.txt")), c.errors);
         EXPECT_EQ(run.output.find("parvane:"), std::string::npos) << run.output;
     }
+}
+
+// A stored name's bytes that a console would act on (or show as other
+// characters) come out on standard error as escapes, in ASCII alone.
+TEST_F(ProgramTest, FailureLinesShowNoByteOfANameRaw) {
+    struct Case {
+        std::string name;   // the bid sheet's, which does not exist
+        std::string shown;  // the start of its line on standard error
+    } cases[] = {
+        {"missing.txt", "parvane: missing.txt: "},
+        {"C:\\033\\x64\\bids.txt", "parvane: C:\\033\\x64\\bids.txt: "},
+        {"\x1b[2J\x1b[5;1Hbids.txt", "parvane: <1B>[2J<1B>[5;1Hbids.txt: "},
+        {"\x1b]0;pwned\x07\b\b.txt", "parvane: <1B>]0;pwned<07><08><08>.txt: "},
+        {"a\x9b"
+         "2J.txt",
+         "parvane: a<9B>2J.txt: "},
+        {"evil\xe2\x80\xaetxt.asp", "parvane: evil<E2><80><AE>txt.asp: "},
+        {"caf\xc3\xa9.txt", "parvane: caf<C3><A9>.txt: "},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(In("VORN.INI"), Settings(c.name, "out.asp", "FALSE", "none.exe"));
+        Outcome run = Start(scratch.Dir(), "go", "", Keys::Pipe, In("errors.txt"));
+        EXPECT_EQ(run.status, 2u) << c.shown;
+        const std::string errors = ReadBytes(In("errors.txt"));
+        EXPECT_EQ(errors.substr(0, c.shown.size()), c.shown) << errors;
+        // The reason is the system's for that name; whatever it is, the
+        // line is printable ASCII up to its line end.
+        ASSERT_TRUE(errors.ends_with("\r\n")) << errors;
+        for (char byte : errors.substr(0, errors.size() - 2))
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << errors;
+    }
+}
+
+// A path longer than a setting holds is not used cut: the settings-error
+// status, and no script under the cut name.
+TEST_F(ProgramTest, APathSettingTooLongIsNotUsed) {
+    WriteBytes(In("bids.txt"), "A1\r\n");
+    const std::string cut(143, 'o');
+    WriteBytes(In("VORN.INI"), Settings("bids.txt", cut + "ooooooo", "FALSE", "none.exe"));
+    Outcome run = Start(scratch.Dir(), "go", "", Keys::Pipe, In("errors.txt"));
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(ReadBytes(In("errors.txt")),
+              "parvane: OutputFile in VORN.INI is longer than 143 characters\r\n");
+    EXPECT_EQ(GetFileAttributesW(Wide(In(cut)).c_str()), INVALID_FILE_ATTRIBUTES);
+    WriteBytes(In("VORN.INI"), Settings("bids.txt", cut, "FALSE", "none.exe"));
+    EXPECT_EQ(Start(scratch.Dir(), "go", "").status, 0u);
+    EXPECT_EQ(ReadBytes(In(cut)), Script({"A1"}));
 }
 
 // A batch file as the compiler: cmd.exe runs it, and reads its command line
@@ -425,6 +486,11 @@ TEST_F(ProgramTest, UsageNamesTheReadmeOfTheFolderAndVersionTheLicence) {
         EXPECT_NE(run.output.find("described in README.TXT."), std::string::npos)
             << argument << run.output;
         EXPECT_EQ(run.output.find("parvane(1)"), std::string::npos) << argument;
+        EXPECT_NE(run.output.find("parvane waits for it and then ends with the\r\n"
+                                  "compiler's exit code."),
+                  std::string::npos)
+            << "the usage does not tell what the compile step does here: " << run.output;
+        EXPECT_NE(run.output.find("  5  usage error"), std::string::npos) << run.output;
     }
     Outcome run = Start(scratch.Dir(), "--version", "", Keys::Nul);
     EXPECT_EQ(run.status, 0u);
@@ -433,6 +499,103 @@ TEST_F(ProgramTest, UsageNamesTheReadmeOfTheFolderAndVersionTheLicence) {
                              "There is NO WARRANTY, to the extent permitted by law."})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_TRUE(fs::is_empty(Utf8Path(scratch.Dir()))) << "an answer touched a file";
+}
+
+// What is in the directory besides the files a test made itself: a refused
+// option leaves nothing, a store neither its temporary file nor the old
+// settings file.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(dir)))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A mistyped option (a first argument that begins with "-" and is no
+// option) is refused before anything is read or written: status 5 and one
+// line on standard error. Every word and every other /X switch runs the
+// batch, as batch files written for the DOS program expect.
+TEST_F(ProgramTest, MistypedOptionsAreRefusedAndWordsAndSwitchesRunTheBatch) {
+    Scratch elsewhere;
+    const std::string errors = elsewhere.Name("errors.txt");
+    const std::string settings = Settings("BIDS.TXT", "BIDS.ASP", "FALSE", "none.exe");
+    WriteBytes(In("BIDS.TXT"), "A1\r\n");
+    WriteBytes(In("VORN.INI"), settings);
+    struct Case {
+        const char* command_line;  // after "parvane.exe "
+        const char* refused;       // the argument as the error line shows it, or none
+    } cases[] = {
+        {"--hlep", "--hlep"},    {"-v", "-v"},       {"-V", "-V"},
+        {"--usage", "--usage"},  {"-help", "-help"}, {"-", "-"},
+        {"\"-x y\" go", "-x y"}, {"/X", nullptr},    {"/h", nullptr},
+        {"/help", nullptr},      {"GO", nullptr},    {"BATCH", nullptr},
+        {"x", nullptr},          {"?", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Utf8Path(In("BIDS.ASP")));
+        Outcome run = Start(scratch.Dir(), c.command_line, "", Keys::Nul, errors);
+        if (c.refused != nullptr) {
+            EXPECT_EQ(run.status, 5u) << c.command_line;
+            EXPECT_EQ(ReadBytes(errors), std::string("parvane: unknown option '") + c.refused +
+                                             "' (see parvane --help)\r\n")
+                << c.command_line;
+            EXPECT_EQ(run.output, "") << c.command_line;
+            EXPECT_EQ(Names(scratch.Dir()), (std::vector<std::string>{"BIDS.TXT", "VORN.INI"}))
+                << c.command_line;
+            EXPECT_EQ(ReadBytes(In("VORN.INI")), settings) << c.command_line;
+        } else {
+            EXPECT_EQ(run.status, 0u) << c.command_line;
+            EXPECT_EQ(ReadBytes(errors), "") << c.command_line;
+            EXPECT_EQ(ReadBytes(In("BIDS.ASP")), Script({"A1"})) << c.command_line;
+        }
+    }
+}
+
+// parvane.exe's version resource: the product, the version --version prints
+// (the project's), and the licence, as Explorer's Properties show them.
+TEST_F(ProgramTest, VersionResourceNamesTheProductVersionAndLicence) {
+    const std::wstring exe = Wide(PARVANE_EXE);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource: " << GetLastError();
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+    auto text = [&](const wchar_t* name) {
+        std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) ||
+            value == nullptr)
+            return std::string("(none)");
+        std::string narrow;
+        for (const wchar_t* c = value; *c != L'\0'; ++c) narrow += static_cast<char>(*c);
+        return narrow;
+    };
+    Outcome run = Start(scratch.Dir(), "--version", "", Keys::Nul);
+    const std::string first = run.output.substr(0, run.output.find("\r\n"));
+    ASSERT_EQ(first.rfind("parvane ", 0), 0u) << run.output;
+    const std::string version = first.substr(8);
+    EXPECT_EQ(version, PARVANE_VERSION);
+    EXPECT_EQ(text(L"ProductName"), "Parvane");
+    EXPECT_EQ(text(L"ProductVersion"), version);
+    EXPECT_EQ(text(L"FileVersion"), version);
+    EXPECT_EQ(text(L"OriginalFilename"), "parvane.exe");
+    EXPECT_NE(text(L"LegalCopyright").find("Copyright (C) 2026 the Parvane authors"),
+              std::string::npos)
+        << text(L"LegalCopyright");
+    EXPECT_NE(text(L"LegalCopyright").find("License MIT"), std::string::npos)
+        << text(L"LegalCopyright");
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    ASSERT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    unsigned major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(version.c_str(), "%u.%u", &major, &minor), 2) << version;
+    EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
+    EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
 TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
@@ -456,16 +619,6 @@ TEST_F(ProgramTest, SettingsStoredWithPipedKeysKeepBackslashes) {
         ReadBytes(In("VORN.INI")),
         "[FilePaths]\r\n\rInputFile=data\\bids.txt\r\n\rOutputFile=out.asp\r\n\r[Compile]\r\n\r"
         "CompileFile=comp.exe\r\n\rCompileYN=FALSE\r\n\r");
-}
-
-// What is in the directory besides the files a test made itself: a store
-// leaves neither its temporary file nor the old settings file behind.
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Utf8Path(dir)))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A settings file edited by hand (CR LF ends, a section of its own behind,

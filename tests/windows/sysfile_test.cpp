@@ -24,7 +24,7 @@ TEST_F(SysFileTest, BytesPassUnchangedBothWays) {
     const std::string bytes("a\r\nb\n\x1a\rc\0\xff", 10);
     sys::Handle file = sys::Open(Name("bytes.bin").c_str(), sys::OpenWrite | sys::OpenCreate);
     ASSERT_NE(file, sys::NoHandle);
-    EXPECT_TRUE(sys::Write(file, bytes.data(), bytes.size()));
+    EXPECT_EQ(sys::Write(file, bytes.data(), bytes.size()), static_cast<long>(bytes.size()));
     EXPECT_TRUE(sys::Close(file));
     EXPECT_EQ(ReadBytes(Name("bytes.bin")), bytes);
 
@@ -102,11 +102,11 @@ TEST_F(SysFileTest, SeekAndSizeWorkOnByteOffsets) {
     sys::Handle file =
         sys::Open(Name("f.bin").c_str(), sys::OpenRead | sys::OpenWrite | sys::OpenCreate);
     ASSERT_NE(file, sys::NoHandle);
-    ASSERT_TRUE(sys::Write(file, "0123456789", 10));
+    ASSERT_EQ(sys::Write(file, "0123456789", 10), 10);
     EXPECT_EQ(sys::Size(file), 10);
     // A write past the end leaves a gap of zeros.
     ASSERT_TRUE(sys::Seek(file, 12));
-    EXPECT_TRUE(sys::Write(file, "X", 1));
+    EXPECT_EQ(sys::Write(file, "X", 1), 1);
     EXPECT_EQ(sys::Size(file), 13);
     ASSERT_TRUE(sys::Seek(file, 4));
     char buffer[16];
@@ -129,7 +129,7 @@ TEST_F(SysFileTest, NamesReachTheFileSystemAsStored) {
         sys::Handle file =
             sys::Open(name.c_str(), sys::OpenWrite | sys::OpenCreate | sys::OpenTruncate);
         ASSERT_NE(file, sys::NoHandle) << spelling;
-        EXPECT_TRUE(sys::Write(file, spelling, 3));
+        EXPECT_EQ(sys::Write(file, spelling, 3), 3);
         EXPECT_TRUE(sys::Close(file));
         EXPECT_EQ(ReadBytes(Name("d\xc3\xafr\\b\xc3\xaf"
                                  "ds \xe2\x82\xac.txt")),

@@ -51,6 +51,21 @@ nasty_lines() {
     printf '%0700d\n' 9
 }
 
+# ERRLINES runs the batch run once for each of these settings files in turn
+# (V1.INI first), each naming something that fails: names holding bytes
+# that DOSBox's console would act on (ANSI.SYS sequences that clear the
+# screen and move the cursor, BEL, backspaces, a tab, a CSI byte) and a
+# compiler path whose line is longer than a row; the last one's OutputFile
+# is too long to be used.
+errlines_files() {
+    settings $'\x1b[2J\x1b[5;1HBIDS.TXT' BIDS.ASP FALSE ASPCOMP.EXE > V1.INI
+    settings $'A\x07\x08\x08\x09B.TXT' BIDS.ASP FALSE ASPCOMP.EXE > V2.INI
+    settings $'\x9b2J\x8e\xe1.TXT' BIDS.ASP FALSE ASPCOMP.EXE > V3.INI
+    settings BIDS.TXT BIDS.ASP TRUE 'C:\PROCOMM\ASPECT\COMPILER\NOSUCH.EXE' > V4.INI
+    settings BIDS.TXT "$(printf 'O%.0s' $(seq 150))" FALSE ASPCOMP.EXE > V5.INI
+    cp V1.INI VORN.INI
+}
+
 case_files() {  # case_files NAME: writes the case's files into the current folder
     case $1 in
     SCRIPT1)  # a 0x1A ends the data
@@ -88,6 +103,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     [[ $1 != NOPROG ]] || printf 'NO PROGRAM\r\n' > PLAIN.TXT
     [[ $1 != STATUS3 ]] || mkdir SUBDIR
     [[ $1 != VIDEO ]] || printf 'X\r\n' > "$long_name"
+    [[ $1 != ERRLINES ]] || errlines_files
     [[ $1 != LONGIN ]] || printf 'ANOTHER SHEET\r\n' > JUNEBIDS.TXT
     [[ $1 != LONGOUT ]] || printf 'ANOTHER FILE\r\n' > BIDSCRIP.ASP
     # The keys (a file on standard input; 8 is Backspace).
@@ -106,7 +122,22 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC LONGIN LONGOUT)
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC ERRLINES
+    OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE LONGIN LONGOUT)
+
+# The first argument of the cases that try one: mistyped options, which are
+# refused, switches and words, which run the batch, and the usage.
+case_argument() {
+    case $1 in
+    OPTHLEP) echo --hlep ;;
+    OPTV) echo -V ;;
+    OPTDASH) echo - ;;
+    SWITCHX) echo /X ;;
+    SWITCHH) echo /H ;;
+    WORDX) echo BATCH ;;
+    USAGE) echo '/?' ;;
+    esac
+}
 
 # The DOS command lines of a case, run in its folder: a batch run unless
 # the case says otherwise.
@@ -117,6 +148,10 @@ dos_command() {
     KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
     CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
     SCRIPT2) echo '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # no keys from a device
+    OPT* | SWITCH* | WORDX | USAGE) echo "..\\PARVANE.EXE $(case_argument "$1") < KEYS.TXT > LOG.TXT" ;;
+    ERRLINES)  # standard error onto a cleared screen, one run after another
+        printf '%s\n' CLS '..\PARVANE.EXE go < NUL > LOG.TXT'
+        for n in 2 3 4 5; do printf '%s\n' "copy V$n.INI VORN.INI > NUL" '..\PARVANE.EXE go < NUL > LOG.TXT'; done ;;
     *) echo '..\PARVANE.EXE go < KEYS.TXT > LOG.TXT' ;;
     esac
 }
@@ -139,7 +174,7 @@ run() {
             > "$dir/dos/$name/RUN.BAT"
         echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
         # What the program left on the screen, read back at once.
-        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD ]]; then
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP || $name == ERRLINES ]]; then
             printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
@@ -156,6 +191,7 @@ run() {
         local argument=go
         [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD ]] ||
             argument=!
+        [[ -z $(case_argument "$name") ]] || argument=$(case_argument "$name")
         (cd "$dir/posix/$name" && set +e
             "$PARVANE_HOST" "$argument" < KEYS.TXT > LOG.TXT 2> /dev/null
             echo $? > STATUS.TXT)
@@ -179,11 +215,10 @@ same_bytes() {  # same_bytes WHAT DOSFILE POSIXFILE
 }
 
 # The screens' texts: the POSIX build's lines, ended CR LF as DOS standard
-# output ends them. The error beep is the PC speaker's on DOS, a bell
-# character in the POSIX build's output.
+# output ends them.
 same_log() {
     [[ -f "$dir/dos/$1/LOG.TXT" ]] || { fail "$1: no LOG.TXT"; return; }
-    tr -d '\a' < "$dir/posix/$1/LOG.TXT" | sed 's/$/\r/' > "$dir/posix/$1/LOG.DOS"
+    sed 's/$/\r/' "$dir/posix/$1/LOG.TXT" > "$dir/posix/$1/LOG.DOS"
     cmp -s "$dir/dos/$1/LOG.TXT" "$dir/posix/$1/LOG.DOS" ||
         { fail "$1: the screens' texts differ from the POSIX build's"; diff <(cat -A "$dir/dos/$1/LOG.TXT") <(cat -A "$dir/posix/$1/LOG.DOS") >&2 || true; }
 }
@@ -322,6 +357,41 @@ check_video() {
         { fail "VIDEO: the screen shows"; screen_rows VIDEO | cat -A >&2; }
 }
 
+check_arguments() {
+    # A mistyped option is refused before anything is read or written:
+    # status 5, no screen, no script; its line goes to standard error, which
+    # on DOS is the screen.
+    local name
+    for name in OPTHLEP OPTV OPTDASH; do
+        expect_status $name 5
+        [[ -f "$dir/dos/$name/LOG.TXT" && ! -s "$dir/dos/$name/LOG.TXT" ]] ||
+            fail "$name: standard output got $(cat -A "$dir/dos/$name/LOG.TXT" 2> /dev/null)"
+        [[ ! -e "$dir/dos/$name/BIDS.ASP" ]] || fail "$name: a script was written"
+        untouched $name VORN.INI
+        untouched $name BIDS.TXT
+    done
+    [[ $(dump_status OPTHLEP) == 0 ]] || fail "OPTHLEP: the screen was not read"
+    grep -q -F "PARVANE: unknown option '--hlep' (see parvane --help)" "$dir/dos/OPTHLEP/SCREEN.TXT" ||
+        { fail "OPTHLEP: the screen shows no error line"; tr -d '\r' < "$dir/dos/OPTHLEP/SCREEN.TXT" | trim_end >&2; }
+    # Switches other than /? and words run the batch, as the DOS program did.
+    for name in SWITCHX SWITCHH WORDX; do
+        expect_status $name 0
+        same_bytes $name "$dir/dos/$name/BIDS.ASP" "$dir/posix/$name/BIDS.ASP"
+        same_log $name
+    done
+    # /? answers with the usage of this system: its compile step and statuses.
+    expect_status USAGE 0
+    local usage
+    usage=$(tr -d '\r' < "$dir/dos/USAGE/LOG.TXT")
+    [[ $usage == "Usage: parvane"* ]] || fail "USAGE: standard output got $usage"
+    local line
+    for line in 'When the compiler starts, parvane stays in memory while it runs and' \
+        '  5  usage error' 'described in README.TXT.'; do
+        grep -q -F -- "$line" <<< "$usage" || fail "USAGE: the usage lacks '$line'"
+    done
+    [[ ! -e "$dir/dos/USAGE/BIDS.ASP" ]] || fail "USAGE: a script was written"
+}
+
 check_ctrlc() {
     # Ctrl-C typed at the configuration menu ends the program at once.
     local got
@@ -339,6 +409,28 @@ check_glyphs() {
     expected=$(printf '%s\n' '-[Input File]-' "File Name: ${glyph_name:0:69}" "${glyph_name:69}")
     [[ "$(screen_rows GLYPHS)" == "$expected" ]] ||
         { fail "GLYPHS: the screen shows"; screen_rows GLYPHS | cat -A >&2; }
+}
+
+check_errlines() {
+    # Each failure is one message behind PARVANE:, in the same words as on
+    # the other systems; a name's bytes show as escapes and did nothing to
+    # the screen; a message longer than a row is broken at a word. The last
+    # run's OutputFile is too long: the settings-error status. (The first
+    # name is longer than 8.3, which this DOS refuses.)
+    [[ $(dos_status ERRLINES) == 1 ]] || fail "ERRLINES: DOS status $(dos_status ERRLINES), expected 1"
+    [[ $(dump_status ERRLINES) == 0 ]] || fail "ERRLINES: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' \
+        'PARVANE: <1B>[2J<1B>[5;1HBIDS.TXT: File name too long' \
+        'PARVANE: A<07><08><08><09>B.TXT: No such file or directory' \
+        'PARVANE: <9B>2J<8E><E1>.TXT: No such file or directory' \
+        'PARVANE: the compiler C:\PROCOMM\ASPECT\COMPILER\NOSUCH.EXE could not be' \
+        '  started: No such file or directory' \
+        'PARVANE: OutputFile in VORN.INI is longer than 143 characters')
+    [[ "$(screen_rows ERRLINES)" == "$expected" ]] ||
+        { fail "ERRLINES: the screen shows"; screen_rows ERRLINES | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
+    [[ ! -e "$dir/dos/ERRLINES/$(printf 'O%.0s' $(seq 143))" && ! -e "$dir/dos/ERRLINES/OOOOOOOO" ]] ||
+        fail "ERRLINES: a script was written under the cut name"
 }
 
 check_keyboard() {

@@ -6,16 +6,19 @@
 #include "platform/conio/conio.h"
 #include "platform/dosfile/dosfile.h"
 #include "platform/dosfile/files.h"
+#include "platform/process/messages.h"
 #include "platform/process/process.h"
 
 namespace parvane {
 
 using dos::clrscr;
+using dos::ConsoleEnd;
 using dos::delay;
 using dos::getch;
 using dos::InputEnded;
 using dos::kbhit;
 using dos::kbwait;
+using dos::NoMoreKeys;
 using dos::nosound;
 using dos::printf;
 using dos::sound;
@@ -38,6 +41,8 @@ using dos::fskipcr;
 using dos::ftell;
 using dos::fwrite;
 using dos::LineFrame;
+using dos::O_BINARY;
+using dos::O_TEXT;
 using dos::setmode;
 using dos::StreamError;
 using dos::unlink;
@@ -46,5 +51,10 @@ using dos::unlink;
 namespace files = dos::files;
 
 using dos::execl;
+
+// What the program says on standard error.
+using dos::ErrorText;
+using dos::MessageLimit;
+using dos::ReportError;
 
 }  // namespace parvane

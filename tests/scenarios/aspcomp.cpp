@@ -1,4 +1,5 @@
-// ASPCOMP.EXE, the script compiler's stand-in in the DOS end-to-end tests:
+// ASPCOMP.EXE, the script compiler's stand-in in the scenarios and the DOS
+// end-to-end tests, built for each system:
 // writes the arguments it got into ARGS.TXT (one a line) and ends with
 // status 7, so a test sees that it ran, with what, and whose status came
 // back.

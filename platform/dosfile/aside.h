@@ -1,0 +1,126 @@
+// Replacing a file through a name aside, for a system whose rename won't
+// put a file in the place of another (DOS), or not of one that is open
+// (Windows without POSIX renames). Written once over a few steps that each
+// such system provides (see Side below), and tested against a fake file
+// system with a fault at every step.
+//
+// State diagram and cleanup. NAME is the file replaced, ASIDE the name the
+// old file stands under meanwhile (Side::AsideName), NEW the new file:
+//
+//     [start]     NAME old    NEW new    ASIDE stale or none
+//        |  a stale ASIDE goes: a replace left it that died before its end
+//        |  (NAME is newer); while ASIDE is still busy, tried again
+//     [clear]     NAME old    NEW new
+//        |  NAME moves to ASIDE; while busy, tried again up to AsideWait
+//     [aside]     -           NEW new    ASIDE old
+//        |  NEW moves to NAME; when that fails, ASIDE moves back to NAME
+//     [in place]  NAME new               ASIDE old
+//        |  ASIDE goes
+//     [done]      NAME new
+//
+// A replace that fails before [aside] changed nothing. One that fails in
+// [aside] puts the old file back and changes nothing either. One that dies
+// in [aside] (a kill, a crash) leaves no NAME, the old file whole at ASIDE:
+// OpenAside, which the file's own readers and writers open it with, waits
+// the instant of [aside] out, then moves ASIDE back to NAME. One that dies
+// in [in place] leaves a stale ASIDE, which the next replace removes. No
+// other open ever looks at ASIDE.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+
+namespace dos::files::aside {
+
+// What one step did.
+enum class Step {
+    Done,
+    Busy,    // another handle keeps the name from changing now; may be tried again
+    Failed,  // errno set
+};
+
+// How long a replace waits for a busy name (another copy of the program
+// about to close the file it replaced before), and how long an open waits
+// for a replace to end [aside], in milliseconds.
+constexpr std::uint64_t AsideWait = 1000;
+
+// What a Side provides, as static members, over its Name type:
+//   bool AsideName(const Name& name, Name& aside);  false (errno set): no room
+//   bool Exists(const Name& name);                   a file or anything else
+//   Step Move(const Name& from, const Name& to);     to a free name, on the disk
+//   Step Remove(const Name& name);
+//   std::uint64_t NowMs();                          a steady clock
+//   void Pause();                                   a short wait
+
+namespace detail {
+
+// Does step until it is not Busy or until the time is up; Busy then.
+template <class Side, class Do>
+Step Retry(Do step) {
+    std::uint64_t until = Side::NowMs() + AsideWait;
+    for (;;) {
+        Step done = step();
+        if (done != Step::Busy || Side::NowMs() >= until) return done;
+        Side::Pause();
+    }
+}
+
+}  // namespace detail
+
+// Puts from in the place of to (see the diagram). False, errno set, when
+// it could not; nothing has changed then.
+template <class Side>
+bool Replace(const typename Side::Name& from, const typename Side::Name& to) {
+    using Name = typename Side::Name;
+    Name aside;
+    if (!Side::AsideName(to, aside)) return false;
+    if (!Side::Exists(from)) {
+        errno = ENOENT;
+        return false;
+    }
+    if (!Side::Exists(to)) return Side::Move(from, to) == Step::Done;
+    Step cleared = detail::Retry<Side>([&] {
+        Step moved = Side::Exists(aside) ? Side::Remove(aside) : Step::Done;
+        return moved == Step::Done ? Side::Move(to, aside) : moved;
+    });
+    if (cleared != Step::Done) {
+        if (cleared == Step::Busy) errno = EACCES;
+        return false;
+    }
+    if (Side::Move(from, to) != Step::Done) {
+        int error = errno;
+        Side::Move(aside, to);
+        errno = error;
+        return false;
+    }
+    Side::Remove(aside);  // a failure leaves a stale one for the next replace
+    return true;
+}
+
+// For an opener of name that found no file there: true when a file is
+// there now, because a replace in [aside] has ended, or because the old
+// file that a dead replace left aside has been put back. False (errno
+// ENOENT) when there is none, and nothing beside name was touched.
+template <class Side>
+bool Recover(const typename Side::Name& name) {
+    typename Side::Name aside;
+    if (!Side::AsideName(name, aside) || !Side::Exists(aside)) {
+        errno = ENOENT;
+        return false;
+    }
+    std::uint64_t until = Side::NowMs() + AsideWait;
+    while (!Side::Exists(name)) {
+        if (Side::NowMs() >= until) {
+            // Fails, and changes nothing, when a new file takes the name
+            // in the meantime.
+            Side::Move(aside, name);
+            break;
+        }
+        Side::Pause();
+    }
+    if (Side::Exists(name)) return true;
+    errno = ENOENT;
+    return false;
+}
+
+}  // namespace dos::files::aside

@@ -1,0 +1,31 @@
+// The file helpers that are the same on every system: the lock's wait, over
+// each system's TryLock, and removing a file by its real name.
+#include "platform/dosfile/files.h"
+
+#include "platform/dosfile/sysfile.h"
+
+namespace dos::files {
+
+namespace {
+
+// How long the lock's wait pauses between two tries, in milliseconds.
+constexpr unsigned LockPause = 10;
+
+}  // namespace
+
+// No system call waits for a lock with a limit on every system: the wait is
+// tries and pauses, as DOS's lock never waits at all.
+LockState Lock(FILE* stream, unsigned milliseconds) {
+    unsigned waited = 0;
+    for (;;) {
+        LockState state = TryLock(stream);
+        if (state != LockState::Busy || waited >= milliseconds) return state;
+        unsigned pause = milliseconds - waited < LockPause ? milliseconds - waited : LockPause;
+        sys::Pause(pause);
+        if (milliseconds != Forever) waited += pause;
+    }
+}
+
+bool Remove(const char* real) { return sys::Remove(real, true); }
+
+}  // namespace dos::files

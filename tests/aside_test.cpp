@@ -1,0 +1,245 @@
+// The replace through a name aside (platform/dosfile/aside.h), which the
+// Windows and the DOS side share, run here against a fake file system: a
+// fault or a crash at every step it takes, names kept busy, an opener that
+// finds a replace half done. Whatever happens, the file's name leads to the
+// old file or the new one, whole, once the opener has looked.
+#include "platform/dosfile/aside.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace aside = dos::files::aside;
+using aside::Step;
+
+// The process dies at a step.
+struct Crash {};
+
+// Files by name, what each holds, and the faults to come.
+struct FakeDisk {
+    std::map<std::string, std::string> files;
+    int steps = 0;       // moves and removals so far
+    int failAt = 0;      // the step that fails (EIO), 0: none
+    int secondFail = 0;  // another one
+    int crashAt = 0;     // the step at which the process dies, 0: none
+    int busyMoves = 0;   // moves to the aside name that find it busy first
+    std::uint64_t now = 0;
+    // Another copy's replace ends meanwhile: at this time the name gets
+    // this file (0: never).
+    std::uint64_t arrivesAt = 0;
+    std::string arriving;
+
+    std::optional<std::string> At(const std::string& name) const {
+        auto found = files.find(name);
+        if (found == files.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+FakeDisk* g_disk = nullptr;
+
+const std::string Settings = "VORN.INI";
+const std::string New = "~parvane.tmp";
+const std::string Aside = "VORN.INI.aside";
+
+struct FakeSide {
+    using Name = std::string;
+    static bool AsideName(const Name& name, Name& aside) {
+        aside = name + ".aside";
+        return true;
+    }
+    static bool Exists(const Name& name) { return g_disk->files.count(name) != 0; }
+    // A step that changes the disk: it may crash or fail.
+    static bool Faulty() {
+        int step = ++g_disk->steps;
+        if (step == g_disk->crashAt) throw Crash{};
+        if (step != g_disk->failAt && step != g_disk->secondFail) return false;
+        errno = EIO;
+        return true;
+    }
+    static Step Move(const Name& from, const Name& to) {
+        if (Faulty()) return Step::Failed;
+        if (to == Aside && g_disk->busyMoves > 0) {
+            --g_disk->busyMoves;
+            errno = EACCES;
+            return Step::Busy;
+        }
+        if (!Exists(from) || Exists(to)) {
+            errno = Exists(to) ? EEXIST : ENOENT;
+            return Step::Failed;
+        }
+        g_disk->files[to] = g_disk->files[from];
+        g_disk->files.erase(from);
+        return Step::Done;
+    }
+    static Step Remove(const Name& name) {
+        if (Faulty()) return Step::Failed;
+        g_disk->files.erase(name);
+        return Step::Done;
+    }
+    static std::uint64_t NowMs() { return g_disk->now; }
+    static void Pause() {
+        ++g_disk->now;
+        if (g_disk->arrivesAt != 0 && g_disk->now == g_disk->arrivesAt)
+            g_disk->files[Settings] = g_disk->arriving;
+    }
+};
+
+class AsideTest : public ::testing::Test {
+protected:
+    AsideTest() { g_disk = &disk; }
+    ~AsideTest() override { g_disk = nullptr; }
+
+    // The old file at its name, the new one beside it, and a stale aside
+    // file when asked.
+    void Start(bool stale) {
+        disk = FakeDisk{};
+        disk.files[Settings] = "old";
+        disk.files[New] = "new";
+        if (stale) disk.files[Aside] = "older";
+    }
+    bool Replace() { return aside::Replace<FakeSide>(New, Settings); }
+    bool Recover() { return aside::Recover<FakeSide>(Settings); }
+
+    FakeDisk disk;
+};
+
+TEST_F(AsideTest, TheNewFileTakesTheNameAndNothingIsLeftBeside) {
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "stale aside file" : "none");
+        Start(stale);
+        EXPECT_TRUE(Replace());
+        EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "new"}}));
+    }
+    // Without an old file the new one just takes the free name.
+    Start(false);
+    disk.files.erase(Settings);
+    EXPECT_TRUE(Replace());
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "new"}}));
+}
+
+// A step that fails: the replace says so and the name keeps the old file,
+// with the new one still there for the caller to remove; only a failure to
+// remove the old file at the very end leaves the replace done, with a stale
+// aside file that the next replace removes.
+TEST_F(AsideTest, AFailureAtAnyStepChangesNothing) {
+    for (bool stale : {false, true}) {
+        Start(stale);
+        ASSERT_TRUE(Replace());
+        const int steps = disk.steps;
+        for (int step = 1; step <= steps; ++step) {
+            SCOPED_TRACE((stale ? "stale, step " : "step ") + std::to_string(step));
+            Start(stale);
+            disk.failAt = step;
+            errno = 0;
+            if (Replace()) {
+                EXPECT_EQ(step, steps) << "only the last step may fail unseen";
+                EXPECT_EQ(disk.At(Settings), "new");
+                EXPECT_EQ(disk.At(Aside), "old");
+                disk.files[New] = "newer";
+                EXPECT_TRUE(Replace());
+                EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "newer"}}));
+            } else {
+                EXPECT_EQ(errno, EIO);
+                EXPECT_EQ(disk.At(Settings), "old");
+                EXPECT_EQ(disk.At(New), "new");
+            }
+        }
+    }
+}
+
+// The new file can't take the name, and the old one can't go back: it is
+// whole at its aside name, and the next opener puts it back.
+TEST_F(AsideTest, AnOldFileThatCannotGoBackIsPutBackByTheOpener) {
+    Start(false);
+    disk.failAt = 2;      // the new file to the name
+    disk.secondFail = 3;  // the old one back
+    EXPECT_FALSE(Replace());
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(disk.At(Settings), std::nullopt);
+    EXPECT_EQ(disk.At(Aside), "old");
+    EXPECT_TRUE(Recover());
+    EXPECT_EQ(disk.At(Settings), "old");
+    EXPECT_EQ(disk.At(Aside), std::nullopt);
+}
+
+// The process dies at any step: what the name leads to once the opener has
+// looked is the old file or the new one, and the next replace succeeds and
+// leaves nothing beside.
+TEST_F(AsideTest, ACrashAtAnyStepLeavesTheOldOrTheNewFile) {
+    for (bool stale : {false, true}) {
+        Start(stale);
+        ASSERT_TRUE(Replace());
+        const int steps = disk.steps;
+        for (int step = 1; step <= steps; ++step) {
+            SCOPED_TRACE((stale ? "stale, step " : "step ") + std::to_string(step));
+            Start(stale);
+            disk.crashAt = step;
+            EXPECT_THROW(Replace(), Crash);
+            disk.crashAt = 0;
+            if (!disk.At(Settings)) {
+                EXPECT_TRUE(Recover());
+            }
+            std::optional<std::string> now = disk.At(Settings);
+            EXPECT_TRUE(now == "old" || now == "new") << now.value_or("(none)");
+            disk.files[New] = "newer";
+            EXPECT_TRUE(Replace());
+            EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "newer"}}));
+        }
+    }
+}
+
+// The aside name is busy for a while (another copy about to close the file
+// it replaced before): the replace tries again and succeeds; busy for good,
+// it gives up after AsideWait with the old file in place.
+TEST_F(AsideTest, ABusyAsideNameIsWaitedForUpToTheLimit) {
+    Start(true);
+    disk.busyMoves = 50;
+    EXPECT_TRUE(Replace());
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "new"}}));
+    EXPECT_GE(disk.now, 50u);
+
+    Start(false);
+    disk.busyMoves = 1000000;
+    errno = 0;
+    EXPECT_FALSE(Replace());
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(disk.now, aside::AsideWait);
+    EXPECT_EQ(disk.At(Settings), "old");
+    EXPECT_EQ(disk.At(New), "new");
+}
+
+// An opener that finds no file: with nothing aside it fails at once; with
+// a file aside it waits for a replace to end, which may bring the new file
+// (and then the aside file stays for that replace to remove); when none
+// comes within AsideWait, the old file goes back.
+TEST_F(AsideTest, AnOpenerWaitsForTheReplaceOrPutsTheOldFileBack) {
+    disk = FakeDisk{};
+    errno = 0;
+    EXPECT_FALSE(Recover());
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(disk.now, 0u);
+    EXPECT_TRUE(disk.files.empty());
+
+    disk = FakeDisk{};
+    disk.files[Aside] = "old";
+    disk.arrivesAt = 300;
+    disk.arriving = "new";
+    EXPECT_TRUE(Recover());
+    EXPECT_EQ(disk.At(Settings), "new");
+    EXPECT_EQ(disk.At(Aside), "old");
+    EXPECT_EQ(disk.now, 300u);
+
+    disk = FakeDisk{};
+    disk.files[Aside] = "old";
+    EXPECT_TRUE(Recover());
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "old"}}));
+    EXPECT_EQ(disk.now, aside::AsideWait);
+}
+
+}  // namespace
