@@ -9,7 +9,6 @@
 #include <sys/farptr.h>
 #include <sys/movedata.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace dos::msdos {
@@ -152,20 +151,15 @@ void ExplainFailure(unsigned count) {
     errno = CriticalErrnoBase + static_cast<int>(code);
 }
 
+const char* CriticalErrorText(int error) {
+    if (error < CriticalErrnoBase || error >= CriticalErrnoBase + CriticalErrorCodes)
+        return nullptr;
+    return CriticalTexts[error - CriticalErrnoBase];
+}
+
 }  // namespace dos::msdos
 
 // Arguments reach the program as typed. DJGPP's start-up would expand
 // wildcards in them, and look at the disks they name, before the handlers
 // above are in place; DOS programs leave that to themselves.
 extern "C" char** __crt0_glob_function(char*) { return nullptr; }
-
-// The C library's strerror, which knows DOS's critical errors too.
-extern "C" char* strerror(int error) {
-    using namespace dos::msdos;
-    static char unknown[32];
-    if (error >= CriticalErrnoBase && error < CriticalErrnoBase + CriticalErrorCodes)
-        return const_cast<char*>(CriticalTexts[error - CriticalErrnoBase]);
-    if (error >= 0 && error < __sys_nerr) return const_cast<char*>(__sys_errlist[error]);
-    std::snprintf(unknown, sizeof unknown, "Unknown error: %d", error);
-    return unknown;
-}

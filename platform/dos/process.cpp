@@ -51,6 +51,12 @@ int SystemStart(const char* path, const char* const* arguments) {
 
 const char* SystemProgramName() { return "PARVANE"; }
 
+// DOS's critical errors have their own words; the rest are the C library's.
+const char* SystemErrorText(int error) {
+    const char* critical = msdos::CriticalErrorText(error);
+    return critical != nullptr ? critical : std::strerror(error);
+}
+
 int SystemMessageColumns() { return 80; }
 
 bool SystemMessagesUtf8() { return false; }

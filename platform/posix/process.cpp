@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/posix/posix.h"
 #include "platform/posix/terminal.h"
@@ -21,6 +22,8 @@ int SystemStart(const char* path, const char* const* arguments) {
 }
 
 const char* SystemProgramName() { return "parvane"; }
+
+const char* SystemErrorText(int error) { return std::strerror(error); }
 
 int SystemMessageColumns() { return 0; }
 

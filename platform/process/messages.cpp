@@ -165,7 +165,7 @@ const char* ErrorText(int error) {
         if (reason.error == error) return reason.text;
     // DJGPP ends its texts with the error's name in brackets.
     static char text[128];
-    std::snprintf(text, sizeof text, "%s", std::strerror(error));
+    std::snprintf(text, sizeof text, "%s", SystemErrorText(error));
     std::size_t length = std::strlen(text);
     char* name = std::strstr(text, " (E");
     if (name != nullptr && length > 0 && text[length - 1] == ')') *name = '\0';

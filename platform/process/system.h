@@ -15,6 +15,9 @@ int SystemStart(const char* path, const char* const* arguments);
 // line per message), and whether the text may hold UTF-8 characters (a
 // POSIX locale of UTF-8) or only ASCII.
 const char* SystemProgramName();
+// This system's own words for an error number that the shared table of
+// reasons lacks (messages.cpp).
+const char* SystemErrorText(int error);
 int SystemMessageColumns();
 bool SystemMessagesUtf8();
 

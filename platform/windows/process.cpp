@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/windows/commandline.h"
@@ -107,6 +108,8 @@ int SystemStart(const char* path, const char* const* arguments) {
 }
 
 const char* SystemProgramName() { return "parvane"; }
+
+const char* SystemErrorText(int error) { return std::strerror(error); }
 
 int SystemMessageColumns() { return 0; }
 
