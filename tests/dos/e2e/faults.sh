@@ -310,8 +310,9 @@ group_ctrlc() {
 # after a while (=quit: QEMU ends without a word to DOS). VORN.INI carries
 # a section of notes, 150 KB, so that most of the time goes into writing new
 # files and a cut most likely comes in the middle of a store. The disk is
-# then checked as the cut left it, and VORN.INI after the next start of the
-# program must be one of its two states, whole.
+# then checked as the cut left it (sound but for the files a store had in
+# flight), and VORN.INI after the next start of the program must be one of
+# its two states, whole.
 group_powercut() {
     ((qemu)) || { echo "only on a real DOS kernel"; exit 0; }
     local cuts=(0.5 1.3 2.1) cut
@@ -336,10 +337,19 @@ group_powercut() {
         python3 "$KEYS_PY" "$socket" 200 '-[Configuration]-' "+$cut =quit" > "$dir/keys.log" 2>&1 ||
             fail "cut at ${cut}s: keys.py: $(cat "$dir/keys.log")"
         wait "$machine"
-        # The disk as the cut left it.
+        # The disk as the cut left it. FAT keeps no journal, and the kernel
+        # writes a file's directory entry and its clusters' chain at
+        # different moments: a cut between them spoils the entry of a file
+        # being written (its size against its chain) or leaves clusters of
+        # no file. Only the store's own files in flight may be named so;
+        # VORN.INI and every other file must be sound.
         dd if="$dir/kept/c.img" of="$dir/part.img" bs=512 skip=63 status=none
-        fsck.fat -n "$dir/part.img" > "$dir/fsck.log" 2>&1 ||
-            fail "cut at ${cut}s: fsck.fat -n: $(cat "$dir/fsck.log")"
+        if ! fsck.fat -n "$dir/part.img" > "$dir/fsck.log" 2>&1; then
+            local named
+            named=$(grep '^/' "$dir/fsck.log" | grep -v -x -E '/STORES/(~PARVANE\.TMP|VORN\.~IN)' || true)
+            [[ -z $named ]] || fail "cut at ${cut}s: fsck.fat -n: $(cat "$dir/fsck.log")"
+            echo "cut at ${cut}s: fsck.fat -n found the store's files in flight spoilt:" $(grep '^/' "$dir/fsck.log")
+        fi
         echo "cut at ${cut}s left:" $(mdir -b -i "$dir/part.img" ::/STORES | grep -v -E 'BAT|TXT')
         # The next start: a batch run reads the settings (and puts back
         # what a cut left aside), then a store from the menus (which
