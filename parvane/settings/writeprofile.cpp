@@ -13,10 +13,11 @@
 //     each ending with CR LF CR, then the 0x1A byte and all behind it
 //     unchanged ("the tail"). That file is put on the disk, given what the
 //     old one keeps besides its bytes (permissions, owner, extended
-//     attributes), and renamed over the settings file in one step. Until the rename the old file is
-//     untouched; from then on the new one is whole. A store that fails removes the temporary file;
-//     one that was killed leaves it behind, and the next store of the same settings file removes
-//     it.
+//     attributes), and renamed over the settings file in one step. Until
+//     the rename the old file is untouched; from then on the new one is
+//     whole. A store that fails removes the temporary file; one that was
+//     killed leaves it behind, and the next store of the same settings
+//     file removes it.
 // Lines are always judged by their own text, also a last line without a
 // line feed, and lines written back get their own text, never cut.
 // The store does not show what failed; it returns it. It shows one screen

@@ -3,11 +3,13 @@
 #include "platform/dosfile/files.h"
 
 #include <fcntl.h>
-#include <linux/limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/limits.h>
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -112,6 +114,7 @@ bool Fits(const char* real) {
     return false;
 }
 
+#if defined(__linux__)
 // The room an attribute's name list and an attribute's value may take.
 constexpr std::size_t AttributeRoom = XATTR_SIZE_MAX;
 
@@ -157,6 +160,11 @@ bool CopyAttributes(int from, int to) {
     }
     return true;
 }
+#else
+// Other systems spell the calls of extended attributes each in their own
+// way; the store keeps the mode, owner and group there.
+bool CopyAttributes(int, int) { return true; }
+#endif
 
 }  // namespace
 
