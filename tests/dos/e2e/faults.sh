@@ -41,6 +41,9 @@ bids() {  # bids LINES: a bid sheet
     for ((i = 1; i <= $1; i++)); do printf 'BID %06d 1250 JUNE LOT\r\n' "$i"; done
 }
 
+# shellcheck source=tests/dos/e2e/fsck_in_flight.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fsck_in_flight.sh"
+
 # What DOS says of a disk that fails, by critical error code.
 critical_reasons='Disk is write-protected|Unknown drive|Drive not ready|Unknown command to the drive|Data error \(CRC\)|Bad request to the drive|Seek error|Unknown disk format|Sector not found|Printer out of paper|Write fault|Read fault|General failure'
 
@@ -337,19 +340,11 @@ group_powercut() {
         python3 "$KEYS_PY" "$socket" 200 '-[Configuration]-' "+$cut =quit" > "$dir/keys.log" 2>&1 ||
             fail "cut at ${cut}s: keys.py: $(cat "$dir/keys.log")"
         wait "$machine"
-        # The disk as the cut left it. FAT keeps no journal, and the kernel
-        # writes a file's directory entry and its clusters' chain at
-        # different moments: a cut between them spoils the entry of a file
-        # being written (its size against its chain) or leaves clusters of
-        # no file. Only the store's own files in flight may be named so;
-        # VORN.INI and every other file must be sound.
         dd if="$dir/kept/c.img" of="$dir/part.img" bs=512 skip=63 status=none
-        if ! fsck.fat -n "$dir/part.img" > "$dir/fsck.log" 2>&1; then
-            local named
-            named=$(grep '^/' "$dir/fsck.log" | grep -v -x -E '/STORES/(~PARVANE\.TMP|VORN\.~IN)' || true)
-            [[ -z $named ]] || fail "cut at ${cut}s: fsck.fat -n: $(cat "$dir/fsck.log")"
-            echo "cut at ${cut}s: fsck.fat -n found the store's files in flight spoilt:" $(grep '^/' "$dir/fsck.log")
-        fi
+        local spoilt
+        spoilt=$(fsck_in_flight "$dir/part.img" ${#on}) ||
+            fail "cut at ${cut}s: fsck.fat -n: $(cat "$dir/part.img.fsck")"
+        [[ -z $spoilt ]] || echo "cut at ${cut}s: the store's files in flight spoilt: $spoilt"
         echo "cut at ${cut}s left:" $(mdir -b -i "$dir/part.img" ::/STORES | grep -v -E 'BAT|TXT')
         # The next start: a batch run reads the settings (and puts back
         # what a cut left aside), then a store from the menus (which
