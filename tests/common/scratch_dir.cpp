@@ -1,22 +1,11 @@
 // Scratch directories made with mkdtemp and removed with std::filesystem.
 #include "common/scratch_dir.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-
-// DOS opens a directory without being asked to, and starts no program that
-// could inherit the handle.
-#ifndef O_DIRECTORY
-#define O_DIRECTORY 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
 
 namespace scratch {
 
@@ -53,18 +42,16 @@ ScratchDir::~ScratchDir() {
     fs::remove_all(path_, ignored);
 }
 
-InDirectory::InDirectory(const std::string& path)
-    : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (previous_ < 0) throw std::runtime_error("opening the current directory");
-    if (::chdir(path.c_str()) != 0) {
-        ::close(previous_);
-        throw std::runtime_error("chdir " + path);
-    }
+// The folder before is kept by its name: DJGPP's fchdir, which stands in for
+// the system's on a directory handle, once failed to go back.
+InDirectory::InDirectory(const std::string& path) : previous_(fs::current_path()) {
+    fs::current_path(path);
 }
 
 InDirectory::~InDirectory() {
-    if (::fchdir(previous_) != 0) std::abort();
-    ::close(previous_);
+    std::error_code failed;
+    fs::current_path(previous_, failed);
+    if (failed) std::abort();
 }
 
 }  // namespace scratch

@@ -3,6 +3,7 @@
 // read-only included) when it goes.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace scratch {
@@ -30,7 +31,7 @@ public:
     InDirectory& operator=(const InDirectory&) = delete;
 
 private:
-    int previous_;
+    std::filesystem::path previous_;
 };
 
 }  // namespace scratch
