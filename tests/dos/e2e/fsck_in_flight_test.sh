@@ -15,7 +15,7 @@ export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 length=150000
 
 # spoil IMAGE NAME HOW: the directory entry of NAME (8.3, padded: "VORN    INI")
-# given a size of 0 or one past its chain (size0, size+), or marked deleted
+# given a size of 0 or 64 KB more than its own (size0, size+), or marked deleted
 # with its chain left allocated (orphan).
 spoil() {
     python3 - "$@" << 'PY'
