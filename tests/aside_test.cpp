@@ -106,6 +106,22 @@ protected:
     bool Replace() { return aside::Replace<FakeSide>(New, Settings); }
     bool Recover() { return aside::Recover<FakeSide>(Settings); }
 
+    // Calls check(step, steps) once for every step a replace takes, with
+    // and without a stale aside file, each time on a fresh start.
+    template <class Check>
+    void AtEveryStep(Check check) {
+        for (bool stale : {false, true}) {
+            Start(stale);
+            ASSERT_TRUE(Replace());
+            const int steps = disk.steps;
+            for (int step = 1; step <= steps; ++step) {
+                SCOPED_TRACE((stale ? "stale, step " : "step ") + std::to_string(step));
+                Start(stale);
+                check(step, steps);
+            }
+        }
+    }
+
     FakeDisk disk;
 };
 
@@ -128,29 +144,22 @@ TEST_F(AsideTest, TheNewFileTakesTheNameAndNothingIsLeftBeside) {
 // remove the old file at the very end leaves the replace done, with a stale
 // aside file that the next replace removes.
 TEST_F(AsideTest, AFailureAtAnyStepChangesNothing) {
-    for (bool stale : {false, true}) {
-        Start(stale);
-        ASSERT_TRUE(Replace());
-        const int steps = disk.steps;
-        for (int step = 1; step <= steps; ++step) {
-            SCOPED_TRACE((stale ? "stale, step " : "step ") + std::to_string(step));
-            Start(stale);
-            disk.failAt = step;
-            errno = 0;
-            if (Replace()) {
-                EXPECT_EQ(step, steps) << "only the last step may fail unseen";
-                EXPECT_EQ(disk.At(Settings), "new");
-                EXPECT_EQ(disk.At(Aside), "old");
-                disk.files[New] = "newer";
-                EXPECT_TRUE(Replace());
-                EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "newer"}}));
-            } else {
-                EXPECT_EQ(errno, EIO);
-                EXPECT_EQ(disk.At(Settings), "old");
-                EXPECT_EQ(disk.At(New), "new");
-            }
+    AtEveryStep([&](int step, int steps) {
+        disk.failAt = step;
+        errno = 0;
+        if (Replace()) {
+            EXPECT_EQ(step, steps) << "only the last step may fail unseen";
+            EXPECT_EQ(disk.At(Settings), "new");
+            EXPECT_EQ(disk.At(Aside), "old");
+            disk.files[New] = "newer";
+            EXPECT_TRUE(Replace());
+            EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "newer"}}));
+        } else {
+            EXPECT_EQ(errno, EIO);
+            EXPECT_EQ(disk.At(Settings), "old");
+            EXPECT_EQ(disk.At(New), "new");
         }
-    }
+    });
 }
 
 // The new file can't take the name, and the old one can't go back: it is
@@ -172,26 +181,19 @@ TEST_F(AsideTest, AnOldFileThatCannotGoBackIsPutBackByTheOpener) {
 // looked is the old file or the new one, and the next replace succeeds and
 // leaves nothing beside.
 TEST_F(AsideTest, ACrashAtAnyStepLeavesTheOldOrTheNewFile) {
-    for (bool stale : {false, true}) {
-        Start(stale);
-        ASSERT_TRUE(Replace());
-        const int steps = disk.steps;
-        for (int step = 1; step <= steps; ++step) {
-            SCOPED_TRACE((stale ? "stale, step " : "step ") + std::to_string(step));
-            Start(stale);
-            disk.crashAt = step;
-            EXPECT_THROW(Replace(), Crash);
-            disk.crashAt = 0;
-            if (!disk.At(Settings)) {
-                EXPECT_TRUE(Recover());
-            }
-            std::optional<std::string> now = disk.At(Settings);
-            EXPECT_TRUE(now == "old" || now == "new") << now.value_or("(none)");
-            disk.files[New] = "newer";
-            EXPECT_TRUE(Replace());
-            EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "newer"}}));
+    AtEveryStep([&](int step, int) {
+        disk.crashAt = step;
+        EXPECT_THROW(Replace(), Crash);
+        disk.crashAt = 0;
+        if (!disk.At(Settings)) {
+            EXPECT_TRUE(Recover());
         }
-    }
+        std::optional<std::string> now = disk.At(Settings);
+        EXPECT_TRUE(now == "old" || now == "new") << now.value_or("(none)");
+        disk.files[New] = "newer";
+        EXPECT_TRUE(Replace());
+        EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "newer"}}));
+    });
 }
 
 // The aside name is busy for a while (another copy about to close the file

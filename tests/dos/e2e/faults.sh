@@ -73,6 +73,14 @@ dump_after() {
     printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$1" > "$c/$1/DUMP.BAT"
     printf 'call %s\\DUMP.BAT\r\n' "$1" >> "$dir/LIST.TXT"
 }
+# C:\SCRIPT: a batch run of a bid sheet of LINES lines whose script goes
+# to B:\BIDS.ASP, with the screen read back after it.
+script_on_b() {  # script_on_b LINES
+    case_dir SCRIPT 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings BIDS.TXT 'B:\BIDS.ASP' FALSE X.EXE > "$c/SCRIPT/VORN.INI"
+    bids "$1" > "$c/SCRIPT/BIDS.TXT"
+    dump_after SCRIPT
+}
 status_of() {  # the status of the list's line that calls CASE\FILE
     local line
     line=$(grep -n -F "call $1\\$2" "$dir/LIST.TXT" | cut -d: -f1)
@@ -145,10 +153,7 @@ boot() {
 group_media() {
     # The script on B:, which can't be written: File Error, status 2, the
     # reason on standard error.
-    case_dir SCRIPT 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
-    settings BIDS.TXT 'B:\BIDS.ASP' FALSE X.EXE > "$c/SCRIPT/VORN.INI"
-    bids 20 > "$c/SCRIPT/BIDS.TXT"
-    dump_after SCRIPT
+    script_on_b 20
     # The settings and the sheet on B:, the script on C:: the batch run
     # translates, a store from the menus says that it failed.
     mkdir -p "$dir/b"
@@ -186,10 +191,7 @@ group_media() {
 
 group_notready() {
     ((qemu)) || { echo "only on a real DOS kernel"; exit 0; }
-    case_dir SCRIPT 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
-    settings BIDS.TXT 'B:\BIDS.ASP' FALSE X.EXE > "$c/SCRIPT/VORN.INI"
-    bids 20 > "$c/SCRIPT/BIDS.TXT"
-    dump_after SCRIPT
+    script_on_b 20
     boot empty ""
 
     expect_status SCRIPT 2
@@ -208,10 +210,7 @@ group_notready() {
 group_full() {
     ((qemu)) || { echo "only on a real DOS kernel"; exit 0; }
     # The script on a full disk.
-    case_dir SCRIPT 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
-    settings BIDS.TXT 'B:\BIDS.ASP' FALSE X.EXE > "$c/SCRIPT/VORN.INI"
-    bids 200 > "$c/SCRIPT/BIDS.TXT"
-    dump_after SCRIPT
+    script_on_b 200
     # A store into settings on the full disk: a change of length needs room
     # for the new file, and the old one stays as it was.
     settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$dir/b/VORN.INI"
