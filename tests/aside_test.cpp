@@ -28,11 +28,19 @@ struct FakeDisk {
     int secondFail = 0;  // another one
     int crashAt = 0;     // the step at which the process dies, 0: none
     int busyMoves = 0;   // moves to the aside name that find it busy first
+    // Another process has the aside file open until then: its removal
+    // succeeds, but the name stays until that handle closes (wine).
+    std::uint64_t asideHeldUntil = 0;
+    bool asideRemoved = false;
     std::uint64_t now = 0;
     // Another copy's replace ends meanwhile: at this time the name gets
     // this file (0: never).
     std::uint64_t arrivesAt = 0;
     std::string arriving;
+    // Another copy's replace moves the name's file aside at this look at a
+    // name (1: the first; 0: never).
+    int looks = 0;
+    int movedAsideAtLook = 0;
 
     std::optional<std::string> At(const std::string& name) const {
         auto found = files.find(name);
@@ -53,7 +61,13 @@ struct FakeSide {
         aside = name + ".aside";
         return true;
     }
-    static bool Exists(const Name& name) { return g_disk->files.count(name) != 0; }
+    static bool Exists(const Name& name) {
+        if (++g_disk->looks == g_disk->movedAsideAtLook) {
+            g_disk->files[Aside] = g_disk->files[Settings];
+            g_disk->files.erase(Settings);
+        }
+        return g_disk->files.count(name) != 0;
+    }
     // A step that changes the disk: it may crash or fail.
     static bool Faulty() {
         int step = ++g_disk->steps;
@@ -79,12 +93,19 @@ struct FakeSide {
     }
     static Step Remove(const Name& name) {
         if (Faulty()) return Step::Failed;
-        g_disk->files.erase(name);
+        if (name == Aside && g_disk->now < g_disk->asideHeldUntil)
+            g_disk->asideRemoved = true;
+        else
+            g_disk->files.erase(name);
         return Step::Done;
     }
     static std::uint64_t NowMs() { return g_disk->now; }
     static void Pause() {
         ++g_disk->now;
+        if (g_disk->asideRemoved && g_disk->now >= g_disk->asideHeldUntil) {
+            g_disk->files.erase(Aside);
+            g_disk->asideRemoved = false;
+        }
         if (g_disk->arrivesAt != 0 && g_disk->now == g_disk->arrivesAt)
             g_disk->files[Settings] = g_disk->arriving;
     }
@@ -196,30 +217,49 @@ TEST_F(AsideTest, ACrashAtAnyStepLeavesTheOldOrTheNewFile) {
     });
 }
 
-// The aside name is busy for a while (another copy about to close the file
-// it replaced before): the replace tries again and succeeds; busy for good,
-// it gives up after AsideWait with the old file in place.
+// The aside name is busy for a while: another copy is about to close the
+// file it replaced before, or a reader still has the stale aside file open,
+// so that its name outlives its removal. The replace tries again and
+// succeeds; busy for good, it gives up after AsideWait with the old file in
+// place.
 TEST_F(AsideTest, ABusyAsideNameIsWaitedForUpToTheLimit) {
-    Start(true);
-    disk.busyMoves = 50;
-    EXPECT_TRUE(Replace());
-    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "new"}}));
-    EXPECT_GE(disk.now, 50u);
-
-    Start(false);
-    disk.busyMoves = 1000000;
-    errno = 0;
-    EXPECT_FALSE(Replace());
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(disk.now, aside::AsideWait);
-    EXPECT_EQ(disk.At(Settings), "old");
-    EXPECT_EQ(disk.At(New), "new");
+    constexpr std::uint64_t Never = ~std::uint64_t{0};
+    const struct {
+        const char* what;
+        int busyMoves;
+        std::uint64_t heldUntil;
+        bool done;
+    } cases[] = {
+        {"moves refused for a while", 50, 0, true},
+        {"removed aside file open for a while", 0, 50, true},
+        {"moves refused for good", 1000000, 0, false},
+        {"removed aside file open for good", 0, Never, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(true);
+        disk.busyMoves = c.busyMoves;
+        disk.asideHeldUntil = c.heldUntil;
+        errno = 0;
+        if (c.done) {
+            EXPECT_TRUE(Replace()) << errno;
+            EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "new"}}));
+            EXPECT_GE(disk.now, 50u);
+            continue;
+        }
+        EXPECT_FALSE(Replace());
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(disk.now, aside::AsideWait);
+        EXPECT_EQ(disk.At(Settings), "old");
+        EXPECT_EQ(disk.At(New), "new");
+    }
 }
 
-// An opener that finds no file: with nothing aside it fails at once; with
-// a file aside it waits for a replace to end, which may bring the new file
-// (and then the aside file stays for that replace to remove); when none
-// comes within AsideWait, the old file goes back.
+// An opener that finds no file: with nothing aside it fails at once, and
+// succeeds at once when a replace has brought a file meanwhile; with a file
+// aside it waits for a replace to end, which may bring the new file (and
+// then the aside file stays for that replace to remove); when none comes
+// within AsideWait, the old file goes back.
 TEST_F(AsideTest, AnOpenerWaitsForTheReplaceOrPutsTheOldFileBack) {
     disk = FakeDisk{};
     errno = 0;
@@ -227,6 +267,24 @@ TEST_F(AsideTest, AnOpenerWaitsForTheReplaceOrPutsTheOldFileBack) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(disk.now, 0u);
     EXPECT_TRUE(disk.files.empty());
+
+    // The replace that moved the file aside has ended before the look.
+    disk = FakeDisk{};
+    disk.files[Settings] = "new";
+    EXPECT_TRUE(Recover());
+    EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "new"}}));
+    EXPECT_EQ(disk.now, 0u);
+
+    // It ended, and the next replace moved the file aside between the look
+    // at the aside name and the look at the name.
+    disk = FakeDisk{};
+    disk.files[Settings] = "new";
+    disk.movedAsideAtLook = 2;
+    disk.arrivesAt = 5;
+    disk.arriving = "newer";
+    EXPECT_TRUE(Recover());
+    EXPECT_EQ(disk.At(Settings), "newer");
+    EXPECT_EQ(disk.now, 5u);
 
     disk = FakeDisk{};
     disk.files[Aside] = "old";
@@ -242,6 +300,43 @@ TEST_F(AsideTest, AnOpenerWaitsForTheReplaceOrPutsTheOldFileBack) {
     EXPECT_TRUE(Recover());
     EXPECT_EQ(disk.files, (std::map<std::string, std::string>{{Settings, "old"}}));
     EXPECT_EQ(disk.now, aside::AsideWait);
+}
+
+// The open after a replace has ended may meet the next replace in [aside]:
+// the opener waits for that one too, a few times over, and then takes the
+// file for missing rather than wait for ever.
+TEST_F(AsideTest, AnOpenerThatMeetsTheNextReplaceWaitsForItToo) {
+    for (int replaces : {2, aside::detail::Looks + 1}) {
+        SCOPED_TRACE(std::to_string(replaces) + " replaces back to back");
+        disk = FakeDisk{};
+        disk.files[Aside] = "old";
+        disk.arrivesAt = 3;
+        disk.arriving = "new 1";
+        int opens = 0;
+        auto open = [&]() -> const std::string* {
+            // Each open but the last meets the next replace just begun.
+            if (++opens < replaces) {
+                disk.files[Aside] = disk.files[Settings];
+                disk.files.erase(Settings);
+                disk.arrivesAt = disk.now + 3;
+                disk.arriving = "new " + std::to_string(opens + 1);
+            }
+            auto found = disk.files.find(Settings);
+            if (found != disk.files.end()) return &found->second;
+            errno = ENOENT;
+            return nullptr;
+        };
+        errno = 0;
+        const std::string* got = aside::OpenAfterReplace<FakeSide>(Settings, open);
+        if (replaces <= aside::detail::Looks) {
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(*got, "new " + std::to_string(replaces));
+        } else {
+            EXPECT_EQ(got, nullptr);
+            EXPECT_EQ(errno, ENOENT);
+            EXPECT_EQ(opens, aside::detail::Looks);
+        }
+    }
 }
 
 }  // namespace

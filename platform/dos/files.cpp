@@ -217,14 +217,15 @@ bool RemoveLeftover(const char* real) {
 }
 
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    FILE* stream = OpenReal(real, mode);
+    auto open = [&] { return OpenReal(real, mode); };
+    FILE* stream = open();
     if (stream != nullptr || errno != ENOENT) return stream;
     DosName name;
-    if (!NameOf(real, name) || !aside::Recover<Aside>(name)) {
+    if (!NameOf(real, name)) {
         errno = ENOENT;
         return nullptr;
     }
-    return OpenReal(real, mode);
+    return aside::OpenAfterReplace<Aside>(name, open);
 }
 
 }  // namespace dos::files

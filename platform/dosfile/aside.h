@@ -9,7 +9,8 @@
 //
 //     [start]     NAME old    NEW new    ASIDE stale or none
 //        |  a stale ASIDE goes: a replace left it that died before its end
-//        |  (NAME is newer); while ASIDE is still busy, tried again
+//        |  (NAME is newer); while ASIDE is still busy (also when it stays
+//        |  after its delete until another handle closes), tried again
 //     [clear]     NAME old    NEW new
 //        |  NAME moves to ASIDE; while busy, tried again up to AsideWait
 //     [aside]     -           NEW new    ASIDE old
@@ -48,7 +49,8 @@ constexpr std::uint64_t AsideWait = 1000;
 //   bool AsideName(const Name& name, Name& aside);  false (errno set): no room
 //   bool Exists(const Name& name);                   a file or anything else
 //   Step Move(const Name& from, const Name& to);     to a free name, on the disk
-//   Step Remove(const Name& name);
+//   Step Remove(const Name& name);                  Done may leave the name
+//                                                   until other handles close
 //   std::uint64_t NowMs();                          a steady clock
 //   void Pause();                                   a short wait
 
@@ -80,8 +82,18 @@ bool Replace(const typename Side::Name& from, const typename Side::Name& to) {
     }
     if (!Side::Exists(to)) return Side::Move(from, to) == Step::Done;
     Step cleared = detail::Retry<Side>([&] {
-        Step moved = Side::Exists(aside) ? Side::Remove(aside) : Step::Done;
-        return moved == Step::Done ? Side::Move(to, aside) : moved;
+        if (Side::Exists(aside)) {
+            Step removed = Side::Remove(aside);
+            if (removed != Step::Done) return removed;
+            // Removed, yet still there: its delete waits for a handle that
+            // another process has open on it (a reader of the file this
+            // aside name held).
+            if (Side::Exists(aside)) {
+                errno = EACCES;
+                return Step::Busy;
+            }
+        }
+        return Side::Move(to, aside);
     });
     if (cleared != Step::Done) {
         if (cleared == Step::Busy) errno = EACCES;
@@ -97,17 +109,12 @@ bool Replace(const typename Side::Name& from, const typename Side::Name& to) {
     return true;
 }
 
-// For an opener of name that found no file there: true when a file is
-// there now, because a replace in [aside] has ended, or because the old
-// file that a dead replace left aside has been put back. False (errno
-// ENOENT) when there is none, and nothing beside name was touched.
+namespace detail {
+
+// Waits for a replace in [aside] to bring a file to name, or puts back the
+// old file from aside once AsideWait has passed without one.
 template <class Side>
-bool Recover(const typename Side::Name& name) {
-    typename Side::Name aside;
-    if (!Side::AsideName(name, aside) || !Side::Exists(aside)) {
-        errno = ENOENT;
-        return false;
-    }
+bool AwaitReplace(const typename Side::Name& name, const typename Side::Name& aside) {
     std::uint64_t until = Side::NowMs() + AsideWait;
     while (!Side::Exists(name)) {
         if (Side::NowMs() >= until) {
@@ -121,6 +128,49 @@ bool Recover(const typename Side::Name& name) {
     if (Side::Exists(name)) return true;
     errno = ENOENT;
     return false;
+}
+
+// How often an opener looks at the aside name and the name before it takes
+// a file for missing: replaces back to back may pass from state to state
+// between two looks.
+constexpr int Looks = 3;
+
+}  // namespace detail
+
+// For an opener of name that found no file there: true when a file is
+// there now, because a replace in [aside] has ended (also one that went on
+// to [done] before this look), or because the old file that a dead replace
+// left aside has been put back. False (errno ENOENT) when there is none,
+// and nothing beside name was touched.
+template <class Side>
+bool Recover(const typename Side::Name& name) {
+    typename Side::Name aside;
+    if (!Side::AsideName(name, aside)) {
+        errno = ENOENT;
+        return false;
+    }
+    for (int look = 0; look < detail::Looks; ++look) {
+        if (Side::Exists(aside)) return detail::AwaitReplace<Side>(name, aside);
+        if (Side::Exists(name)) return true;
+    }
+    errno = ENOENT;
+    return false;
+}
+
+// Opens name by open(), which gives a null result with errno set when it
+// can't, for an opener whose first open found no file (errno ENOENT): each
+// time no file is there, Recover waits for the replace in flight; the open
+// after it may find the next replace in [aside], and then looks again, up
+// to Looks times. A null result with errno ENOENT when there is no file.
+template <class Side, class Open>
+auto OpenAfterReplace(const typename Side::Name& name, Open open) -> decltype(open()) {
+    for (int look = 0; look < detail::Looks; ++look) {
+        if (!Recover<Side>(name)) break;
+        auto stream = open();
+        if (stream != nullptr || errno != ENOENT) return stream;
+    }
+    errno = ENOENT;
+    return nullptr;
 }
 
 }  // namespace dos::files::aside

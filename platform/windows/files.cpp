@@ -354,14 +354,15 @@ std::size_t DirectoryLength(const char* real) {
 // ever looks at the aside name: a missing bid sheet is missing at once,
 // whatever lies beside it.
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    FILE* stream = OpenReal(real, mode);
+    auto open = [&] { return OpenReal(real, mode); };
+    FILE* stream = open();
     if (stream != nullptr || errno != ENOENT) return stream;
     std::wstring name;
-    if (!win32::Widen(real, name) || !aside::Recover<Aside>(name)) {
+    if (!win32::Widen(real, name)) {
         errno = ENOENT;
         return nullptr;
     }
-    return OpenReal(real, mode);
+    return aside::OpenAfterReplace<Aside>(name, open);
 }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
