@@ -7,12 +7,13 @@
 # fails). The wine server and wine's own background processes are started
 # with every standard stream on /dev/null: started by a test instead, they
 # would hold its output pipe open and ctest would wait for them. Nor do they
-# keep the lock that guards the prefix's set-up.
+# keep the lock that guards the prefix's set-up. Wine's own messages are
+# off; PARVANE_WINEDEBUG sets WINEDEBUG instead (fixme-all: its errors).
 set -euo pipefail
 
 prefix="${PARVANE_WINEPREFIX:-${TMPDIR:-/tmp}/parvane-wine-$(id -u)}"
 export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
+export WINEDEBUG="${PARVANE_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 find_tool() {

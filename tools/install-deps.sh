@@ -87,11 +87,14 @@ if [ "$package" = 1 ]; then
 fi
 # The Windows build compiles GoogleTest from its sources. The cross compiler
 # and wine come without what they only recommend (wine would bring most of
-# a desktop).
+# a desktop), but with wine's preloader, which wine64 only suggests: without
+# it the system may map something where every Windows process needs its
+# shared user data, and now and then a process fails to start ("failed to
+# map the shared user data", CreateProcess error 1359, exit status 1).
 bare=""
 if [ "$windows" = 1 ]; then
     need googletest test -f /usr/src/googletest/CMakeLists.txt
-    for package in g++-mingw-w64-x86-64-posix wine64; do
+    for package in g++-mingw-w64-x86-64-posix wine64 wine64-preloader; do
         installed "$package" || bare="$bare $package"
     done
 fi

@@ -366,6 +366,10 @@ def check(system, scenario, folder, status):
                 name, at, content[max(0, at - 30):at + 50], got[max(0, at - 30):at + 50]))
     for name in sorted(set(present) - set(wanted) - RUNNER_FILES):
         problems.append("%s was left behind" % present[name])
+    # What went to standard error, to tell a failure from one of the runner's.
+    errors = os.path.join(folder, "ERR.TXT")
+    if problems and os.path.exists(errors) and os.path.getsize(errors) > 0:
+        problems.append("standard error: %r" % read_bytes(errors)[:300])
     return problems
 
 
