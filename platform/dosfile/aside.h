@@ -22,8 +22,9 @@
 // A replace that fails before [aside] changed nothing. One that fails in
 // [aside] puts the old file back and changes nothing either. One that dies
 // in [aside] (a kill, a crash) leaves no NAME, the old file whole at ASIDE:
-// OpenAside, which the file's own readers and writers open it with, waits
-// the instant of [aside] out, then moves ASIDE back to NAME. One that dies
+// OpenAfterReplace (files::OpenReplaceable), which the file's own readers
+// and writers open it with, waits the instant of [aside] out, then moves
+// ASIDE back to NAME. One that dies
 // in [in place] leaves a stale ASIDE, which the next replace removes. No
 // other open ever looks at ASIDE.
 #pragma once
