@@ -302,11 +302,16 @@ TEST_F(AsideTest, AnOpenerWaitsForTheReplaceOrPutsTheOldFileBack) {
     EXPECT_EQ(disk.now, aside::AsideWait);
 }
 
-// The open after a replace has ended may meet the next replace in [aside]:
-// the opener waits for that one too, a few times over, and then takes the
-// file for missing rather than wait for ever.
+// An open that finds no file waits for the replace in flight; the open
+// after it may meet the next replace in [aside]: the opener waits for that
+// one too, a few times over, and then takes the file for missing rather
+// than wait for ever.
 TEST_F(AsideTest, AnOpenerThatMeetsTheNextReplaceWaitsForItToo) {
-    for (int replaces : {2, aside::detail::Looks + 1}) {
+    const struct {
+        int replaces;
+        bool found;
+    } cases[] = {{1, true}, {2, true}, {3, true}, {10, false}};
+    for (const auto& [replaces, found_one] : cases) {
         SCOPED_TRACE(std::to_string(replaces) + " replaces back to back");
         disk = FakeDisk{};
         disk.files[Aside] = "old";
@@ -314,27 +319,33 @@ TEST_F(AsideTest, AnOpenerThatMeetsTheNextReplaceWaitsForItToo) {
         disk.arriving = "new 1";
         int opens = 0;
         auto open = [&]() -> const std::string* {
-            // Each open but the last meets the next replace just begun.
-            if (++opens < replaces) {
+            // The first open finds the first replace in [aside]; each
+            // after it, up to the last replace, meets the next one begun.
+            if (++opens > 1 && opens <= replaces) {
                 disk.files[Aside] = disk.files[Settings];
                 disk.files.erase(Settings);
                 disk.arrivesAt = disk.now + 3;
-                disk.arriving = "new " + std::to_string(opens + 1);
+                disk.arriving = "new " + std::to_string(opens);
             }
             auto found = disk.files.find(Settings);
             if (found != disk.files.end()) return &found->second;
             errno = ENOENT;
             return nullptr;
         };
+        auto name_of = [](std::string& name) {
+            name = Settings;
+            return true;
+        };
         errno = 0;
-        const std::string* got = aside::OpenAfterReplace<FakeSide>(Settings, open);
-        if (replaces <= aside::detail::Looks) {
+        const std::string* got = aside::Open<FakeSide>(open, name_of);
+        if (found_one) {
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(*got, "new " + std::to_string(replaces));
+            EXPECT_EQ(opens, replaces + 1);
         } else {
             EXPECT_EQ(got, nullptr);
             EXPECT_EQ(errno, ENOENT);
-            EXPECT_EQ(opens, aside::detail::Looks);
+            EXPECT_EQ(opens, 1 + aside::detail::Looks);
         }
     }
 }

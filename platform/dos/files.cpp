@@ -217,15 +217,8 @@ bool RemoveLeftover(const char* real) {
 }
 
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    auto open = [&] { return OpenReal(real, mode); };
-    FILE* stream = open();
-    if (stream != nullptr || errno != ENOENT) return stream;
-    DosName name;
-    if (!NameOf(real, name)) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    return aside::OpenAfterReplace<Aside>(name, open);
+    return aside::Open<Aside>([&] { return OpenReal(real, mode); },
+                              [&](DosName& name) { return NameOf(real, name); });
 }
 
 }  // namespace dos::files

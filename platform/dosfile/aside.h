@@ -22,8 +22,8 @@
 // A replace that fails before [aside] changed nothing. One that fails in
 // [aside] puts the old file back and changes nothing either. One that dies
 // in [aside] (a kill, a crash) leaves no NAME, the old file whole at ASIDE:
-// OpenAfterReplace (files::OpenReplaceable), which the file's own readers
-// and writers open it with, waits the instant of [aside] out, then moves
+// Open (files::OpenReplaceable), which the file's own readers and writers
+// open it with, waits the instant of [aside] out, then moves
 // ASIDE back to NAME. One that dies
 // in [in place] leaves a stale ASIDE, which the next replace removes. No
 // other open ever looks at ASIDE.
@@ -158,17 +158,22 @@ bool Recover(const typename Side::Name& name) {
     return false;
 }
 
-// Opens name by open(), which gives a null result with errno set when it
-// can't, for an opener whose first open found no file (errno ENOENT): each
-// time no file is there, Recover waits for the replace in flight; the open
-// after it may find the next replace in [aside], and then looks again, up
-// to Looks times. A null result with errno ENOENT when there is no file.
-template <class Side, class Open>
-auto OpenAfterReplace(const typename Side::Name& name, Open open) -> decltype(open()) {
-    for (int look = 0; look < detail::Looks; ++look) {
-        if (!Recover<Side>(name)) break;
-        auto stream = open();
-        if (stream != nullptr || errno != ENOENT) return stream;
+// Opens a file that a replace may have aside: open() opens it, with a null
+// result (errno set) when it can't; name_of(name) gives its name as the
+// side's Name, false when it has none. When the first open finds no file
+// (ENOENT), Recover waits for the replace in flight; the open after it may
+// meet the next replace in [aside], and then looks again, up to Looks
+// times. A null result with errno ENOENT when there is no file.
+template <class Side, class Opener, class Namer>
+auto Open(Opener open, Namer name_of) -> decltype(open()) {
+    auto stream = open();
+    if (stream != nullptr || errno != ENOENT) return stream;
+    typename Side::Name name;
+    if (name_of(name)) {
+        for (int look = 0; look < detail::Looks && Recover<Side>(name); ++look) {
+            stream = open();
+            if (stream != nullptr || errno != ENOENT) return stream;
+        }
     }
     errno = ENOENT;
     return nullptr;

@@ -354,15 +354,8 @@ std::size_t DirectoryLength(const char* real) {
 // ever looks at the aside name: a missing bid sheet is missing at once,
 // whatever lies beside it.
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    auto open = [&] { return OpenReal(real, mode); };
-    FILE* stream = open();
-    if (stream != nullptr || errno != ENOENT) return stream;
-    std::wstring name;
-    if (!win32::Widen(real, name)) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    return aside::OpenAfterReplace<Aside>(name, open);
+    return aside::Open<Aside>([&] { return OpenReal(real, mode); },
+                              [&](std::wstring& name) { return win32::Widen(real, name); });
 }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
