@@ -42,7 +42,7 @@ using parvane::OutOfFileText;
 
 constexpr const char* SheetName = "BIDS.TXT";
 constexpr const char* ScriptName = "BIDS.ASP";
-constexpr std::size_t BufferEdge = dos::StreamBufferSize;
+constexpr std::size_t BufferEdge = dosfile::StreamBufferSize;
 constexpr unsigned char Canary = 0xA5;
 
 std::string Sheet(const std::uint8_t* data, std::size_t size) {
@@ -218,13 +218,14 @@ void CheckScan(const std::uint8_t* data, std::size_t size) {
     std::vector<unsigned char> bytes(data, data + size);
     const unsigned char* p = bytes.data();
     for (std::size_t from = 0; from <= size; from = from < 80 ? from + 1 : from + size / 2 + 1) {
-        std::size_t found = static_cast<std::size_t>(dos::scan::FindStop(p + from, p + size) - p);
+        std::size_t found =
+            static_cast<std::size_t>(dosfile::scan::FindStop(p + from, p + size) - p);
         fuzz::Check(
             found == oracle::FirstStop(p, from, size), "FindStop finds the first stop",
             [&] { return "from " + std::to_string(from) + " got " + std::to_string(found); });
     }
     std::vector<unsigned char> stored(2 * size);
-    unsigned char* end = dos::scan::StoreTranslated(stored.data(), p, size);
+    unsigned char* end = dosfile::scan::StoreTranslated(stored.data(), p, size);
     const std::string text(reinterpret_cast<const char*>(data), size);
     fuzz::Check(std::string(stored.data(), end) == oracle::Encode(text),
                 "StoreTranslated stores LF as CR LF and nothing else");

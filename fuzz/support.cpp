@@ -54,7 +54,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 AlwaysKeyConsole& Console() {
     static AlwaysKeyConsole* console = [] {
         auto* device = new AlwaysKeyConsole;
-        dos::SetConsole(device);
+        conio::SetConsole(device);
         return device;
     }();
     return *console;

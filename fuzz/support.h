@@ -44,13 +44,13 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 
 // A console with a key (Space) always waiting. It keeps the text of every
 // screen shown since the last Forget().
-class AlwaysKeyConsole : public dos::ConsoleDevice {
+class AlwaysKeyConsole : public conio::ConsoleDevice {
 public:
     void Write(const char* text, std::size_t length) override { screen_.append(text, length); }
     void Clear() override { screen_ += '\f'; }
-    dos::keys::KeyRead ReadKey() override { return dos::keys::KeyRead::Key(' '); }
+    conio::keys::KeyRead ReadKey() override { return conio::keys::KeyRead::Key(' '); }
     bool KeyWaiting() override { return true; }
-    dos::keys::KeyWait WaitKey() override { return dos::keys::KeyWait::KeyWaiting; }
+    conio::keys::KeyWait::Type WaitKey() override { return conio::keys::KeyWait::KeyWaiting; }
     void Tone(unsigned) override {}
     void Sleep(unsigned) override {}
     unsigned long long ClockMs() override { return 0; }

@@ -131,22 +131,8 @@ int BatchRun() {
     return ExitStatusOf(Translate());
 }
 
-// What the compile step does on this system: POSIX runs the compiler in the
-// program's place; Windows and DOS can't, and start it as a child.
-#if defined(PARVANE_ON_WINDOWS)
-#define PARVANE_COMPILE_STEP                                                  \
-    "When the compiler starts, parvane waits for it and then ends with the\n" \
-    "compiler's exit code.\n"
-#elif defined(PARVANE_ON_DOS)
-#define PARVANE_COMPILE_STEP                                                \
-    "When the compiler starts, parvane stays in memory while it runs and\n" \
-    "then ends with the compiler's exit status.\n"
-#else
-#define PARVANE_COMPILE_STEP                                                    \
-    "When the compiler starts, it runs in place of parvane and its status is\n" \
-    "the run's.\n"
-#endif
-
+// The usage, around what the compile step does on this system
+// (CompileStepText).
 const char* const Usage =
     "Usage: parvane [!]           the main menu\n"
     "       parvane ARGUMENT      the batch run\n"
@@ -169,7 +155,9 @@ const char* const Usage =
     "  3  aborted at the pause prompt\n"
     "  4  the script was written, the compiler could not be started\n"
     "  5  usage error: a first argument that begins with \"-\" and is none of\n"
-    "     the options above; nothing is read or written\n" PARVANE_COMPILE_STEP "\n"
+    "     the options above; nothing is read or written\n";
+const char* const UsageEnd =
+    "\n"
     "The keys, the screens and the settings file are described in " PARVANE_MANUAL ".\n";
 
 const char* const Version = "parvane " PARVANE_VERSION "\n"
@@ -204,8 +192,10 @@ int UsageError(const char* argument) {
 // Prints the usage or the version. An answer that did not reach standard
 // output (a full disk, a device that refuses it) must not look like one that
 // did: it is reported on standard error and ends with the file-error status.
-int Answer(const char* text) {
-    if (std::fputs(text, stdout) != EOF && std::fflush(stdout) == 0) return ExitDone;
+int Answer(const char* text, const char* more = "", const char* end = "") {
+    if (std::fputs(text, stdout) != EOF && std::fputs(more, stdout) != EOF &&
+        std::fputs(end, stdout) != EOF && std::fflush(stdout) == 0)
+        return ExitDone;
     char message[MessageLimit];
     std::snprintf(message, sizeof message, "write error: %s", ErrorText(errno));
     ReportError(message);
@@ -216,7 +206,7 @@ int Answer(const char* text) {
 int ParvaneMain(int argc, char* argv[]) {
     // Plain standard output: these answers touch no file and not the
     // terminal's modes, so they also serve in a pipe.
-    if (argc > 1 && AsksForHelp(argv[1])) return Answer(Usage);
+    if (argc > 1 && AsksForHelp(argv[1])) return Answer(Usage, CompileStepText(), UsageEnd);
     if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
     if (argc > 1 && IsUnknownOption(argv[1])) return UsageError(argv[1]);
     ForgetFailures();

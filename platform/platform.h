@@ -5,56 +5,57 @@
 
 #include "platform/conio/conio.h"
 #include "platform/dosfile/dosfile.h"
-#include "platform/dosfile/files.h"
-#include "platform/process/messages.h"
+#include "platform/files/files.h"
+#include "platform/messages/messages.h"
 #include "platform/process/process.h"
 
 namespace parvane {
 
-using dos::clrscr;
-using dos::ConsoleEnd;
-using dos::delay;
-using dos::getch;
-using dos::InputEnded;
-using dos::kbhit;
-using dos::kbwait;
-using dos::NoMoreKeys;
-using dos::nosound;
-using dos::printf;
-using dos::sound;
-namespace keys = dos::keys;
+using conio::clrscr;
+using conio::ConsoleEnd;
+using conio::delay;
+using conio::getch;
+using conio::InputEnded;
+using conio::kbhit;
+using conio::kbwait;
+using conio::NoMoreKeys;
+using conio::nosound;
+using conio::printf;
+using conio::sound;
+namespace keys = conio::keys;
 
-using dos::fclose;
-using dos::fcopyline;
-using dos::fdataleft;
-using dos::ferror;
-using dos::FILE;
-using dos::fopen;
-using dos::fpeekc;
-using dos::fprintf;
-using dos::fputs;
-using dos::FrameOf;
-using dos::fread;
-using dos::freadline;
-using dos::fseek;
-using dos::fskipcr;
-using dos::ftell;
-using dos::fwrite;
-using dos::LineFrame;
-using dos::O_BINARY;
-using dos::O_TEXT;
-using dos::setmode;
-using dos::StreamError;
-using dos::unlink;
+using dosfile::fclose;
+using dosfile::fcopyline;
+using dosfile::fdataleft;
+using dosfile::ferror;
+using dosfile::FILE;
+using dosfile::fopen;
+using dosfile::fpeekc;
+using dosfile::fprintf;
+using dosfile::fputs;
+using dosfile::FrameOf;
+using dosfile::fread;
+using dosfile::freadline;
+using dosfile::fseek;
+using dosfile::fskipcr;
+using dosfile::ftell;
+using dosfile::fwrite;
+using dosfile::LineFrame;
+using dosfile::O_BINARY;
+using dosfile::O_TEXT;
+using dosfile::setmode;
+using dosfile::StreamError;
+using dosfile::unlink;
 
-// Same file? Regular file? Replacing a file safely.
-namespace files = dos::files;
+// Same file? Regular file? Replacing a file safely: files::SameFile,
+// files::Lock, files::Replace, ... (platform/files/files.h).
 
-using dos::execl;
+using process::CompileStepText;
+using process::execl;
 
 // What the program says on standard error.
-using dos::ErrorText;
-using dos::MessageLimit;
-using dos::ReportError;
+using messages::ErrorText;
+using messages::MessageLimit;
+using messages::ReportError;
 
 }  // namespace parvane

@@ -1,9 +1,9 @@
-// The replace through a name aside (platform/dosfile/aside.h), which the
+// The replace through a name aside (platform/files/aside.h), which the
 // Windows and the DOS side share, run here against a fake file system: a
 // fault or a crash at every step it takes, names kept busy, an opener that
 // finds a replace half done. Whatever happens, the file's name leads to the
 // old file or the new one, whole, once the opener has looked.
-#include "platform/dosfile/aside.h"
+#include "platform/files/aside.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace aside = dos::files::aside;
+namespace aside = files::aside;
 using aside::Step;
 
 // The process dies at a step.

@@ -12,8 +12,8 @@
 
 namespace {
 
-using dos::win32::BatchCommandLine;
-using dos::win32::IsBatchName;
+using windows::BatchCommandLine;
+using windows::IsBatchName;
 
 const std::string Prefix = "cmd.exe /d /e:ON /v:OFF /c \"";
 

@@ -36,14 +36,14 @@ using Clock = std::chrono::steady_clock;
 // ---------------------------------------------------------------- decoder
 #ifndef __DJGPP__
 
-using dos::terminal::Keyboard;
-using dos::terminal::KeyDecoder;
+using posix::Keyboard;
+using posix::KeyDecoder;
 
 // Feeds every byte, then says the input has ended.
 std::vector<int> Decode(const std::string& bytes) {
     KeyDecoder decoder;
     std::vector<int> codes;
-    auto take = [&](const dos::terminal::Keys& keys) {
+    auto take = [&](const posix::Keys& keys) {
         for (int i = 0; i < keys.count; ++i) codes.push_back(keys.code[i]);
     };
     for (unsigned char byte : bytes) take(decoder.Feed(byte));
@@ -129,8 +129,8 @@ TEST(KeyDecoder, PendingOnlyInsideASequence) {
 
 // ---------------------------------------------------------------- keys
 
-using dos::keys::KeyRead;
-using dos::keys::KeyWait;
+using conio::keys::KeyRead;
+namespace KeyWait = conio::keys::KeyWait;
 
 // Piped and redirected keys: every byte one key, only a line feed turned
 // into Enter; 127 stays 127, which no screen takes for Backspace.
@@ -139,7 +139,7 @@ TEST(Keys, ARedirectedByteIsItsOwnKeyButALineFeedIsEnter) {
         {'\n', 13}, {'\r', 13}, {127, 127}, {8, 8}, {27, 27}, {0xE9, 0xE9}, {'y', 'y'}, {0, 0},
     };
     for (const auto& [byte, key] : cases)
-        EXPECT_EQ(dos::keys::RedirectedKey(byte), key) << int{byte};
+        EXPECT_EQ(conio::keys::RedirectedKey(byte), key) << int{byte};
 }
 
 TEST(Keys, AReadNamesItsOutcomeAndOnlyAKeyHasACode) {
@@ -155,7 +155,7 @@ TEST(Keys, AReadNamesItsOutcomeAndOnlyAKeyHasACode) {
 }
 
 TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
-    dos::keys::KeyRing<4> ring;
+    conio::keys::KeyRing<4> ring;
     for (int round = 0; round < 3; ++round) {  // around the ring's end and back
         ring.Push(1);
         EXPECT_EQ(ring.Pop(), 1);
@@ -171,7 +171,7 @@ TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
 // ---------------------------------------------------------------- keyboard
 #ifndef __DJGPP__
 
-using dos::terminal::KeyBytes;
+using posix::KeyBytes;
 
 // Every key until the input ends, as codes.
 std::vector<int> KeysToTheEnd(Keyboard& keyboard) {
@@ -459,7 +459,7 @@ protected:
 // Output that is no terminal gets the text, a form feed for a new screen,
 // and neither escape sequences nor the bell; it has no width to wrap at.
 TEST_F(TerminalConsoleOnPipes, OutputThatIsNoTerminalGetsTextAndFormFeedsOnly) {
-    dos::terminal::TerminalConsole console(in_read_, out_write_);
+    posix::TerminalConsole console(in_read_, out_write_);
     console.Write("Choice: ", 8);
     console.Clear();
     console.Tone(600);
@@ -469,7 +469,7 @@ TEST_F(TerminalConsoleOnPipes, OutputThatIsNoTerminalGetsTextAndFormFeedsOnly) {
 }
 
 TEST_F(TerminalConsoleOnPipes, KeysFromAPipeAreTakenByteByByte) {
-    dos::terminal::TerminalConsole console(in_read_, out_write_);
+    posix::TerminalConsole console(in_read_, out_write_);
     Type("\x1b[B\x7f\n");
     std::vector<int> got;
     while (console.KeyWaiting()) got.push_back(console.ReadKey().Code());
@@ -477,7 +477,7 @@ TEST_F(TerminalConsoleOnPipes, KeysFromAPipeAreTakenByteByByte) {
 }
 
 TEST_F(TerminalConsoleOnPipes, SleepWaitsAndKeysTypedMeanwhileStay) {
-    dos::terminal::TerminalConsole console(in_read_, out_write_);
+    posix::TerminalConsole console(in_read_, out_write_);
     std::thread typist([this] {
         std::this_thread::sleep_for(20ms);
         Type("y");
@@ -491,7 +491,7 @@ TEST_F(TerminalConsoleOnPipes, SleepWaitsAndKeysTypedMeanwhileStay) {
 }
 
 TEST_F(TerminalConsoleOnPipes, WaitingAndReadingAtTheEndOfInputSaySo) {
-    dos::terminal::TerminalConsole console(in_read_, out_write_);
+    posix::TerminalConsole console(in_read_, out_write_);
     Type("n");
     close(in_write_);
     in_write_ = -1;
@@ -506,7 +506,7 @@ TEST_F(TerminalConsoleOnPipes, WaitingAndReadingAtTheEndOfInputSaySo) {
 
 // ---------------------------------------------------------------- the display
 
-using dos::Display;
+using conio::Display;
 
 std::string g_sunk;  // what the display under test has handed on
 
@@ -520,7 +520,7 @@ struct Shown {
     bool at_line_start;
 };
 
-Shown Play(dos::Display& display, const std::string& script) {
+Shown Play(conio::Display& display, const std::string& script) {
     g_sunk.clear();
     std::size_t at = 0;
     while (at <= script.size()) {
@@ -538,7 +538,7 @@ Shown Play(dos::Display& display, const std::string& script) {
     return {g_sunk, display.AtLineStart()};
 }
 
-using dos::Glyphs;
+namespace Glyphs = conio::Glyphs;
 
 struct GlyphCase {
     const char* name;
@@ -572,10 +572,11 @@ TEST(Display, EveryDataByteShowsAsOneInertColumn) {
          "\xc2\x9b", "??"},
     };
     for (const GlyphCase& c : cases) {
-        const std::pair<Glyphs, const std::string&> forms[] = {{Glyphs::Utf8Screen, c.screen},
-                                                               {Glyphs::Utf8Text, c.utf8_text},
-                                                               {Glyphs::Cp437Text, c.cp437_text},
-                                                               {Glyphs::Ascii, c.ascii}};
+        const std::pair<Glyphs::Type, const std::string&> forms[] = {
+            {Glyphs::Utf8Screen, c.screen},
+            {Glyphs::Utf8Text, c.utf8_text},
+            {Glyphs::Cp437Text, c.cp437_text},
+            {Glyphs::Ascii, c.ascii}};
         for (const auto& [glyphs, shown] : forms) {
             Display display(Sink);
             display.SetShape(static_cast<int>(c.data.size()), glyphs);
@@ -717,7 +718,7 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
             else
                 unsetenv(names[i]);
         }
-        EXPECT_EQ(dos::terminal::LocaleIsUtf8(), c.utf8)
+        EXPECT_EQ(posix::LocaleIsUtf8(), c.utf8)
             << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
             << (c.lang ? c.lang : "-");
     }
@@ -733,7 +734,7 @@ TEST(Locale, Utf8IsTakenFromTheFirstLocaleVariableSet) {
 // ---------------------------------------------------------------- the console calls
 
 // A device that records what reaches it, on a clock the test moves.
-class RecordingConsole : public dos::ConsoleDevice {
+class RecordingConsole : public conio::ConsoleDevice {
 public:
     void Write(const char* text, std::size_t length) override { written.append(text, length); }
     void Clear() override {
@@ -755,7 +756,7 @@ public:
         ++asks;
         return waiting;
     }
-    KeyWait WaitKey() override {
+    KeyWait::Type WaitKey() override {
         calls += "wait;";
         if (ended) return KeyWait::Ended;
         if (lose_before_key) {
@@ -774,7 +775,7 @@ public:
         return now_us / 1000;
     }
     int Columns() override { return columns; }
-    dos::Glyphs GlyphForm() override { return glyphs; }
+    conio::Glyphs::Type GlyphForm() override { return glyphs; }
     bool TakeScreenLost() override {
         bool was = lost;
         lost = false;
@@ -785,7 +786,7 @@ public:
     std::string calls;
     bool waiting = false;
     int columns = 0;
-    dos::Glyphs glyphs = dos::Glyphs::Ascii;
+    conio::Glyphs::Type glyphs = conio::Glyphs::Ascii;
     bool lost = false;
     bool lose_before_key = false;
     bool ended = false;
@@ -796,11 +797,11 @@ public:
 
 class ConsoleCalls : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = dos::SetConsole(&device_); }
-    void TearDown() override { EXPECT_EQ(dos::SetConsole(previous_), &device_); }
+    void SetUp() override { previous_ = conio::SetConsole(&device_); }
+    void TearDown() override { EXPECT_EQ(conio::SetConsole(previous_), &device_); }
 
     RecordingConsole device_;
-    dos::ConsoleDevice* previous_ = nullptr;
+    conio::ConsoleDevice* previous_ = nullptr;
 };
 
 struct PrintCase {
@@ -814,17 +815,18 @@ const std::string LongText(5000, 'w');
 
 TEST_F(ConsoleCalls, PrintfShowsDataInertAndActsOnItsOwnFormat) {
     const PrintCase cases[] = {
-        {"a prompt without a newline", [] { return dos::printf("\n\nChoice: "); }, 10,
+        {"a prompt without a newline", [] { return conio::printf("\n\nChoice: "); }, 10,
          "\n\nChoice: "},
-        {"directives", [] { return dos::printf("%s-%c%%", "ab", 'x'); }, 5, "ab-x%"},
-        {"backspace as %c erases", [] { return dos::printf("ab%c %c", 8, 8); }, 5, "ab\b \b"},
-        {"backspace in the format moves", [] { return dos::printf("ab\b"); }, 3, "ab\b"},
-        {"backspace in a value shows", [] { return dos::printf("[%s]", "ab\b\b"); }, 6, "[ab??]"},
-        {"escape in a value", [] { return dos::printf("[%s]", "\x1b[2J"); }, 6, "[?[2J]"},
-        {"line feed as %c shows", [] { return dos::printf("%c\n", '\n'); }, 2, "?\n"},
-        {"other directives show as they stand", [] { return dos::printf("%d|", 5); }, 3, "%d|"},
-        {"longer than any buffer", [] { return dos::printf("<%s|%s>", LongText.c_str(), "\x1b"); },
-         5004, "<" + LongText + "|?>"},
+        {"directives", [] { return conio::printf("%s-%c%%", "ab", 'x'); }, 5, "ab-x%"},
+        {"backspace as %c erases", [] { return conio::printf("ab%c %c", 8, 8); }, 5, "ab\b \b"},
+        {"backspace in the format moves", [] { return conio::printf("ab\b"); }, 3, "ab\b"},
+        {"backspace in a value shows", [] { return conio::printf("[%s]", "ab\b\b"); }, 6, "[ab??]"},
+        {"escape in a value", [] { return conio::printf("[%s]", "\x1b[2J"); }, 6, "[?[2J]"},
+        {"line feed as %c shows", [] { return conio::printf("%c\n", '\n'); }, 2, "?\n"},
+        {"other directives show as they stand", [] { return conio::printf("%d|", 5); }, 3, "%d|"},
+        {"longer than any buffer",
+         [] { return conio::printf("<%s|%s>", LongText.c_str(), "\x1b"); }, 5004,
+         "<" + LongText + "|?>"},
     };
     for (const PrintCase& c : cases) {
         device_.written.clear();
@@ -837,51 +839,51 @@ TEST_F(ConsoleCalls, PrintfShowsDataInertAndActsOnItsOwnFormat) {
 // character shown, wherever it stands.
 TEST_F(ConsoleCalls, PromptEraseWorksAtTheWrapOfTheDevicesWidth) {
     device_.columns = 8;
-    dos::clrscr();
-    dos::printf("Name: %s", "abc");
-    dos::printf("%c %c", 8, 8);
-    dos::printf("%c %c", 8, 8);
+    conio::clrscr();
+    conio::printf("Name: %s", "abc");
+    conio::printf("%c %c", 8, 8);
+    conio::printf("%c %c", 8, 8);
     EXPECT_EQ(device_.written, "<clear>Name: abc\b \b\x1b[A\x1b[8G \x1b[8G");
 }
 
 TEST_F(ConsoleCalls, LostScreenIsDrawnAgainBeforeTheNextKey) {
     device_.columns = 10;
-    dos::clrscr();
-    dos::printf("-[%s]-\nName: %s", "T", "ab");
+    conio::clrscr();
+    conio::printf("-[%s]-\nName: %s", "T", "ab");
     device_.written.clear();
     device_.lose_before_key = true;
     device_.columns = 5;
-    EXPECT_EQ(dos::getch(), 'k');
+    EXPECT_EQ(conio::getch(), 'k');
     EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab");
 
     device_.written.clear();
     device_.lose_before_key = true;
-    EXPECT_EQ(dos::kbwait(), 0);
+    EXPECT_EQ(conio::kbwait(), 0);
     EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab");
 
     device_.written.clear();
     device_.lost = true;
-    EXPECT_EQ(dos::kbhit(), 0);
+    EXPECT_EQ(conio::kbhit(), 0);
     EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab");
-    EXPECT_EQ(dos::kbhit(), 0);
+    EXPECT_EQ(conio::kbhit(), 0);
     EXPECT_EQ(device_.written, "<clear>-[T]-\nName: ab") << "drawn once";
 }
 
 TEST_F(ConsoleCalls, EmptyTextWritesNothing) {
-    EXPECT_EQ(dos::printf("%s", ""), 0);
+    EXPECT_EQ(conio::printf("%s", ""), 0);
     EXPECT_TRUE(device_.written.empty());
 }
 
 TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {
-    dos::clrscr();
-    EXPECT_EQ(dos::kbhit(), 0);
+    conio::clrscr();
+    EXPECT_EQ(conio::kbhit(), 0);
     device_.waiting = true;
-    EXPECT_EQ(dos::kbwait(), 0);
-    EXPECT_EQ(dos::kbhit(), 1);
-    EXPECT_EQ(dos::getch(), 'k');
-    dos::sound(600);
-    dos::delay(100);
-    dos::nosound();
+    EXPECT_EQ(conio::kbwait(), 0);
+    EXPECT_EQ(conio::kbhit(), 1);
+    EXPECT_EQ(conio::getch(), 'k');
+    conio::sound(600);
+    conio::delay(100);
+    conio::nosound();
     EXPECT_EQ(device_.calls, "clear;waiting;wait;waiting;read;tone 600;sleep 100;tone 0;");
 }
 
@@ -893,22 +895,22 @@ TEST_F(ConsoleCalls, EveryCallReachesTheInstalledDevice) {
 TEST_F(ConsoleCalls, KeysTypedAheadAreSeenAtTheFirstTest) {
     using Call = void (*)();
     const std::pair<const char*, Call> calls[] = {
-        {"clrscr", [] { dos::clrscr(); }},
-        {"printf", [] { dos::printf("Line %s", "1"); }},
-        {"getch", [] { dos::getch(); }},
-        {"kbwait", [] { dos::kbwait(); }},
+        {"clrscr", [] { conio::clrscr(); }},
+        {"printf", [] { conio::printf("Line %s", "1"); }},
+        {"getch", [] { conio::getch(); }},
+        {"kbwait", [] { conio::kbwait(); }},
         {"the error beep",
          [] {
-             dos::sound(600);
-             dos::delay(1);
-             dos::nosound();
+             conio::sound(600);
+             conio::delay(1);
+             conio::nosound();
          }},
     };
     for (const auto& [name, call] : calls) {
-        for (int i = 0; i < 100; ++i) dos::kbhit();  // a run that found no key
+        for (int i = 0; i < 100; ++i) conio::kbhit();  // a run that found no key
         call();
         device_.waiting = true;
-        EXPECT_EQ(dos::kbhit(), 1) << name;
+        EXPECT_EQ(conio::kbhit(), 1) << name;
         device_.waiting = false;
     }
 }
@@ -923,14 +925,14 @@ struct LineRun {
 LineRun TestEachLine(RecordingConsole& device, unsigned long long line_us,
                      unsigned long long arrival_us, long max_tests) {
     LineRun run;
-    dos::clrscr();  // the run's status screen
+    conio::clrscr();  // the run's status screen
     device.waiting = false;
     const unsigned long long start = device.now_us;
     while (run.tests < max_tests) {
         device.now_us += line_us;
         ++run.tests;
         device.waiting = device.now_us - start >= arrival_us;
-        if (dos::kbhit() != 0) {
+        if (conio::kbhit() != 0) {
             run.seen_after_us = static_cast<long long>(device.now_us - start - arrival_us);
             break;
         }
@@ -945,7 +947,7 @@ const unsigned long long LineTimesUs[] = {1,    40,   300,  700,   999,  1000,
 // look interval and a millisecond have passed sees it, if none did before;
 // and where lines take as long as the interval or longer, the very next.
 TEST_F(ConsoleCalls, AKeyArrivingDuringARunIsSeenWithinTheIntervalOrAtTheNextSlowLine) {
-    const long long interval_us = dos::KbhitLookMs * 1000LL;
+    const long long interval_us = conio::KbhitLookMs * 1000LL;
     for (unsigned long long line_us : LineTimesUs) {
         for (unsigned long long arrival_us = 30000; arrival_us < 90000; arrival_us += 2999) {
             LineRun run = TestEachLine(device_, line_us, arrival_us, 10000000);
@@ -970,9 +972,9 @@ TEST_F(ConsoleCalls, ARunWithoutKeysAsksTheDeviceSeldomAndReadsTheClockSeldom) {
         const unsigned long long second_us = 1000000;
         LineRun run = TestEachLine(device_, line_us, ~0ULL, static_cast<long>(second_us / line_us));
         ASSERT_LT(run.seen_after_us, 0);
-        EXPECT_LE(device_.asks, 1 + 1000 / static_cast<int>(dos::KbhitLookMs))
+        EXPECT_LE(device_.asks, 1 + 1000 / static_cast<int>(conio::KbhitLookMs))
             << line_us << " us a line";
-        EXPECT_LE(device_.clock_reads, run.tests / dos::KbhitTestsPerClockRead + 5 * 1000 + 1)
+        EXPECT_LE(device_.clock_reads, run.tests / conio::KbhitTestsPerClockRead + 5 * 1000 + 1)
             << line_us << " us a line, " << run.tests << " tests";
     }
 }
@@ -982,31 +984,31 @@ TEST_F(ConsoleCalls, ARunWithoutKeysAsksTheDeviceSeldomAndReadsTheClockSeldom) {
 TEST_F(ConsoleCalls, AKeySeenIsSeenByEveryTestUntilItIsRead) {
     LineRun run = TestEachLine(device_, 100, 50000, 1000000);
     ASSERT_GE(run.seen_after_us, 0);
-    for (int i = 0; i < 3 * dos::KbhitTestsPerClockRead; ++i) {
+    for (int i = 0; i < 3 * conio::KbhitTestsPerClockRead; ++i) {
         device_.now_us += 100;
-        ASSERT_EQ(dos::kbhit(), 1) << "test " << i;
+        ASSERT_EQ(conio::kbhit(), 1) << "test " << i;
     }
-    EXPECT_EQ(dos::getch(), 'k');
+    EXPECT_EQ(conio::getch(), 'k');
 }
 
 // A screen lost during a run of tests (a resize) is drawn again within the
 // tests between two reads of the clock, even while the clock stands still.
 TEST_F(ConsoleCalls, ALostScreenIsDrawnAgainDuringARunOfTests) {
     device_.columns = 10;
-    dos::clrscr();
-    dos::printf("-[%s]-", "Run");
-    for (int i = 0; i < 100; ++i) dos::kbhit();
+    conio::clrscr();
+    conio::printf("-[%s]-", "Run");
+    for (int i = 0; i < 100; ++i) conio::kbhit();
     device_.written.clear();
     device_.lost = true;
-    for (int i = 0; i < dos::KbhitTestsPerClockRead; ++i) dos::kbhit();
+    for (int i = 0; i < conio::KbhitTestsPerClockRead; ++i) conio::kbhit();
     EXPECT_EQ(device_.written, "<clear>-[Run]-");
 }
 
 TEST_F(ConsoleCalls, SetConsoleReturnsTheDeviceItReplaces) {
     RecordingConsole other;
-    EXPECT_EQ(dos::SetConsole(&other), &device_);
-    dos::clrscr();
-    EXPECT_EQ(dos::SetConsole(&device_), &other);
+    EXPECT_EQ(conio::SetConsole(&other), &device_);
+    conio::clrscr();
+    EXPECT_EQ(conio::SetConsole(&device_), &other);
     EXPECT_EQ(other.calls, "clear;");
     EXPECT_EQ(device_.calls, "");
 }
@@ -1015,38 +1017,38 @@ TEST_F(ConsoleCalls, SetConsoleReturnsTheDeviceItReplaces) {
 // ends its loop; the device is not asked again, and a new device starts
 // with input of its own.
 TEST_F(ConsoleCalls, EndOfInputIsToldToTheCallerAndStays) {
-    EXPECT_FALSE(dos::InputEnded());
-    EXPECT_EQ(dos::getch(), 'k');
-    EXPECT_EQ(dos::kbwait(), 0);
-    EXPECT_FALSE(dos::InputEnded());
+    EXPECT_FALSE(conio::InputEnded());
+    EXPECT_EQ(conio::getch(), 'k');
+    EXPECT_EQ(conio::kbwait(), 0);
+    EXPECT_FALSE(conio::InputEnded());
     device_.ended = true;
     device_.calls.clear();
-    EXPECT_EQ(dos::kbwait(), EOF);
-    EXPECT_TRUE(dos::InputEnded());
-    EXPECT_EQ(dos::getch(), EOF);
-    EXPECT_EQ(dos::kbwait(), EOF);
+    EXPECT_EQ(conio::kbwait(), EOF);
+    EXPECT_TRUE(conio::InputEnded());
+    EXPECT_EQ(conio::getch(), EOF);
+    EXPECT_EQ(conio::kbwait(), EOF);
     EXPECT_EQ(device_.calls, "wait;");
 
     RecordingConsole other;
-    dos::SetConsole(&other);
-    EXPECT_FALSE(dos::InputEnded());
-    EXPECT_EQ(dos::getch(), 'k');
+    conio::SetConsole(&other);
+    EXPECT_FALSE(conio::InputEnded());
+    EXPECT_EQ(conio::getch(), 'k');
     other.ended = true;
-    EXPECT_EQ(dos::getch(), EOF);
-    EXPECT_TRUE(dos::InputEnded());
-    dos::SetConsole(&device_);
+    EXPECT_EQ(conio::getch(), EOF);
+    EXPECT_TRUE(conio::InputEnded());
+    conio::SetConsole(&device_);
 }
 
 // The console's last line is ended before the terminal is given back, so
 // that text written after it stands below the screen; a line already ended
 // gets no empty line.
 TEST_F(ConsoleCalls, ConsoleEndEndsTheLastLineOnce) {
-    dos::printf("Press any key to continue... ");
-    dos::ConsoleEnd();
+    conio::printf("Press any key to continue... ");
+    conio::ConsoleEnd();
     EXPECT_EQ(device_.written, "Press any key to continue... \n");
     device_.written.clear();
-    dos::printf("Finished!\n");
-    dos::ConsoleEnd();
+    conio::printf("Finished!\n");
+    conio::ConsoleEnd();
     EXPECT_EQ(device_.written, "Finished!\n");
 }
 

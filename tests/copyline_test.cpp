@@ -28,8 +28,8 @@ using parvane::testing::WriteBytes;
 constexpr char Before[] = "TRANSMIT \"";
 constexpr char After[] = "^M\"\n";
 constexpr char Then[] = "WAITFOR \"FOS >\"\n";
-constexpr dos::LineFrame Frame = dos::FrameOf(Before, {After, Then});
-constexpr std::size_t Block = dos::StreamBufferSize;
+constexpr dosfile::LineFrame Frame = dosfile::FrameOf(Before, {After, Then});
+constexpr std::size_t Block = dosfile::StreamBufferSize;
 
 // What the frame stores around a line.
 std::string Framed(const std::string& line) { return oracle::Encode(Before + line + After + Then); }
@@ -38,9 +38,9 @@ std::string Framed(const std::string& line) { return oracle::Encode(Before + lin
 // first bid line comes; the header is stored in 11 bytes.
 const std::string Header = "PROC MAIN\n";
 Stream OpenScript(const char* path) {
-    Stream out(dos::fopen(path, "w"));
+    Stream out(dosfile::fopen(path, "w"));
     if (out) {
-        EXPECT_EQ(dos::fputs(Header.c_str(), out.get()), 0);
+        EXPECT_EQ(dosfile::fputs(Header.c_str(), out.get()), 0);
     }
     return out;
 }
@@ -100,16 +100,16 @@ TEST_P(CopyLine, CopiesOnlyAPlainLineWholeInTheWindow) {
     const LineCase& c = GetParam();
     const std::string rest(100, 'r');
     WriteBytes("in.txt", c.bytes + rest);
-    Stream in(dos::fopen("in.txt", "r"));
+    Stream in(dosfile::fopen("in.txt", "r"));
     Stream out = OpenScript("out.txt");
     ASSERT_TRUE(in && out);
-    ASSERT_NE(dos::fgetc(in.get()), EOF);  // the buffer is filled, as in a run
-    ASSERT_EQ(dos::fseek(in.get(), 0, SEEK_SET), 0);
-    EXPECT_EQ(dos::fcopyline(in.get(), out.get(), Frame), c.copied);
-    EXPECT_EQ(dos::ftell(in.get()), c.next);
+    ASSERT_NE(dosfile::fgetc(in.get()), EOF);  // the buffer is filled, as in a run
+    ASSERT_EQ(dosfile::fseek(in.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.copied);
+    EXPECT_EQ(dosfile::ftell(in.get()), c.next);
     const std::string script = oracle::Encode(Header) + (c.copied ? Framed(c.line) : "");
-    EXPECT_EQ(dos::ftell(out.get()), static_cast<long>(script.size()));
-    ASSERT_EQ(dos::fclose(out.release()), 0);
+    EXPECT_EQ(dosfile::ftell(out.get()), static_cast<long>(script.size()));
+    ASSERT_EQ(dosfile::fclose(out.release()), 0);
     EXPECT_EQ(ReadBytes("out.txt"), script);
 }
 
@@ -141,16 +141,16 @@ TEST(CopyLineStreams, TakesNothingFromStreamsThatCannotBeUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes("out.txt", "");
-        Stream in(dos::fopen("in.txt", c.in_mode));
-        Stream out(dos::fopen("out.txt", c.out_mode));
+        Stream in(dosfile::fopen("in.txt", c.in_mode));
+        Stream out(dosfile::fopen("out.txt", c.out_mode));
         ASSERT_TRUE(in && out);
-        ASSERT_NE(dos::fgetc(in.get()), EOF);
-        ASSERT_EQ(dos::fseek(in.get(), 0, SEEK_SET), 0);
+        ASSERT_NE(dosfile::fgetc(in.get()), EOF);
+        ASSERT_EQ(dosfile::fseek(in.get(), 0, SEEK_SET), 0);
         const std::string padding(c.written, 'p');
-        ASSERT_EQ(dos::fwrite(padding.data(), 1, padding.size(), out.get()), padding.size());
-        EXPECT_EQ(dos::fcopyline(in.get(), out.get(), Frame), c.copied);
-        EXPECT_EQ(dos::ftell(in.get()), c.copied ? 4 : 0);
-        EXPECT_EQ(dos::ftell(out.get()),
+        ASSERT_EQ(dosfile::fwrite(padding.data(), 1, padding.size(), out.get()), padding.size());
+        EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.copied);
+        EXPECT_EQ(dosfile::ftell(in.get()), c.copied ? 4 : 0);
+        EXPECT_EQ(dosfile::ftell(out.get()),
                   static_cast<long>(c.written + (c.copied ? Framed("A1").size() : 0)));
     }
 }
@@ -159,17 +159,17 @@ TEST(CopyLineStreams, AFailedScriptTakesNothingAndStaysFailed) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     WorkDir dir;
     WriteBytes("in.txt", "A1\r\n" + std::string(100, 'r'));
-    Stream in(dos::fopen("in.txt", "r"));
-    Stream out(dos::fopen("/dev/full", "w"));
+    Stream in(dosfile::fopen("in.txt", "r"));
+    Stream out(dosfile::fopen("/dev/full", "w"));
     ASSERT_TRUE(in && out);
-    ASSERT_EQ(dos::fgetc(in.get()), 'A');
-    ASSERT_EQ(dos::fseek(in.get(), 0, SEEK_SET), 0);
-    ASSERT_GE(dos::fputs("line\n", out.get()), 0);
-    ASSERT_EQ(dos::fflush(out.get()), EOF);
-    EXPECT_FALSE(dos::fcopyline(in.get(), out.get(), Frame));
-    EXPECT_EQ(dos::ftell(in.get()), 0);
-    EXPECT_NE(dos::ferror(out.get()), 0);
-    EXPECT_EQ(dos::fclose(out.release()), EOF);
+    ASSERT_EQ(dosfile::fgetc(in.get()), 'A');
+    ASSERT_EQ(dosfile::fseek(in.get(), 0, SEEK_SET), 0);
+    ASSERT_GE(dosfile::fputs("line\n", out.get()), 0);
+    ASSERT_EQ(dosfile::fflush(out.get()), EOF);
+    EXPECT_FALSE(dosfile::fcopyline(in.get(), out.get(), Frame));
+    EXPECT_EQ(dosfile::ftell(in.get()), 0);
+    EXPECT_NE(dosfile::ferror(out.get()), 0);
+    EXPECT_EQ(dosfile::fclose(out.release()), EOF);
 }
 
 // A line is copied only while a whole window of the sheet is in the buffer:
@@ -193,29 +193,29 @@ TEST(CopyLineStreams, ALineNearTheBufferEndIsLeftToTheGeneralRead) {
         const std::string line = "12345 AB0001 1 @ 100.00 NEAR THE END";  // 36 characters
         sheet += line + "\r\nnext\r\n" + std::string(100, 'r');
         WriteBytes("in.txt", sheet);
-        Stream in(dos::fopen("in.txt", "r"));
+        Stream in(dosfile::fopen("in.txt", "r"));
         Stream out = OpenScript("out.txt");
         ASSERT_TRUE(in && out);
         char buffer[300];
-        while (dos::ftell(in.get()) < static_cast<long>(start)) {
-            if (!dos::fcopyline(in.get(), out.get(), Frame)) {
-                ASSERT_GT(dos::freadline(in.get(), buffer, sizeof buffer), 0u);
+        while (dosfile::ftell(in.get()) < static_cast<long>(start)) {
+            if (!dosfile::fcopyline(in.get(), out.get(), Frame)) {
+                ASSERT_GT(dosfile::freadline(in.get(), buffer, sizeof buffer), 0u);
             }
         }
-        ASSERT_EQ(dos::ftell(in.get()), static_cast<long>(start));
-        const long script_before = dos::ftell(out.get());
-        EXPECT_EQ(dos::fcopyline(in.get(), out.get(), Frame), c.copied);
+        ASSERT_EQ(dosfile::ftell(in.get()), static_cast<long>(start));
+        const long script_before = dosfile::ftell(out.get());
+        EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.copied);
         if (!c.copied) {
-            EXPECT_EQ(dos::ftell(in.get()), static_cast<long>(start));
-            EXPECT_EQ(dos::ftell(out.get()), script_before);
-            ASSERT_EQ(dos::freadline(in.get(), buffer, sizeof buffer), line.size() + 1);
+            EXPECT_EQ(dosfile::ftell(in.get()), static_cast<long>(start));
+            EXPECT_EQ(dosfile::ftell(out.get()), script_before);
+            ASSERT_EQ(dosfile::freadline(in.get(), buffer, sizeof buffer), line.size() + 1);
             EXPECT_EQ(std::string(buffer), line + "\n");
         }
-        EXPECT_EQ(dos::ftell(in.get()), static_cast<long>(start + line.size() + 2));
-        EXPECT_EQ(dos::fcopyline(in.get(), out.get(), Frame), c.next_copied);
-        EXPECT_EQ(dos::ftell(in.get()),
+        EXPECT_EQ(dosfile::ftell(in.get()), static_cast<long>(start + line.size() + 2));
+        EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.next_copied);
+        EXPECT_EQ(dosfile::ftell(in.get()),
                   static_cast<long>(start + line.size() + (c.next_copied ? 8 : 2)));
-        ASSERT_EQ(dos::fclose(out.release()), 0);
+        ASSERT_EQ(dosfile::fclose(out.release()), 0);
         const std::string script = ReadBytes("out.txt");
         EXPECT_EQ(script.substr(static_cast<std::size_t>(script_before)),
                   (c.copied ? Framed(line) : "") + (c.next_copied ? Framed("next") : ""));
@@ -244,27 +244,27 @@ TEST(CopyLineStreams, CopiedAndGeneralLinesMakeTheSameScriptAcrossBuffers) {
     for (const std::string& line : lines) expected += Framed(line);
 
     WriteBytes("in.txt", sheet);
-    Stream in(dos::fopen("in.txt", "r"));
+    Stream in(dosfile::fopen("in.txt", "r"));
     Stream out = OpenScript("out.txt");
     ASSERT_TRUE(in && out);
     std::size_t copied = 0;
     char line[301];
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        if (dos::fcopyline(in.get(), out.get(), Frame)) {
+        if (dosfile::fcopyline(in.get(), out.get(), Frame)) {
             ++copied;
             continue;
         }
-        std::size_t got = dos::freadline(in.get(), line, 300);
+        std::size_t got = dosfile::freadline(in.get(), line, 300);
         ASSERT_GT(got, 0u) << "line " << n;
         std::string text(line, got);
         if (text.back() == '\n') text.pop_back();
         while (got == 299 && line[got - 1] != '\n')
-            got = dos::freadline(in.get(), line, 300);  // the rest of a cut line
+            got = dosfile::freadline(in.get(), line, 300);  // the rest of a cut line
         text = Before + text + After + Then;
-        ASSERT_EQ(dos::fwrite(text.data(), 1, text.size(), out.get()), text.size());
+        ASSERT_EQ(dosfile::fwrite(text.data(), 1, text.size(), out.get()), text.size());
     }
-    EXPECT_EQ(dos::fdataleft(in.get()), 0);
-    ASSERT_EQ(dos::fclose(out.release()), 0);
+    EXPECT_EQ(dosfile::fdataleft(in.get()), 0);
+    ASSERT_EQ(dosfile::fclose(out.release()), 0);
     EXPECT_TRUE(ReadBytes("out.txt") == expected);
     // Most lines are plain and short.
     EXPECT_GT(copied, lines.size() / 2);

@@ -1,7 +1,7 @@
 // The DOS text streams: translation both ways, positions as stored bytes,
 // modes, step back inside the buffer, write errors and exit flushing.
 #include "platform/dosfile/dosfile.h"
-#include "platform/dosfile/sysfile.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,7 +54,7 @@ protected:
     // Writes the bytes to a file and opens it in the mode.
     Stream OpenWith(const std::string& bytes, const char* mode = "r") {
         WriteBytes(Path("data"), bytes);
-        return Stream(dos::fopen(Path("data").c_str(), mode));
+        return Stream(dosfile::fopen(Path("data").c_str(), mode));
     }
 
     scratch::ScratchDir scratch_{"dosfile"};
@@ -118,17 +118,17 @@ TEST_P(TextRead, FgetcDeliversCharactersAndPositions) {
     ASSERT_TRUE(s);
     std::string chars;
     std::vector<long> after;
-    for (int ch; (ch = dos::fgetc(s.get())) != EOF;) {
+    for (int ch; (ch = dosfile::fgetc(s.get())) != EOF;) {
         chars += static_cast<char>(ch);
-        after.push_back(dos::ftell(s.get()));
+        after.push_back(dosfile::ftell(s.get()));
     }
     EXPECT_EQ(chars, c.chars);
     EXPECT_EQ(after, c.after);
-    EXPECT_EQ(dos::ftell(s.get()), c.end);
-    EXPECT_EQ(dos::ferror(s.get()), 0);
+    EXPECT_EQ(dosfile::ftell(s.get()), c.end);
+    EXPECT_EQ(dosfile::ferror(s.get()), 0);
     // The end of the data stays put for every further read.
-    EXPECT_EQ(dos::fgetc(s.get()), EOF);
-    EXPECT_EQ(dos::ftell(s.get()), c.end);
+    EXPECT_EQ(dosfile::fgetc(s.get()), EOF);
+    EXPECT_EQ(dosfile::ftell(s.get()), c.end);
 }
 
 TEST_P(TextRead, FreadOfOneCharacterAdvancesOverStoredBytes) {
@@ -138,13 +138,13 @@ TEST_P(TextRead, FreadOfOneCharacterAdvancesOverStoredBytes) {
     std::string chars;
     std::vector<long> after;
     char ch = '?';
-    while (dos::fread(&ch, 1, 1, s.get()) == 1) {
+    while (dosfile::fread(&ch, 1, 1, s.get()) == 1) {
         chars += ch;
-        after.push_back(dos::ftell(s.get()));
+        after.push_back(dosfile::ftell(s.get()));
     }
     EXPECT_EQ(chars, c.chars);
     EXPECT_EQ(after, c.after);
-    EXPECT_EQ(dos::ftell(s.get()), c.end);
+    EXPECT_EQ(dosfile::ftell(s.get()), c.end);
 }
 
 TEST_P(TextRead, FreadlineDeliversTheSameCharacters) {
@@ -156,13 +156,13 @@ TEST_P(TextRead, FreadlineDeliversTheSameCharacters) {
         ASSERT_TRUE(s);
         std::string chars;
         char line[300];
-        while (std::size_t n = dos::freadline(s.get(), line, size)) {
+        while (std::size_t n = dosfile::freadline(s.get(), line, size)) {
             ASSERT_LT(n, size);
             EXPECT_EQ(line[n], '\0');
             chars.append(line, n);
         }
         EXPECT_EQ(chars, c.chars);
-        EXPECT_EQ(dos::ftell(s.get()), c.end);
+        EXPECT_EQ(dosfile::ftell(s.get()), c.end);
     }
 }
 
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextRead, ::testing::ValuesIn(ReadCases),
 
 // CR runs and 0x1A bytes where the stream's buffer must be refilled, and CR
 // runs too long to be kept in the buffer while a read looks past them.
-constexpr std::size_t Block = dos::StreamBufferSize;
+constexpr std::size_t Block = dosfile::StreamBufferSize;
 struct BoundaryCase {
     const char* name;
     std::size_t prefix;  // count of 'a' in front
@@ -217,31 +217,31 @@ TEST_P(BufferBoundary, EveryReaderAgreesWithTheStoredBytes) {
     ASSERT_TRUE(s);
     std::string by_line;
     char line[300];
-    while (std::size_t n = dos::freadline(s.get(), line, sizeof line)) by_line.append(line, n);
+    while (std::size_t n = dosfile::freadline(s.get(), line, sizeof line)) by_line.append(line, n);
     EXPECT_EQ(by_line.size(), expected.size());
     EXPECT_TRUE(by_line == expected);
-    EXPECT_EQ(dos::ftell(s.get()), end);
-    EXPECT_EQ(dos::fdataleft(s.get()), 0);
-    EXPECT_EQ(dos::ftell(s.get()), end);
+    EXPECT_EQ(dosfile::ftell(s.get()), end);
+    EXPECT_EQ(dosfile::fdataleft(s.get()), 0);
+    EXPECT_EQ(dosfile::ftell(s.get()), end);
 
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
     std::string by_char;
-    for (int ch; (ch = dos::fgetc(s.get())) != EOF;) by_char += static_cast<char>(ch);
+    for (int ch; (ch = dosfile::fgetc(s.get())) != EOF;) by_char += static_cast<char>(ch);
     EXPECT_TRUE(by_char == expected);
-    EXPECT_EQ(dos::ftell(s.get()), end);
+    EXPECT_EQ(dosfile::ftell(s.get()), end);
 
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
     std::string by_block;
     char block[4096];
     std::size_t n;
-    while ((n = dos::fread(block, 1, sizeof block, s.get())) > 0) by_block.append(block, n);
+    while ((n = dosfile::fread(block, 1, sizeof block, s.get())) > 0) by_block.append(block, n);
     EXPECT_TRUE(by_block == expected);
-    EXPECT_EQ(dos::ftell(s.get()), end);
+    EXPECT_EQ(dosfile::ftell(s.get()), end);
 
     // Only CR bytes stand between the last character and the data's end.
-    EXPECT_EQ(dos::fskipcr(s.get()), data_end);
-    EXPECT_EQ(dos::fgetc(s.get()), EOF);
-    EXPECT_EQ(dos::ftell(s.get()), data_end);
+    EXPECT_EQ(dosfile::fskipcr(s.get()), data_end);
+    EXPECT_EQ(dosfile::fgetc(s.get()), EOF);
+    EXPECT_EQ(dosfile::ftell(s.get()), data_end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BufferBoundary, ::testing::ValuesIn(BoundaryCases),
@@ -251,7 +251,7 @@ TEST_F(DosFileTest, RandomTextReadsLikeTheDecodedBytes) {
     std::mt19937 random(20240611);
     const char alphabet[] = {'a', 'b', '\r', '\r', '\n', '\0'};
     std::string bytes;
-    while (bytes.size() < 2 * dos::StreamBufferSize) {
+    while (bytes.size() < 2 * dosfile::StreamBufferSize) {
         unsigned pick = random() % 7;
         if (pick == 6)
             bytes += std::string(random() % 300, '\r');
@@ -272,7 +272,7 @@ TEST_F(DosFileTest, RandomTextReadsLikeTheDecodedBytes) {
         std::vector<char> line(size + 64);  // and a guard behind the buffer
         for (;;) {
             std::fill(line.begin(), line.end(), '#');
-            std::size_t n = dos::freadline(s.get(), line.data(), size);
+            std::size_t n = dosfile::freadline(s.get(), line.data(), size);
             if (n == 0) break;
             ASSERT_LT(n, size);
             EXPECT_EQ(line[n], '\0');
@@ -282,7 +282,7 @@ TEST_F(DosFileTest, RandomTextReadsLikeTheDecodedBytes) {
             by_line.append(line.data(), n);
         }
         EXPECT_TRUE(by_line == expected) << "line buffer of " << size;
-        EXPECT_EQ(dos::ftell(s.get()), end) << "line buffer of " << size;
+        EXPECT_EQ(dosfile::ftell(s.get()), end) << "line buffer of " << size;
     }
 }
 
@@ -290,18 +290,18 @@ TEST_F(DosFileTest, FreadlineStopsAfterLineFeedOrAtTheLimit) {
     Stream s = OpenWith("abcdef\r\nx\0y\r\n\r\nlast"s);
     ASSERT_TRUE(s);
     char line[8];
-    ASSERT_EQ(dos::freadline(s.get(), line, 4), 3u);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, 4), 3u);
     EXPECT_STREQ(line, "abc");
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 4u);
     EXPECT_STREQ(line, "def\n");
-    EXPECT_EQ(dos::ftell(s.get()), 8);
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_EQ(dosfile::ftell(s.get()), 8);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 4u);
     EXPECT_EQ(std::string(line, 4), "x\0y\n"s);
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 1u);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 1u);
     EXPECT_STREQ(line, "\n");
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 4u);
     EXPECT_STREQ(line, "last");
-    EXPECT_EQ(dos::freadline(s.get(), line, sizeof line), 0u);
+    EXPECT_EQ(dosfile::freadline(s.get(), line, sizeof line), 0u);
     EXPECT_STREQ(line, "");
 }
 
@@ -310,9 +310,9 @@ TEST_F(DosFileTest, FreadCountsWholeItems) {
                         "ef");
     ASSERT_TRUE(s);
     char items[6] = {};
-    EXPECT_EQ(dos::fread(items, 2, 3, s.get()), 2u);  // five characters: "a\nbcd"
+    EXPECT_EQ(dosfile::fread(items, 2, 3, s.get()), 2u);  // five characters: "a\nbcd"
     EXPECT_EQ(std::string(items, 5), "a\nbcd");
-    EXPECT_EQ(dos::ftell(s.get()), 6);
+    EXPECT_EQ(dosfile::ftell(s.get()), 6);
 }
 
 // ---------------------------------------------------------------------------
@@ -351,21 +351,21 @@ TEST_P(SkipCr, DataLeftMovesNothingAndSkipLandsOnTheNextCharacter) {
     const SkipCase& c = GetParam();
     Stream s = OpenWith(c.bytes, c.mode);
     ASSERT_TRUE(s);
-    ASSERT_EQ(dos::fseek(s.get(), c.start, SEEK_SET), 0);
-    EXPECT_EQ(dos::fdataleft(s.get()) != 0, c.data_left != 0);
-    EXPECT_EQ(dos::ftell(s.get()), c.start);
-    EXPECT_EQ(dos::fskipcr(s.get()), c.skipped_to);
-    EXPECT_EQ(dos::ftell(s.get()), c.skipped_to);
-    EXPECT_EQ(dos::fgetc(s.get()), c.next);
+    ASSERT_EQ(dosfile::fseek(s.get(), c.start, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fdataleft(s.get()) != 0, c.data_left != 0);
+    EXPECT_EQ(dosfile::ftell(s.get()), c.start);
+    EXPECT_EQ(dosfile::fskipcr(s.get()), c.skipped_to);
+    EXPECT_EQ(dosfile::ftell(s.get()), c.skipped_to);
+    EXPECT_EQ(dosfile::fgetc(s.get()), c.next);
 }
 
 TEST_P(SkipCr, SkipOnAFreshStreamReadsTheFile) {
     const SkipCase& c = GetParam();
     Stream s = OpenWith(c.bytes, c.mode);
     ASSERT_TRUE(s);
-    ASSERT_EQ(dos::fseek(s.get(), c.start, SEEK_SET), 0);
-    EXPECT_EQ(dos::fskipcr(s.get()), c.skipped_to);
-    EXPECT_EQ(dos::fgetc(s.get()), c.next);
+    ASSERT_EQ(dosfile::fseek(s.get(), c.start, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fskipcr(s.get()), c.skipped_to);
+    EXPECT_EQ(dosfile::fgetc(s.get()), c.next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SkipCr, ::testing::ValuesIn(SkipCases),
@@ -386,22 +386,22 @@ TEST_F(DosFileTest, StepBackDeliversTheSameCharacterAgain) {
     const Step steps[] = {{'a', 1, 1}, {'b', 1, 1}, {'\n', 2, 1}, {'c', 1, 1}, {'d', 1, 1}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.ch);
-        long before = dos::ftell(s.get());
+        long before = dosfile::ftell(s.get());
         char ch = 0;
-        ASSERT_EQ(dos::fread(&ch, 1, 1, s.get()), 1u);
+        ASSERT_EQ(dosfile::fread(&ch, 1, 1, s.get()), 1u);
         EXPECT_EQ(ch, step.ch);
-        EXPECT_EQ(dos::ftell(s.get()) - before, step.advance);
-        ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
-        before = dos::ftell(s.get());
-        ASSERT_EQ(dos::fread(&ch, 1, 1, s.get()), 1u);
+        EXPECT_EQ(dosfile::ftell(s.get()) - before, step.advance);
+        ASSERT_EQ(dosfile::fseek(s.get(), -1, SEEK_CUR), 0);
+        before = dosfile::ftell(s.get());
+        ASSERT_EQ(dosfile::fread(&ch, 1, 1, s.get()), 1u);
         EXPECT_EQ(ch, step.ch);
-        EXPECT_EQ(dos::ftell(s.get()) - before, step.again);
+        EXPECT_EQ(dosfile::ftell(s.get()) - before, step.again);
     }
     char ch = 'z';
-    EXPECT_EQ(dos::fread(&ch, 1, 1, s.get()), 0u);
+    EXPECT_EQ(dosfile::fread(&ch, 1, 1, s.get()), 0u);
     EXPECT_EQ(ch, 'z');
-    EXPECT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'd');
+    EXPECT_EQ(dosfile::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'd');
 }
 
 // fpeekc gives the character that fgetc would deliver by passing one byte,
@@ -433,13 +433,13 @@ TEST_F(DosFileTest, FpeekcGivesOnlyACharacterOneByteOn) {
         SCOPED_TRACE(c.name);
         Stream s = OpenWith(c.bytes, c.mode);
         ASSERT_TRUE(s);
-        EXPECT_EQ(dos::fpeekc(s.get()), EOF);  // nothing is buffered before the first read
-        int first = dos::fgetc(s.get());
-        ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
-        EXPECT_EQ(dos::fpeekc(s.get()), c.peeked);
-        EXPECT_EQ(dos::ftell(s.get()), 0);
+        EXPECT_EQ(dosfile::fpeekc(s.get()), EOF);  // nothing is buffered before the first read
+        int first = dosfile::fgetc(s.get());
+        ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
+        EXPECT_EQ(dosfile::fpeekc(s.get()), c.peeked);
+        EXPECT_EQ(dosfile::ftell(s.get()), 0);
         if (c.peeked != EOF) {
-            EXPECT_EQ(dos::fgetc(s.get()), first);
+            EXPECT_EQ(dosfile::fgetc(s.get()), first);
         }
     }
 }
@@ -454,63 +454,63 @@ TEST_F(DosFileTest, StepBackInsideTheBufferNeedsNoSystemCall) {
     ASSERT_GE(writer, 0);
     const char bytes[] = "ab\r\nc";
     ASSERT_EQ(::write(writer, bytes, 5), 5);
-    Stream s(dos::fopen(fifo.c_str(), "r"));
+    Stream s(dosfile::fopen(fifo.c_str(), "r"));
     ASSERT_TRUE(s);
-    EXPECT_EQ(dos::fgetc(s.get()), 'a');
-    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
-    EXPECT_EQ(dos::ftell(s.get()), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'a');
-    EXPECT_EQ(dos::fgetc(s.get()), 'b');
-    EXPECT_EQ(dos::fgetc(s.get()), '\n');
-    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), '\n');
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'a');
-    ASSERT_EQ(dos::fseek(s.get(), 4, SEEK_SET), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'c');
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'a');
+    ASSERT_EQ(dosfile::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dosfile::ftell(s.get()), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'a');
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'b');
+    EXPECT_EQ(dosfile::fgetc(s.get()), '\n');
+    ASSERT_EQ(dosfile::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), '\n');
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'a');
+    ASSERT_EQ(dosfile::fseek(s.get(), 4, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'c');
     ::close(writer);
-    EXPECT_EQ(dos::fgetc(s.get()), EOF);
-    EXPECT_EQ(dos::ftell(s.get()), 5);
+    EXPECT_EQ(dosfile::fgetc(s.get()), EOF);
+    EXPECT_EQ(dosfile::ftell(s.get()), 5);
 }
 
 // The buffer is reused inside it and given up outside it: bytes changed
 // behind the stream's back show only after a seek that leaves the buffer.
 TEST_F(DosFileTest, SeekOutsideTheBufferReadsTheFileAgain) {
-    const long far = static_cast<long>(dos::StreamBufferSize) + 50000;
+    const long far = static_cast<long>(dosfile::StreamBufferSize) + 50000;
     std::string bytes(static_cast<std::size_t>(far) + 50000, 'o');
     Stream s = OpenWith(bytes);
     ASSERT_TRUE(s);
-    ASSERT_EQ(dos::fgetc(s.get()), 'o');
+    ASSERT_EQ(dosfile::fgetc(s.get()), 'o');
     int other = ::open(Path("data").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::pwrite(other, "N", 1, 0), 1);
     ASSERT_EQ(::pwrite(other, "F", 1, far), 1);
     ::close(other);
 
-    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_CUR), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'o');  // still the buffered byte
-    ASSERT_EQ(dos::fseek(s.get(), far, SEEK_SET), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'F');
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'N');
+    ASSERT_EQ(dosfile::fseek(s.get(), -1, SEEK_CUR), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'o');  // still the buffered byte
+    ASSERT_EQ(dosfile::fseek(s.get(), far, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'F');
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'N');
 }
 
 TEST_F(DosFileTest, SeekOriginsAndRefusals) {
     Stream s = OpenWith("abc");
     ASSERT_TRUE(s);
-    ASSERT_EQ(dos::fseek(s.get(), -1, SEEK_END), 0);
-    EXPECT_EQ(dos::ftell(s.get()), 2);
-    EXPECT_EQ(dos::fgetc(s.get()), 'c');
-    EXPECT_EQ(dos::fgetc(s.get()), EOF);
-    ASSERT_EQ(dos::fseek(s.get(), 1, SEEK_SET), 0);
+    ASSERT_EQ(dosfile::fseek(s.get(), -1, SEEK_END), 0);
+    EXPECT_EQ(dosfile::ftell(s.get()), 2);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'c');
+    EXPECT_EQ(dosfile::fgetc(s.get()), EOF);
+    ASSERT_EQ(dosfile::fseek(s.get(), 1, SEEK_SET), 0);
     errno = 0;
-    EXPECT_EQ(dos::fseek(s.get(), -2, SEEK_CUR), -1);
+    EXPECT_EQ(dosfile::fseek(s.get(), -2, SEEK_CUR), -1);
     EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(dos::fseek(s.get(), 0, 7), -1);
-    EXPECT_EQ(dos::ftell(s.get()), 1);
-    EXPECT_EQ(dos::fgetc(s.get()), 'b');
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), 'a');
+    EXPECT_EQ(dosfile::fseek(s.get(), 0, 7), -1);
+    EXPECT_EQ(dosfile::ftell(s.get()), 1);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'b');
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'a');
 }
 
 // ---------------------------------------------------------------------------
@@ -535,11 +535,11 @@ class TextWrite : public DosFileTest, public ::testing::WithParamInterface<Write
 
 TEST_P(TextWrite, StoresTheTranslatedBytes) {
     const WriteCase& c = GetParam();
-    Stream s(dos::fopen(Path("out").c_str(), c.mode));
+    Stream s(dosfile::fopen(Path("out").c_str(), c.mode));
     ASSERT_TRUE(s);
-    ASSERT_GE(dos::fputs(c.text.c_str(), s.get()), 0);
-    EXPECT_EQ(dos::ftell(s.get()), static_cast<long>(c.stored.size()));
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    ASSERT_GE(dosfile::fputs(c.text.c_str(), s.get()), 0);
+    EXPECT_EQ(dosfile::ftell(s.get()), static_cast<long>(c.stored.size()));
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     EXPECT_EQ(ReadBytes(Path("out")), c.stored);
 }
 
@@ -547,28 +547,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextWrite, ::testing::ValuesIn(WriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DosFileTest, FprintfFormatsStringsCharactersAndPercent) {
-    Stream s(dos::fopen(Path("out").c_str(), "w"));
+    Stream s(dosfile::fopen(Path("out").c_str(), "w"));
     ASSERT_TRUE(s);
-    EXPECT_EQ(dos::fprintf(s.get(), "%s=%s\n\r", "Key", "Value"), 11);
-    EXPECT_EQ(dos::fprintf(s.get(), "%c%c|100%%", 'A', 0), 7);
-    EXPECT_EQ(dos::fprintf(s.get(), "plain"), 5);
+    EXPECT_EQ(dosfile::fprintf(s.get(), "%s=%s\n\r", "Key", "Value"), 11);
+    EXPECT_EQ(dosfile::fprintf(s.get(), "%c%c|100%%", 'A', 0), 7);
+    EXPECT_EQ(dosfile::fprintf(s.get(), "plain"), 5);
     errno = 0;
-    EXPECT_EQ(dos::fprintf(s.get(), "%d", 5), EOF);
+    EXPECT_EQ(dosfile::fprintf(s.get(), "%d", 5), EOF);
     EXPECT_EQ(errno, EINVAL);
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     EXPECT_EQ(ReadBytes(Path("out")), "Key=Value\r\n\rA\0|100%plain"s);
 }
 
 TEST_F(DosFileTest, FwriteTranslatesAcrossTheBuffer) {
     // Line feeds fall on every offset, the buffer's end among them.
     std::string text;
-    for (int i = 0; text.size() < 2 * dos::StreamBufferSize; ++i)
+    for (int i = 0; text.size() < 2 * dosfile::StreamBufferSize; ++i)
         text += std::string(i % 13, 'w') + "\n";
     text += "\0end"s;
-    Stream s(dos::fopen(Path("out").c_str(), "w"));
+    Stream s(dosfile::fopen(Path("out").c_str(), "w"));
     ASSERT_TRUE(s);
-    ASSERT_EQ(dos::fwrite(text.data(), 1, text.size(), s.get()), text.size());
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    ASSERT_EQ(dosfile::fwrite(text.data(), 1, text.size(), s.get()), text.size());
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     std::string expected;
     for (char c : text) expected += c == '\n' ? "\r\n"s : std::string(1, c);
     std::string stored = ReadBytes(Path("out"));
@@ -598,16 +598,17 @@ TEST_F(DosFileTest, LinesOfEveryLengthStoreTheirLineFeedsAsCrLf) {
          }},
     };
     for (const Shape& shape : shapes) {
-        Stream s(dos::fopen(Path("out").c_str(), "w"));
+        Stream s(dosfile::fopen(Path("out").c_str(), "w"));
         ASSERT_TRUE(s);
         std::string expected;
-        for (std::size_t n = 2; expected.size() < dos::StreamBufferSize + 4096; n = n % 80 + 2) {
+        for (std::size_t n = 2; expected.size() < dosfile::StreamBufferSize + 4096;
+             n = n % 80 + 2) {
             std::string text = shape.make(n);
             ASSERT_EQ(text.size(), n);
-            ASSERT_EQ(dos::fwrite(text.data(), 1, n, s.get()), n);
+            ASSERT_EQ(dosfile::fwrite(text.data(), 1, n, s.get()), n);
             expected += oracle::Encode(text);
         }
-        ASSERT_EQ(dos::fclose(s.release()), 0);
+        ASSERT_EQ(dosfile::fclose(s.release()), 0);
         EXPECT_TRUE(ReadBytes(Path("out")) == expected) << shape.name;
     }
 }
@@ -617,42 +618,42 @@ TEST_F(DosFileTest, RandomWritesStoreTheTranslatedBytes) {
     // them, together far more than the buffer holds.
     std::mt19937 random(20261222);
     const char alphabet[] = {'a', 'b', '\n', '\r', '\0'};
-    Stream s(dos::fopen(Path("out").c_str(), "w"));
+    Stream s(dosfile::fopen(Path("out").c_str(), "w"));
     ASSERT_TRUE(s);
     std::string expected;
-    while (expected.size() < 2 * dos::StreamBufferSize) {
+    while (expected.size() < 2 * dosfile::StreamBufferSize) {
         std::string text(random() % 100, 'a');
         for (char& c : text) c = alphabet[random() % (random() % 2 ? 2 : 5)];
-        ASSERT_EQ(dos::fwrite(text.data(), 1, text.size(), s.get()), text.size());
+        ASSERT_EQ(dosfile::fwrite(text.data(), 1, text.size(), s.get()), text.size());
         for (char c : text) expected += c == '\n' ? "\r\n"s : std::string(1, c);
-        ASSERT_EQ(dos::ftell(s.get()), static_cast<long>(expected.size()));
+        ASSERT_EQ(dosfile::ftell(s.get()), static_cast<long>(expected.size()));
     }
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     EXPECT_TRUE(ReadBytes(Path("out")) == expected);
 }
 
 TEST_F(DosFileTest, SetmodeSwitchesTranslationMidStream) {
-    Stream out(dos::fopen(Path("out").c_str(), "w"));
+    Stream out(dosfile::fopen(Path("out").c_str(), "w"));
     ASSERT_TRUE(out);
-    dos::fputs("a\n", out.get());
-    EXPECT_EQ(dos::setmode(out.get(), dos::O_BINARY), dos::O_TEXT);
-    dos::fputs("b\n", out.get());
-    EXPECT_EQ(dos::setmode(out.get(), dos::O_TEXT), dos::O_BINARY);
-    dos::fputs("c\n", out.get());
+    dosfile::fputs("a\n", out.get());
+    EXPECT_EQ(dosfile::setmode(out.get(), dosfile::O_BINARY), dosfile::O_TEXT);
+    dosfile::fputs("b\n", out.get());
+    EXPECT_EQ(dosfile::setmode(out.get(), dosfile::O_TEXT), dosfile::O_BINARY);
+    dosfile::fputs("c\n", out.get());
     errno = 0;
-    EXPECT_EQ(dos::setmode(out.get(), 3), -1);
+    EXPECT_EQ(dosfile::setmode(out.get(), 3), -1);
     EXPECT_EQ(errno, EINVAL);
-    ASSERT_EQ(dos::fclose(out.release()), 0);
+    ASSERT_EQ(dosfile::fclose(out.release()), 0);
     EXPECT_EQ(ReadBytes(Path("out")), "a\r\nb\nc\r\n");
 
-    Stream in(dos::fopen(Path("out").c_str(), "r"));
+    Stream in(dosfile::fopen(Path("out").c_str(), "r"));
     ASSERT_TRUE(in);
-    EXPECT_EQ(dos::fgetc(in.get()), 'a');
-    EXPECT_EQ(dos::setmode(in.get(), dos::O_BINARY), dos::O_TEXT);
-    EXPECT_EQ(dos::fgetc(in.get()), '\r');
-    EXPECT_EQ(dos::setmode(in.get(), dos::O_TEXT), dos::O_BINARY);
-    EXPECT_EQ(dos::fgetc(in.get()), '\n');
-    EXPECT_EQ(dos::fgetc(in.get()), 'b');
+    EXPECT_EQ(dosfile::fgetc(in.get()), 'a');
+    EXPECT_EQ(dosfile::setmode(in.get(), dosfile::O_BINARY), dosfile::O_TEXT);
+    EXPECT_EQ(dosfile::fgetc(in.get()), '\r');
+    EXPECT_EQ(dosfile::setmode(in.get(), dosfile::O_TEXT), dosfile::O_BINARY);
+    EXPECT_EQ(dosfile::fgetc(in.get()), '\n');
+    EXPECT_EQ(dosfile::fgetc(in.get()), 'b');
 }
 
 // ---------------------------------------------------------------------------
@@ -662,41 +663,41 @@ TEST_F(DosFileTest, ReadThenWriteWithoutSeekWritesAtTheLogicalPosition) {
     Stream s = OpenWith("abc\r\ndef\r\nghi\r\n", "r+");
     ASSERT_TRUE(s);
     char line[20];
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
-    EXPECT_EQ(dos::ftell(s.get()), 5);
-    ASSERT_GE(dos::fputs("XY", s.get()), 0);
-    EXPECT_EQ(dos::ftell(s.get()), 7);
-    EXPECT_EQ(dos::fgetc(s.get()), 'f');
-    EXPECT_EQ(dos::fgetc(s.get()), '\n');
-    ASSERT_GE(dos::fputs("G", s.get()), 0);
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 4u);
+    EXPECT_EQ(dosfile::ftell(s.get()), 5);
+    ASSERT_GE(dosfile::fputs("XY", s.get()), 0);
+    EXPECT_EQ(dosfile::ftell(s.get()), 7);
+    EXPECT_EQ(dosfile::fgetc(s.get()), 'f');
+    EXPECT_EQ(dosfile::fgetc(s.get()), '\n');
+    ASSERT_GE(dosfile::fputs("G", s.get()), 0);
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     EXPECT_EQ(ReadBytes(Path("data")), "abc\r\nXYf\r\nGhi\r\n");
 }
 
 TEST_F(DosFileTest, WriteThenReadAndNeverShorten) {
     Stream s = OpenWith("0123456789", "r+");
     ASSERT_TRUE(s);
-    ASSERT_GE(dos::fputs("ab", s.get()), 0);
-    EXPECT_EQ(dos::fgetc(s.get()), '2');
-    EXPECT_EQ(dos::ftell(s.get()), 3);
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_END), 0);
-    ASSERT_GE(dos::fputs("\n", s.get()), 0);
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+    ASSERT_GE(dosfile::fputs("ab", s.get()), 0);
+    EXPECT_EQ(dosfile::fgetc(s.get()), '2');
+    EXPECT_EQ(dosfile::ftell(s.get()), 3);
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_END), 0);
+    ASSERT_GE(dosfile::fputs("\n", s.get()), 0);
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
     char line[20];
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 11u);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 11u);
     EXPECT_STREQ(line, "ab23456789\n");
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     EXPECT_EQ(ReadBytes(Path("data")), "ab23456789\r\n");
 }
 
 TEST_F(DosFileTest, WriteAfterTheEndOfDataAppends) {
     Stream s = OpenWith("abc\r", "r+");
     ASSERT_TRUE(s);
-    while (dos::fgetc(s.get()) != EOF) {
+    while (dosfile::fgetc(s.get()) != EOF) {
     }
-    EXPECT_EQ(dos::fskipcr(s.get()), 4);
-    ASSERT_GE(dos::fputs("\n", s.get()), 0);
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    EXPECT_EQ(dosfile::fskipcr(s.get()), 4);
+    ASSERT_GE(dosfile::fputs("\n", s.get()), 0);
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     EXPECT_EQ(ReadBytes(Path("data")), "abc\r\r\n");
 }
 
@@ -706,27 +707,27 @@ TEST_F(DosFileTest, WriteModesEmptyAnExistingFile) {
         Stream s = OpenWith("old content\r\n", mode);
         ASSERT_TRUE(s);
         struct ::stat info;
-        ASSERT_EQ(::fstat(static_cast<int>(dos::fileno(s.get())), &info), 0);
+        ASSERT_EQ(::fstat(static_cast<int>(dosfile::fileno(s.get())), &info), 0);
         EXPECT_EQ(info.st_size, 0);
-        ASSERT_GE(dos::fputs("new", s.get()), 0);
-        ASSERT_EQ(dos::fclose(s.release()), 0);
+        ASSERT_GE(dosfile::fputs("new", s.get()), 0);
+        ASSERT_EQ(dosfile::fclose(s.release()), 0);
         EXPECT_EQ(ReadBytes(Path("data")), "new");
     }
 }
 
 TEST_F(DosFileTest, WPlusReadsBackWhatItWrote) {
-    Stream s(dos::fopen(Path("tmp").c_str(), "w+"));
+    Stream s(dosfile::fopen(Path("tmp").c_str(), "w+"));
     ASSERT_TRUE(s);
-    ASSERT_GE(dos::fprintf(s.get(), "%s\n\r", "one"), 0);
-    ASSERT_GE(dos::fprintf(s.get(), "%s\n\r", "two"), 0);
-    ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
+    ASSERT_GE(dosfile::fprintf(s.get(), "%s\n\r", "one"), 0);
+    ASSERT_GE(dosfile::fprintf(s.get(), "%s\n\r", "two"), 0);
+    ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
     char line[20];
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 4u);
     EXPECT_STREQ(line, "one\n");
-    ASSERT_EQ(dos::freadline(s.get(), line, sizeof line), 4u);
+    ASSERT_EQ(dosfile::freadline(s.get(), line, sizeof line), 4u);
     EXPECT_STREQ(line, "two\n");
-    EXPECT_EQ(dos::fdataleft(s.get()), 0);
-    EXPECT_EQ(dos::fskipcr(s.get()), 12);
+    EXPECT_EQ(dosfile::fdataleft(s.get()), 0);
+    EXPECT_EQ(dosfile::fskipcr(s.get()), 12);
 }
 
 // ---------------------------------------------------------------------------
@@ -752,7 +753,7 @@ TEST_F(DosFileTest, ModeStrings) {
         WriteBytes(path, "x");
         if (std::strchr(c.mode, 'x')) ::unlink(path.c_str());
         errno = 0;
-        Stream s(dos::fopen(path.c_str(), c.mode));
+        Stream s(dosfile::fopen(path.c_str(), c.mode));
         EXPECT_EQ(s != nullptr, c.valid);
         if (!c.valid) {
             EXPECT_EQ(errno, EINVAL);
@@ -763,7 +764,7 @@ TEST_F(DosFileTest, ModeStrings) {
 TEST_F(DosFileTest, ReadModesNeedAnExistingFile) {
     for (const char* mode : {"r", "r+", "rb"}) {
         errno = 0;
-        EXPECT_EQ(dos::fopen(Path("missing").c_str(), mode), nullptr);
+        EXPECT_EQ(dosfile::fopen(Path("missing").c_str(), mode), nullptr);
         EXPECT_EQ(errno, ENOENT);
     }
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
@@ -772,8 +773,8 @@ TEST_F(DosFileTest, ReadModesNeedAnExistingFile) {
 TEST_F(DosFileTest, CreationPermissions) {
     SKIP_ON_DOS("no permission bits");
     mode_t previous = umask(022);
-    Stream plain(dos::fopen(Path("plain").c_str(), "w"));
-    Stream exclusive(dos::fopen(Path("exclusive").c_str(), "w+x"));
+    Stream plain(dosfile::fopen(Path("plain").c_str(), "w"));
+    Stream exclusive(dosfile::fopen(Path("exclusive").c_str(), "w+x"));
     umask(previous);
     ASSERT_TRUE(plain);
     ASSERT_TRUE(exclusive);
@@ -796,7 +797,7 @@ TEST_F(DosFileTest, ExclusiveModeRefusesExistingNamesAndLinks) {
         for (const char* mode : {"wx", "w+x"}) {
             SCOPED_TRACE(std::string(name) + " " + mode);
             errno = 0;
-            EXPECT_EQ(dos::fopen(Path(name).c_str(), mode), nullptr);
+            EXPECT_EQ(dosfile::fopen(Path(name).c_str(), mode), nullptr);
             EXPECT_EQ(errno, EEXIST);
         }
     }
@@ -805,18 +806,18 @@ TEST_F(DosFileTest, ExclusiveModeRefusesExistingNamesAndLinks) {
     EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
 
     // A plain "w" would go through the link and empty its target.
-    Stream fresh(dos::fopen(Path("fresh").c_str(), "w+x"));
+    Stream fresh(dosfile::fopen(Path("fresh").c_str(), "w+x"));
     ASSERT_TRUE(fresh);
-    ASSERT_GE(dos::fputs("t\n", fresh.get()), 0);
-    ASSERT_EQ(dos::fseek(fresh.get(), 0, SEEK_SET), 0);
-    EXPECT_EQ(dos::fgetc(fresh.get()), 't');
+    ASSERT_GE(dosfile::fputs("t\n", fresh.get()), 0);
+    ASSERT_EQ(dosfile::fseek(fresh.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(dosfile::fgetc(fresh.get()), 't');
 }
 
 TEST_F(DosFileTest, DirectoriesAreRefused) {
     for (const char* mode : {"r", "rb", "r+", "w", "w+"}) {
         SCOPED_TRACE(mode);
         errno = 0;
-        EXPECT_EQ(dos::fopen(dir_.c_str(), mode), nullptr);
+        EXPECT_EQ(dosfile::fopen(dir_.c_str(), mode), nullptr);
         EXPECT_EQ(errno, EISDIR);
     }
 }
@@ -824,34 +825,34 @@ TEST_F(DosFileTest, DirectoriesAreRefused) {
 TEST_F(DosFileTest, BackslashesSeparateDirectories) {
     ASSERT_EQ(::mkdir(Path("sub").c_str(), 0700), 0);
     const std::string dos_path = dir_ + "\\sub\\file.txt";
-    Stream s(dos::fopen(dos_path.c_str(), "w"));
+    Stream s(dosfile::fopen(dos_path.c_str(), "w"));
     ASSERT_TRUE(s);
-    ASSERT_GE(dos::fputs("x\n", s.get()), 0);
-    ASSERT_EQ(dos::fclose(s.release()), 0);
+    ASSERT_GE(dosfile::fputs("x\n", s.get()), 0);
+    ASSERT_EQ(dosfile::fclose(s.release()), 0);
     EXPECT_EQ(ReadBytes(Path("sub/file.txt")), "x\r\n");
     struct ::stat info;
     ASSERT_EQ(::stat(Path("sub/file.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 3);
-    ASSERT_EQ(dos::unlink(dos_path.c_str()), 0);
+    ASSERT_EQ(dosfile::unlink(dos_path.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(Path("sub/file.txt")));
 }
 
 #ifndef __DJGPP__  // the POSIX side's own conversion of names
 TEST(DosFileNativePath, ConvertsAndReportsCutting) {
     char out[8];
-    EXPECT_TRUE(dos::posix::NativePath("a\\b\\c.t", out, sizeof out));
+    EXPECT_TRUE(posix::NativePath("a\\b\\c.t", out, sizeof out));
     EXPECT_STREQ(out, "a/b/c.t");
-    EXPECT_FALSE(dos::posix::NativePath("a\\b\\c.tx", out, sizeof out));
+    EXPECT_FALSE(posix::NativePath("a\\b\\c.tx", out, sizeof out));
     EXPECT_STREQ(out, "a/b/c.t");
-    EXPECT_FALSE(dos::posix::NativePath("a", out, 1));
+    EXPECT_FALSE(posix::NativePath("a", out, 1));
     EXPECT_STREQ(out, "");
 
     const std::string too_long(PATH_MAX, 'p');
     errno = 0;
-    EXPECT_EQ(dos::fopen(too_long.c_str(), "w"), nullptr);
+    EXPECT_EQ(dosfile::fopen(too_long.c_str(), "w"), nullptr);
     EXPECT_EQ(errno, ENAMETOOLONG);
     errno = 0;
-    EXPECT_EQ(dos::unlink(too_long.c_str()), -1);
+    EXPECT_EQ(dosfile::unlink(too_long.c_str()), -1);
     EXPECT_EQ(errno, ENAMETOOLONG);
 }
 #endif
@@ -862,36 +863,36 @@ TEST(DosFileNativePath, ConvertsAndReportsCutting) {
 TEST_F(DosFileTest, WriteErrorsAreReportedToTheEnd) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     {
-        Stream s(dos::fopen("/dev/full", "w"));
+        Stream s(dosfile::fopen("/dev/full", "w"));
         ASSERT_TRUE(s);
-        ASSERT_GE(dos::fputs("line\n", s.get()), 0);  // still in the buffer
-        EXPECT_EQ(dos::ferror(s.get()), 0);
+        ASSERT_GE(dosfile::fputs("line\n", s.get()), 0);  // still in the buffer
+        EXPECT_EQ(dosfile::ferror(s.get()), 0);
         errno = 0;
-        EXPECT_EQ(dos::fflush(s.get()), EOF);
+        EXPECT_EQ(dosfile::fflush(s.get()), EOF);
         EXPECT_EQ(errno, ENOSPC);
-        EXPECT_NE(dos::ferror(s.get()), 0);
-        EXPECT_EQ(dos::fflush(s.get()), EOF);  // and again, with nothing pending
-        EXPECT_EQ(dos::fputs("more", s.get()), EOF);
-        EXPECT_EQ(dos::fprintf(s.get(), "%s", "more"), EOF);
-        EXPECT_EQ(dos::fwrite("m", 1, 1, s.get()), 0u);
-        ASSERT_EQ(dos::fseek(s.get(), 0, SEEK_SET), 0);
-        EXPECT_NE(dos::ferror(s.get()), 0);
-        EXPECT_EQ(dos::fclose(s.release()), EOF);
+        EXPECT_NE(dosfile::ferror(s.get()), 0);
+        EXPECT_EQ(dosfile::fflush(s.get()), EOF);  // and again, with nothing pending
+        EXPECT_EQ(dosfile::fputs("more", s.get()), EOF);
+        EXPECT_EQ(dosfile::fprintf(s.get(), "%s", "more"), EOF);
+        EXPECT_EQ(dosfile::fwrite("m", 1, 1, s.get()), 0u);
+        ASSERT_EQ(dosfile::fseek(s.get(), 0, SEEK_SET), 0);
+        EXPECT_NE(dosfile::ferror(s.get()), 0);
+        EXPECT_EQ(dosfile::fclose(s.release()), EOF);
     }
     {
-        Stream s(dos::fopen("/dev/full", "w"));
+        Stream s(dosfile::fopen("/dev/full", "w"));
         ASSERT_TRUE(s);
-        ASSERT_GE(dos::fputs("only buffered", s.get()), 0);
+        ASSERT_GE(dosfile::fputs("only buffered", s.get()), 0);
         errno = 0;
-        EXPECT_EQ(dos::fclose(s.release()), EOF);
+        EXPECT_EQ(dosfile::fclose(s.release()), EOF);
         EXPECT_EQ(errno, ENOSPC);
     }
     {
-        Stream s(dos::fopen("/dev/full", "wb"));
+        Stream s(dosfile::fopen("/dev/full", "wb"));
         ASSERT_TRUE(s);
-        const std::string big(2 * dos::StreamBufferSize, 'b');
-        EXPECT_LT(dos::fwrite(big.data(), 1, big.size(), s.get()), big.size());
-        EXPECT_EQ(dos::fclose(s.release()), EOF);
+        const std::string big(2 * dosfile::StreamBufferSize, 'b');
+        EXPECT_LT(dosfile::fwrite(big.data(), 1, big.size(), s.get()), big.size());
+        EXPECT_EQ(dosfile::fclose(s.release()), EOF);
     }
 }
 
@@ -930,7 +931,7 @@ TEST(SystemCallRule, ReadsAndWritesTakeEverySystemsAnswersAlike) {
             return static_cast<long>(moved);
         };
         errno = 0;
-        EXPECT_EQ(dos::sys::WriteAllBy(call, "abcdef", 6), c.whole) << c.name;
+        EXPECT_EQ(sys::WriteAllBy(call, "abcdef", 6), c.whole) << c.name;
         if (!c.whole) {
             EXPECT_EQ(errno, c.error) << c.name;
         }
@@ -953,7 +954,7 @@ TEST(SystemCallRule, ReadsAndWritesTakeEverySystemsAnswersAlike) {
         };
         char buffer[8];
         errno = 0;
-        EXPECT_EQ(dos::sys::ReadBy(call, buffer, sizeof buffer), c.got);
+        EXPECT_EQ(sys::ReadBy(call, buffer, sizeof buffer), c.got);
         if (c.got < 0) {
             EXPECT_EQ(errno, c.error);
         }
@@ -964,34 +965,34 @@ TEST(SystemCallRule, ReadsAndWritesTakeEverySystemsAnswersAlike) {
 TEST_F(DosFileTest, WrongDirectionFails) {
     Stream in = OpenWith("abc");
     ASSERT_TRUE(in);
-    EXPECT_EQ(dos::fputs("x", in.get()), EOF);
-    EXPECT_NE(dos::ferror(in.get()), 0);
-    EXPECT_EQ(dos::fgetc(in.get()), 'a');
+    EXPECT_EQ(dosfile::fputs("x", in.get()), EOF);
+    EXPECT_NE(dosfile::ferror(in.get()), 0);
+    EXPECT_EQ(dosfile::fgetc(in.get()), 'a');
 
-    Stream out(dos::fopen(Path("out").c_str(), "w"));
+    Stream out(dosfile::fopen(Path("out").c_str(), "w"));
     ASSERT_TRUE(out);
-    EXPECT_EQ(dos::fgetc(out.get()), EOF);
-    EXPECT_NE(dos::ferror(out.get()), 0);
-    EXPECT_EQ(dos::fdataleft(out.get()), 0);
+    EXPECT_EQ(dosfile::fgetc(out.get()), EOF);
+    EXPECT_NE(dosfile::ferror(out.get()), 0);
+    EXPECT_EQ(dosfile::fdataleft(out.get()), 0);
 }
 
 TEST_F(DosFileTest, FlushallWritesEveryOpenStream) {
     // DOSBox lets other handles see a file's new bytes only once the writer
     // closes it, whatever the writer flushes or commits.
     SKIP_ON_DOS("a second handle sees the bytes only after the close");
-    Stream a(dos::fopen(Path("a").c_str(), "w"));
-    Stream b(dos::fopen(Path("b").c_str(), "w"));
+    Stream a(dosfile::fopen(Path("a").c_str(), "w"));
+    Stream b(dosfile::fopen(Path("b").c_str(), "w"));
     ASSERT_TRUE(a);
     ASSERT_TRUE(b);
-    dos::fputs("first\n", a.get());
-    dos::fputs("second", b.get());
+    dosfile::fputs("first\n", a.get());
+    dosfile::fputs("second", b.get());
     EXPECT_EQ(ReadBytes(Path("a")), "");
-    int open = dos::flushall();
+    int open = dosfile::flushall();
     EXPECT_GE(open, 2);
     EXPECT_EQ(ReadBytes(Path("a")), "first\r\n");
     EXPECT_EQ(ReadBytes(Path("b")), "second");
-    ASSERT_EQ(dos::fclose(b.release()), 0);
-    EXPECT_EQ(dos::flushall(), open - 1);
+    ASSERT_EQ(dosfile::fclose(b.release()), 0);
+    EXPECT_EQ(dosfile::flushall(), open - 1);
 }
 
 TEST_F(DosFileTest, ExitFlushesOpenStreams) {
@@ -1000,8 +1001,8 @@ TEST_F(DosFileTest, ExitFlushesOpenStreams) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        dos::FILE* s = dos::fopen(path.c_str(), "w");
-        if (!s || dos::fputs("bye\n", s) == EOF) _exit(2);
+        dosfile::FILE* s = dosfile::fopen(path.c_str(), "w");
+        if (!s || dosfile::fputs("bye\n", s) == EOF) _exit(2);
         std::exit(0);  // never closed: the exit flush must write it
     }
     int status = 0;

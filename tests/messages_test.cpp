@@ -2,7 +2,7 @@
 // would act on or hide shown as escapes a reader can tell from the name,
 // the reasons in the same words on every system, and on DOS rows that fit
 // the screen. Plain text work, so it runs with every build's tests.
-#include "platform/process/messages.h"
+#include "platform/messages/messages.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,10 +19,10 @@
 
 namespace {
 
-using dos::ErrorText;
-using dos::EscapeText;
-using dos::ReportError;
-using dos::WrapMessage;
+using messages::ErrorText;
+using messages::EscapeText;
+using messages::ReportError;
+using messages::WrapMessage;
 
 std::string Escaped(const std::string& text, bool utf8) {
     char out[4 * 200 + 1];

@@ -26,10 +26,10 @@ TEST(HandOver, StreamsAreFlushedBeforeTheProgramStarts) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        dos::FILE* out = dos::fopen("written.txt", "w");
-        dos::fputs("buffered line\n", out);
-        dos::execl("/bin/sh", "sh", "-c", "cat written.txt > seen.txt",
-                   static_cast<char*>(nullptr));
+        dosfile::FILE* out = dosfile::fopen("written.txt", "w");
+        dosfile::fputs("buffered line\n", out);
+        process::execl("/bin/sh", "sh", "-c", "cat written.txt > seen.txt",
+                       static_cast<char*>(nullptr));
         _exit(99);
     }
     int status = 0;
@@ -63,7 +63,7 @@ TEST(HandOver, AProgramThatCannotStartComesBackWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         errno = 0;
-        EXPECT_EQ(dos::execl(c.path, "program", "out.asp", static_cast<char*>(nullptr)), -1);
+        EXPECT_EQ(process::execl(c.path, "program", "out.asp", static_cast<char*>(nullptr)), -1);
         EXPECT_EQ(errno, c.error);
     }
 }
@@ -75,13 +75,13 @@ int ExeclWith(int count) {
     a.resize(65, "x");
     for (int i = count; i < 65; ++i) a[static_cast<std::size_t>(i)] = nullptr;
     // The arguments behind the first null pointer are never read.
-    return dos::execl("/bin/sh", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
-                      a[11], a[12], a[13], a[14], a[15], a[16], a[17], a[18], a[19], a[20], a[21],
-                      a[22], a[23], a[24], a[25], a[26], a[27], a[28], a[29], a[30], a[31], a[32],
-                      a[33], a[34], a[35], a[36], a[37], a[38], a[39], a[40], a[41], a[42], a[43],
-                      a[44], a[45], a[46], a[47], a[48], a[49], a[50], a[51], a[52], a[53], a[54],
-                      a[55], a[56], a[57], a[58], a[59], a[60], a[61], a[62], a[63], a[64],
-                      static_cast<char*>(nullptr));
+    return process::execl("/bin/sh", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
+                          a[10], a[11], a[12], a[13], a[14], a[15], a[16], a[17], a[18], a[19],
+                          a[20], a[21], a[22], a[23], a[24], a[25], a[26], a[27], a[28], a[29],
+                          a[30], a[31], a[32], a[33], a[34], a[35], a[36], a[37], a[38], a[39],
+                          a[40], a[41], a[42], a[43], a[44], a[45], a[46], a[47], a[48], a[49],
+                          a[50], a[51], a[52], a[53], a[54], a[55], a[56], a[57], a[58], a[59],
+                          a[60], a[61], a[62], a[63], a[64], static_cast<char*>(nullptr));
 }
 
 // The argument list holds 64 arguments, its own name included; one more is

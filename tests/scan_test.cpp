@@ -11,8 +11,8 @@
 
 namespace {
 
-using dos::scan::FindStop;
-using dos::scan::StoreTranslated;
+using dosfile::scan::FindStop;
+using dosfile::scan::StoreTranslated;
 
 constexpr std::size_t MaxLength = 140;  // over two windows of 64 and a tail
 constexpr std::size_t Alignments = 16;

@@ -321,7 +321,7 @@ bool GivesUp() {
     return NoMoreKeys();
 }
 
-StoreFailure LockFailure(files::LockState state) {
+StoreFailure LockFailure(files::LockState::Type state) {
     return state == files::LockState::Locked ? StoreFailure::None : StoreFailure::CannotLock;
 }
 
@@ -330,13 +330,13 @@ StoreFailure LockFailure(files::LockState state) {
 // store) and for as long as the user lets it.
 StoreFailure LockSpeaking(FILE* stream, const char* file, Target* target) {
     if (!target->waitShown) {
-        files::LockState state = files::Lock(stream, QuietWait);
+        files::LockState::Type state = files::Lock(stream, QuietWait);
         if (state != files::LockState::Busy) return LockFailure(state);
         ShowWaiting(file);
         target->waitShown = true;
     }
     for (;;) {
-        files::LockState state = files::Lock(stream, WaitStep);
+        files::LockState::Type state = files::Lock(stream, WaitStep);
         if (state != files::LockState::Busy) return LockFailure(state);
         if (GivesUp()) return StoreFailure::InUse;
     }

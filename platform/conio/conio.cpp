@@ -9,9 +9,9 @@
 
 #include "platform/conio/display.h"
 #include "platform/conio/format.h"
-#include "platform/conio/system.h"
+#include "platform/system.h"
 
-namespace dos {
+namespace conio {
 
 int detail::QuietTests = 0;
 
@@ -19,7 +19,7 @@ namespace {
 
 ConsoleDevice* g_installed = nullptr;  // nullptr: the system's console
 
-ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : SystemConsole(); }
+ConsoleDevice& Device() { return g_installed != nullptr ? *g_installed : sys::Console(); }
 
 // kbhit's throttle (see KbhitLookMs): whether the next test asks the device
 // whatever the time, when it was last asked, when the clock was last read,
@@ -159,7 +159,7 @@ int detail::KbhitSlowly() {
 int kbwait() {
     LookNextTime();
     while (!g_input_ended) {
-        keys::KeyWait wait = Device().WaitKey();
+        keys::KeyWait::Type wait = Device().WaitKey();
         RedrawIfLost();
         if (wait == keys::KeyWait::KeyWaiting) return 0;
         if (wait == keys::KeyWait::Ended) g_input_ended = true;
@@ -202,11 +202,11 @@ ConsoleDevice* SetConsole(ConsoleDevice* device) {
     return previous;
 }
 
-void ConsoleSuspend() { SystemSuspend(); }
+void ConsoleSuspend() { sys::SuspendConsole(); }
 
 void ConsoleResume() {
     LookNextTime();
-    SystemResume();
+    sys::ResumeConsole();
 }
 
 void ConsoleEnd() {
@@ -216,4 +216,4 @@ void ConsoleEnd() {
 
 bool ConsoleAtLineStart() { return g_at_line_start != 0; }
 
-}  // namespace dos
+}  // namespace conio

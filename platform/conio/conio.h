@@ -3,7 +3,7 @@
 // the PC speaker. On every system the keyboard is presented as a DOS
 // keyboard (keys.h): Enter is 13, Backspace is 8, cursor and function keys
 // arrive as 0 followed by their scan code, one code per getch. The calls go
-// to a console device; each system provides its own (system.h).
+// to a console device; each system provides its own (platform/system.h).
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,9 @@
 
 #include "platform/conio/display.h"
 #include "platform/conio/keys.h"
+#include "platform/system.h"
 
-namespace dos {
+namespace conio {
 
 // Clears the screen and homes the cursor. When standard output is not a
 // terminal, or a dumb one, a form feed marks the new screen instead.
@@ -82,46 +83,9 @@ void sound(unsigned hertz);
 void delay(unsigned milliseconds);
 void nosound();
 
-// What the console is made of. The system's console device (system.h) is
-// used unless another one is installed; tests install a scripted one.
-class ConsoleDevice {
-public:
-    virtual ~ConsoleDevice() = default;
-    // Bytes made by the display: printable ASCII, the glyphs of
-    // GlyphForm(), LF, CR, BS and BEL, and, when Columns() is not 0, the
-    // cursor sequences "ESC [ A" (up one row) and "ESC [ n G" (to column n,
-    // from 1).
-    virtual void Write(const char* text, std::size_t length) = 0;
-    virtual void Clear() = 0;
-    // Blocks for a key and returns it; or returns that the screen was lost
-    // first, or that input has ended (and then at every later call).
-    virtual keys::KeyRead ReadKey() = 0;
-    // Whether a key is there now; returns at once. It may cost a system
-    // call: kbhit spaces the calls.
-    virtual bool KeyWaiting() = 0;
-    // Blocks until a key is there, and reads nothing; or returns that the
-    // screen was lost first, or that input has ended.
-    virtual keys::KeyWait WaitKey() = 0;
-    // True when no key will come any more (the file of keys is at its end);
-    // returns at once.
-    virtual bool NoMoreKeys() { return false; }
-    virtual void Tone(unsigned hertz) = 0;  // 0 ends the tone
-    virtual void Sleep(unsigned milliseconds) = 0;
-    // A steady clock in milliseconds, by which kbhit spaces its questions:
-    // read every few tests, so it must be cheap; a few milliseconds coarse
-    // is enough.
-    virtual unsigned long long ClockMs() = 0;
-
-    // The screen's width in columns, asked at every clear and redraw; 0 when
-    // the output is no screen that wraps (a file, a pipe, a dumb terminal).
-    virtual int Columns() { return 0; }
-    // How bytes from files and keys that are no printable ASCII go out.
-    virtual Glyphs GlyphForm() { return Glyphs::Ascii; }
-    // Whether the screen's content was lost since the last call (the
-    // program resumed after a stop, the window was resized): true once,
-    // as the call takes the news. The console then draws the screen again.
-    virtual bool TakeScreenLost() { return false; }
-};
+// What the console is made of: the system's device (sys::Console) unless
+// another one is installed; tests install a scripted one.
+using sys::ConsoleDevice;
 
 // Installs a device (nullptr goes back to the system's console) and returns
 // the previous one. The new device's input has not ended yet.
@@ -138,4 +102,9 @@ void ConsoleResume();
 // own modes. The console is not used after it.
 void ConsoleEnd();
 
-}  // namespace dos
+// True when the cursor stands at the start of a line, so that a way out of
+// the program (exit, a signal) ends the line only when one was begun. For
+// the system's side; async-signal-safe.
+bool ConsoleAtLineStart();
+
+}  // namespace conio

@@ -6,7 +6,7 @@
 
 #include "platform/conio/keys.h"
 
-namespace dos {
+namespace conio {
 
 namespace {
 
@@ -50,7 +50,7 @@ std::uint16_t GlyphOf(unsigned char byte) {
     return HighGlyphs[byte - 0x80];
 }
 
-void Display::SetShape(int columns, Glyphs glyphs) {
+void Display::SetShape(int columns, Glyphs::Type glyphs) {
     columns_ = columns > 0 ? columns : 0;
     glyphs_ = glyphs;
 }
@@ -192,4 +192,4 @@ void Display::Put(const char* bytes, std::size_t length) {
     out_length_ += length;
 }
 
-}  // namespace dos
+}  // namespace conio

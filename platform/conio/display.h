@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dos {
+namespace conio {
 
 // The code page 437 glyph, as Unicode, of a byte that is no printable ASCII
 // (a control, DEL, or above 127); NUL shows as a space.
@@ -25,12 +25,14 @@ std::uint16_t GlyphOf(unsigned char byte);
 // a control or DEL, whatever the system, so that no data byte breaks a line,
 // marks a screen or acts on what reads the text later, and a byte above 127
 // as its glyph in the output's character set.
-enum class Glyphs {
+namespace Glyphs {
+enum Type {
     Utf8Screen,  // a screen that takes UTF-8: each byte's glyph in UTF-8
     Utf8Text,    // no screen, UTF-8: '?' for controls, above 127 the glyph in UTF-8
     Cp437Text,   // no screen, code page 437: '?' for controls, above 127 the byte itself
     Ascii,       // a screen or text without either: '?' for each
 };
+}
 
 class Display {
 public:
@@ -46,7 +48,7 @@ public:
 
     // The screen's width in columns (0: not known, so no wrap is followed
     // and no cursor sequence is sent) and how glyphs go out.
-    void SetShape(int columns, Glyphs glyphs);
+    void SetShape(int columns, Glyphs::Type glyphs);
 
     // The program's own text: line feed, carriage return and backspace
     // move the cursor, bell rings; every other byte shows as data does.
@@ -83,7 +85,7 @@ private:
 
     Sink sink_;
     int columns_ = 0;
-    Glyphs glyphs_ = Glyphs::Ascii;
+    Glyphs::Type glyphs_ = Glyphs::Ascii;
 
     // Where the cursor stands: a column, and whether the last column has
     // just been written (the terminal wraps at the next glyph, not now).
@@ -99,4 +101,4 @@ private:
     std::size_t out_length_ = 0;
 };
 
-}  // namespace dos
+}  // namespace conio

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace dos {
+namespace conio {
 
 // True when every % in the format starts one of %s, %c, %%.
 inline bool FormatIsValid(const char* format) {
@@ -64,4 +64,4 @@ long Format(const char* format, va_list args, Put&& put) {
     }
 }
 
-}  // namespace dos
+}  // namespace conio

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace dos::keys {
+namespace conio::keys {
 
 constexpr unsigned char Backspace = 8;
 constexpr unsigned char Enter = 13;
@@ -51,7 +51,9 @@ private:
 
 // What waiting for a key gives: a key is there (and not read yet), or the
 // screen was lost first, or the input has ended.
-enum class KeyWait { KeyWaiting, ScreenLost, Ended };
+namespace KeyWait {
+enum Type { KeyWaiting, ScreenLost, Ended };
+}
 
 // The key a byte of piped or redirected keys stands for: every byte is one
 // key, itself, but a line feed is Enter, so that a file of lines is a file
@@ -111,4 +113,4 @@ inline std::size_t EncodeUtf8(unsigned long point, unsigned char* out) {
     return 4;
 }
 
-}  // namespace dos::keys
+}  // namespace conio::keys

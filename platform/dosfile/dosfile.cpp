@@ -1,10 +1,10 @@
 // The out-of-line half of the DOS text streams: opening and closing, refill
 // and flush, the general read that every inline read falls back on, seeks
 // and the rare operations. The system's files are reached only through
-// sysfile.h, so this file is the same on every system.
+// platform/system.h, so this file is the same on every system.
 #include "platform/dosfile/dosfile.h"
-#include "platform/dosfile/files.h"
-#include "platform/dosfile/sysfile.h"
+#include "platform/files/files.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 
 #include "platform/conio/format.h"
 
-namespace dos {
+namespace dosfile {
 
 namespace {
 
@@ -26,6 +26,20 @@ using scan::LF;
 // followed them, stay in the buffer across a refill when there are at most
 // this many; a longer run is read again from the file instead.
 constexpr std::size_t KeepLimit = StreamBufferSize / 2;
+
+// A file's reads and writes, for the rule by which the system's answers are
+// taken (platform/system.h).
+struct ReadFrom {
+    explicit ReadFrom(sys::Handle handle) : file(handle) {}
+    long operator()(void* to, std::size_t n) const { return sys::Read(file, to, n); }
+    sys::Handle file;
+};
+
+struct WriteTo {
+    explicit WriteTo(sys::Handle handle) : file(handle) {}
+    long operator()(const void* from, std::size_t n) const { return sys::Write(file, from, n); }
+    sys::Handle file;
+};
 
 FILE* OpenStreams = nullptr;
 bool ExitFlushRegistered = false;
@@ -63,7 +77,7 @@ bool FlushOutput(FILE* s) {
     if (!s->writing || s->pos == s->buffer) return true;
     std::size_t length = static_cast<std::size_t>(s->pos - s->buffer);
     bool ok = s->kernel == s->base || sys::Seek(s->handle, s->base);
-    ok = ok && sys::WriteAll(s->handle, s->buffer, length);
+    ok = ok && sys::WriteAllBy(WriteTo(s->handle), s->buffer, length);
     if (ok) {
         s->kernel = s->base + static_cast<std::int64_t>(length);
     } else {
@@ -132,7 +146,7 @@ long Fill(FILE* s, std::int64_t keep) {
         return -1;
     }
     s->kernel = end;
-    long got = sys::ReadAgainIfInterrupted(s->handle, s->rend, StreamBufferSize - (length - from));
+    long got = sys::ReadBy(ReadFrom(s->handle), s->rend, StreamBufferSize - (length - from));
     if (got < 0) {
         s->read_failed = true;
         s->read_errno = errno;
@@ -222,7 +236,8 @@ bool ParseMode(const char* mode, unsigned* flags, bool* text) {
     return true;
 }
 
-// fopen, with more open flags.
+}  // namespace
+
 FILE* OpenStream(const char* path, const char* mode, unsigned more) {
     unsigned flags = 0;
     bool text = true;
@@ -260,13 +275,7 @@ FILE* OpenStream(const char* path, const char* mode, unsigned more) {
     return s;
 }
 
-}  // namespace
-
 FILE* fopen(const char* path, const char* mode) { return OpenStream(path, mode, 0); }
-
-FILE* files::OpenReal(const char* real, const char* mode) {
-    return OpenStream(real, mode, sys::OpenRealName);
-}
 
 int fclose(FILE* s) {
     if (!s) {
@@ -317,14 +326,14 @@ bool WriteSlowly(FILE* s, const unsigned char* bytes, std::size_t n) {
 }
 
 int fprintf(FILE* s, const char* format, ...) {
-    if (!FormatIsValid(format)) {
+    if (!conio::FormatIsValid(format)) {
         errno = EINVAL;
         return EOF;
     }
     if (!BeginWrite(s)) return EOF;
     va_list args;
     va_start(args, format);
-    long count = Format(format, args, [s](Piece, const char* text, std::size_t n) {
+    long count = conio::Format(format, args, [s](conio::Piece, const char* text, std::size_t n) {
         return fwrite(text, 1, n, s) == n;
     });
     va_end(args);
@@ -417,6 +426,6 @@ int fdataleft(FILE* s) {
     return left;
 }
 
-int unlink(const char* path) { return sys::Remove(path) ? 0 : -1; }
+int unlink(const char* path) { return sys::Remove(path, false) ? 0 : -1; }
 
-}  // namespace dos
+}  // namespace dosfile

@@ -15,7 +15,7 @@
 // file is read and written with line by line are inline below: each handles
 // the common case over the buffer and leaves everything else (refilling,
 // flushing, CR inside a line, the end of the data, errors) to one function
-// out of line. The system's files are reached through sysfile.h.
+// out of line. The system's files are reached through platform/system.h.
 #pragma once
 
 #include <bit>
@@ -26,16 +26,16 @@
 #include <initializer_list>
 
 #include "platform/dosfile/scan.h"
-#include "platform/dosfile/sysfile.h"
+#include "platform/system.h"
 
-namespace dos {
+namespace dosfile {
 
 // EOF and the origins SEEK_SET, SEEK_CUR, SEEK_END are the C library's.
 constexpr int O_TEXT = 0x4000;
 constexpr int O_BINARY = 0x8000;
 
-// Each stream reads and writes the file in blocks of this size.
-constexpr std::size_t StreamBufferSize = 512 * 1024;
+// Each stream reads and writes the file in blocks of this size (the side's).
+const std::size_t StreamBufferSize = sys::StreamBufferSize;
 
 // While reading, buffer[0, rend) holds the file's bytes as stored from the
 // offset `base` on and pos is the next one to deliver; while writing,
@@ -76,6 +76,9 @@ bool WriteSlowly(FILE* stream, const unsigned char* bytes, std::size_t n);
 // Backslashes in the path are directory separators; directories can't be
 // opened as streams.
 FILE* fopen(const char* path, const char* mode);
+
+// fopen with more open flags (sys::OpenFlags), such as sys::OpenRealName.
+FILE* OpenStream(const char* path, const char* mode, unsigned flags);
 
 // Flushes and closes; EOF when a write or the close failed, else 0.
 int fclose(FILE* stream);
@@ -292,4 +295,4 @@ int fdataleft(FILE* stream);
 
 int unlink(const char* path);
 
-}  // namespace dos
+}  // namespace dosfile

@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace dos::scan {
+namespace dosfile::scan {
 
 constexpr unsigned char LF = 0x0A;
 constexpr unsigned char CR = 0x0D;
@@ -159,4 +159,4 @@ DOS_ALWAYS_INLINE unsigned char* StoreTranslated(unsigned char* to, const unsign
     return StoreBytes(to, text, static_cast<std::size_t>(end - text));
 }
 
-}  // namespace dos::scan
+}  // namespace dosfile::scan

@@ -1,6 +1,6 @@
 // Questions about files, answered by POSIX stat: a file is its device and
 // inode number. Then the lock, and the steps of replacing a file.
-#include "platform/dosfile/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,7 +19,10 @@
 
 #include "platform/posix/posix.h"
 
-namespace dos::files {
+namespace sys {
+
+using dosfile::FILE;
+using files::PathLimit;
 
 namespace {
 
@@ -55,16 +58,16 @@ bool SameFileName(const char* a, const char* b) {
     return StatName(a, &first) && StatName(b, &second) && SameInode(first, second);
 }
 
-}  // namespace dos::files
+}  // namespace sys
 
 // ---------------------------------------------------------------- the lock
 //
 // POSIX: flock, which the system drops with the last descriptor of the
 // file's open description, so also when the process dies.
 
-namespace dos::files {
+namespace sys {
 
-LockState TryLock(FILE* stream) {
+LockState::Type TryLock(FILE* stream) {
     int fd = static_cast<int>(fileno(stream));
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockState::Locked;
@@ -73,7 +76,7 @@ LockState TryLock(FILE* stream) {
     }
 }
 
-}  // namespace dos::files
+}  // namespace sys
 
 // ---------------------------------------------------------------- replacing a file
 //
@@ -81,7 +84,7 @@ LockState TryLock(FILE* stream) {
 // and unlink, rename and a sync of the directory that holds the new name.
 // Real names are the system's own: no backslash in them is converted.
 
-namespace dos::files {
+namespace sys {
 
 namespace {
 
@@ -223,7 +226,7 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
 }
 
 // A rename is one step here: the name always leads to the old or the new file.
-FILE* OpenReplaceable(const char* real, const char* mode) { return OpenReal(real, mode); }
+FILE* OpenReplaceable(const char* real, const char* mode) { return files::OpenReal(real, mode); }
 
 bool IsNamed(const char* real, FILE* stream) {
     struct ::stat open;
@@ -256,4 +259,4 @@ bool Replace(const char* from, const char* to) {
     return true;
 }
 
-}  // namespace dos::files
+}  // namespace sys

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace dos::posix {
+namespace posix {
 
 bool NativePath(const char* path, char* out, std::size_t size) {
     if (size == 0) return false;
@@ -44,4 +44,4 @@ void GuardStandardDescriptors() {
     }
 }
 
-}  // namespace dos::posix
+}  // namespace posix

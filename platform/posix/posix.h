@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace dos::posix {
+namespace posix {
 
 // Writes the POSIX path for a DOS-style path: at most size - 1 characters
 // and a terminator; false when it had to be cut.
@@ -21,4 +21,4 @@ bool CopyName(const char* path, char* out, std::size_t size);
 // is opened and when the console is set up, whichever comes first.
 void GuardStandardDescriptors();
 
-}  // namespace dos::posix
+}  // namespace posix

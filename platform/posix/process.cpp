@@ -1,7 +1,7 @@
 // The POSIX side of the process: execv starts the program in place of this
 // one, with no shell and no search of PATH; messages name the program in
 // lower case and take UTF-8 where the locale does.
-#include "platform/process/system.h"
+#include "platform/system.h"
 
 #include <unistd.h>
 
@@ -12,21 +12,27 @@
 #include "platform/posix/posix.h"
 #include "platform/posix/terminal.h"
 
-namespace dos {
+namespace sys {
 
-int SystemStart(const char* path, const char* const* arguments) {
+int Start(const char* path, const char* const* arguments) {
     char native[PATH_MAX];
     if (!posix::NativePath(path, native, sizeof native)) return ENAMETOOLONG;
     execv(native, const_cast<char* const*>(arguments));
     return errno;
 }
 
-const char* SystemProgramName() { return "parvane"; }
+// The compiler runs in the program's place.
+const char* CompileStepText() {
+    return "When the compiler starts, it runs in place of parvane and its status is\n"
+           "the run's.\n";
+}
 
-const char* SystemErrorText(int error) { return std::strerror(error); }
+const char* ProgramName() { return "parvane"; }
 
-int SystemMessageColumns() { return 0; }
+const char* OwnErrorText(int error) { return std::strerror(error); }
 
-bool SystemMessagesUtf8() { return terminal::LocaleIsUtf8(); }
+int MessageColumns() { return 0; }
 
-}  // namespace dos
+bool MessagesUtf8() { return posix::LocaleIsUtf8(); }
+
+}  // namespace sys

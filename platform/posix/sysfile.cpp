@@ -1,6 +1,6 @@
 // The system's side of the text streams on POSIX: descriptors, one system
 // call each.
-#include "platform/dosfile/sysfile.h"
+#include "platform/system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "platform/posix/posix.h"
 
-namespace dos::sys {
+namespace sys {
 
 namespace {
 
@@ -90,4 +90,4 @@ void Pause(unsigned milliseconds) {
     }
 }
 
-}  // namespace dos::sys
+}  // namespace sys

@@ -9,7 +9,7 @@
 // running another program in place of this one. After a stop and after a
 // resize the console draws the screen again. The signal handlers use
 // async-signal-safe calls only.
-#include "platform/conio/system.h"
+#include "platform/system.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/terminal.h"
 
@@ -21,7 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace dos::terminal {
+namespace posix {
 
 namespace {
 
@@ -73,7 +73,7 @@ void TakeAgain() {
 
 // Async-signal-safe: the shell's next line starts in the first column.
 void EndLine() {
-    if (g_console != nullptr && !ConsoleAtLineStart()) WriteAll(1, "\n", 1);
+    if (g_console != nullptr && !conio::ConsoleAtLineStart()) WriteAll(1, "\n", 1);
 }
 
 // Async-signal-safe: the console draws its screen again at its next call.
@@ -251,29 +251,29 @@ void SetUp() {
 
 }  // namespace
 
-}  // namespace dos::terminal
+}  // namespace posix
 
-namespace dos {
+namespace sys {
 
-using namespace terminal;
+using namespace posix;
 
 // The device over standard input and output: raw mode, and the terminal
 // given back on every way out of the program.
-ConsoleDevice& SystemConsole() {
+ConsoleDevice& Console() {
     if (g_console == nullptr) SetUp();
     return *g_console;
 }
 
-void SystemSuspend() {
+void SuspendConsole() {
     if (g_console == nullptr) return;
     g_active = 0;
     GiveBack();
 }
 
-void SystemResume() {
+void ResumeConsole() {
     if (g_console == nullptr) return;
     g_active = 1;
     TakeAgain();
 }
 
-}  // namespace dos
+}  // namespace sys

@@ -5,7 +5,7 @@
 // file description, which the shell shares, is changed. The terminal's
 // modes and the signals are systemconsole.cpp's.
 #include "platform/posix/terminal.h"
-#include "platform/conio/system.h"
+#include "platform/system.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace dos::terminal {
+namespace posix {
 
 namespace {
 
@@ -321,13 +321,13 @@ bool Keyboard::Await() {
 }
 
 KeyRead Keyboard::ReadKey() {
-    KeyWait wait = WaitKey();
+    KeyWait::Type wait = WaitKey();
     if (wait == KeyWait::Ended) return KeyRead::Ended();
     if (wait == KeyWait::ScreenLost) return KeyRead::ScreenLost();
     return KeyRead::Key(queue_.Pop());
 }
 
-KeyWait Keyboard::WaitKey() {
+KeyWait::Type Keyboard::WaitKey() {
     while (queue_.Empty()) {
         if (ended_) return KeyWait::Ended;
         if (!Await()) return KeyWait::ScreenLost;
@@ -384,7 +384,7 @@ void TerminalConsole::Clear() {
         WriteAll(out_, home_and_erase, sizeof home_and_erase - 1);
         return;
     }
-    if (dumb_ && !ConsoleAtLineStart()) WriteAll(out_, "\n", 1);
+    if (dumb_ && !conio::ConsoleAtLineStart()) WriteAll(out_, "\n", 1);
     WriteAll(out_, "\f", 1);
 }
 
@@ -398,9 +398,9 @@ KeyRead TerminalConsole::ReadKey() {
 
 bool TerminalConsole::KeyWaiting() { return keyboard_.KeyWaiting(); }
 
-KeyWait TerminalConsole::WaitKey() {
+KeyWait::Type TerminalConsole::WaitKey() {
     for (;;) {
-        KeyWait wait = keyboard_.WaitKey();
+        KeyWait::Type wait = keyboard_.WaitKey();
         if (wait != KeyWait::ScreenLost || (screen_ && g_screen_lost)) return wait;
     }
 }
@@ -438,7 +438,7 @@ unsigned long long TerminalConsole::ClockMs() {
            static_cast<unsigned long long>(now.tv_nsec) / 1000000ULL;
 }
 
-Glyphs TerminalConsole::GlyphForm() {
+Glyphs::Type TerminalConsole::GlyphForm() {
     if (!utf8_) return Glyphs::Ascii;
     return terminal_ ? Glyphs::Utf8Screen : Glyphs::Utf8Text;
 }
@@ -449,4 +449,4 @@ bool TerminalConsole::TakeScreenLost() {
     return true;
 }
 
-}  // namespace dos::terminal
+}  // namespace posix

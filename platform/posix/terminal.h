@@ -8,7 +8,11 @@
 
 #include "platform/conio/conio.h"
 
-namespace dos::terminal {
+namespace posix {
+
+namespace keys = conio::keys;
+namespace Glyphs = conio::Glyphs;
+using sys::ConsoleDevice;
 
 // Key codes that one input byte completes: none, one, or two (0 and a scan
 // code, or Esc and the key that followed it).
@@ -73,7 +77,7 @@ public:
     keys::KeyRead ReadKey();
     // Blocks until a key is queued, and reads none; or returns as ReadKey
     // does without a key.
-    keys::KeyWait WaitKey();
+    keys::KeyWait::Type WaitKey();
     // True once every key is read and the input has ended: none will come.
     bool InputEnded() const { return queue_.Empty() && ended_; }
 
@@ -105,7 +109,7 @@ private:
 // are decoded when in is a terminal and taken byte by byte otherwise. The
 // screen is cleared by escape sequence when out is a terminal, and marked by
 // a form feed when it is none or a dumb one (TERM=dumb); the bell rings only
-// on a terminal. Terminal modes and signals are SystemConsole()'s business
+// on a terminal. Terminal modes and signals are Console()'s business
 // (systemconsole.cpp).
 class TerminalConsole : public ConsoleDevice {
 public:
@@ -116,13 +120,13 @@ public:
     keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
     bool NoMoreKeys() override { return keyboard_.InputEnded(); }
-    keys::KeyWait WaitKey() override;
+    keys::KeyWait::Type WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
     // A clock read without entering the kernel, a few milliseconds coarse.
     unsigned long long ClockMs() override;
     int Columns() override;
-    Glyphs GlyphForm() override;
+    Glyphs::Type GlyphForm() override;
     bool TakeScreenLost() override;
 
     Keyboard& Input() { return keyboard_; }
@@ -146,4 +150,4 @@ void WriteAll(int fd, const char* text, std::size_t length);
 // (a stop and resume, a resize); the terminal device takes it.
 extern volatile std::sig_atomic_t g_screen_lost;
 
-}  // namespace dos::terminal
+}  // namespace posix

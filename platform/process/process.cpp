@@ -9,9 +9,9 @@
 
 #include "platform/conio/conio.h"
 #include "platform/dosfile/dosfile.h"
-#include "platform/process/system.h"
+#include "platform/system.h"
 
-namespace dos {
+namespace process {
 
 namespace {
 
@@ -21,11 +21,11 @@ constexpr int MaxArguments = 64;  // arg0 included
 // terminal is in its own modes for the program, and when the program could
 // not be started the console is this one's again.
 int HandOver(const char* path, const char* const* arguments) {
-    flushall();
+    dosfile::flushall();
     std::fflush(nullptr);
-    ConsoleSuspend();
-    int failure = SystemStart(path, arguments);
-    ConsoleResume();
+    conio::ConsoleSuspend();
+    int failure = sys::Start(path, arguments);
+    conio::ConsoleResume();
     errno = failure;
     return -1;
 }
@@ -54,4 +54,4 @@ int execl(const char* path, const char* arg0, ...) {
     return HandOver(path, arguments);
 }
 
-}  // namespace dos
+}  // namespace process

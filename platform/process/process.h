@@ -1,7 +1,9 @@
 // Running another program in place of this one.
 #pragma once
 
-namespace dos {
+#include "platform/system.h"
+
+namespace process {
 
 // Starts the program at path (used as given, no search of PATH; backslashes
 // are taken as directory separators) with the arguments that follow, ended by
@@ -10,4 +12,8 @@ namespace dos {
 // be started, with the reason in errno; the console is then taken again.
 int execl(const char* path, const char* arg0, ...);
 
-}  // namespace dos
+// What the compile step does on this system, in the usage's words: the
+// program runs in this one's place, or as a child (platform/system.h).
+using sys::CompileStepText;
+
+}  // namespace process

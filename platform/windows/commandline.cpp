@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace dos::win32 {
+namespace windows {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool BatchCommandLine(const char* script, const char* const* arguments, std::str
     return true;
 }
 
-}  // namespace dos::win32
+}  // namespace windows

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace dos::win32 {
+namespace windows {
 
 // arguments ends with a null pointer; the first one is the program's name.
 // The program's name is read by simpler rules (no backslash escapes, no
@@ -31,4 +31,4 @@ bool IsBatchName(const char* name);
 // the quotes) and for CR or LF (they end the command).
 bool BatchCommandLine(const char* script, const char* const* arguments, std::string& line);
 
-}  // namespace dos::win32
+}  // namespace windows

@@ -5,7 +5,7 @@
 // blocks in the system. The console's modes and Ctrl-C are
 // systemconsole.cpp's.
 #include "platform/windows/console.h"
-#include "platform/conio/system.h"
+#include "platform/system.h"
 #include "platform/windows/pipereader.h"
 
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-namespace dos::windows {
+namespace windows {
 
 namespace {
 
@@ -261,7 +261,7 @@ KeyRead WindowsConsole::ReadKey() {
     return KeyRead::Ended();
 }
 
-KeyWait WindowsConsole::WaitKey() {
+KeyWait::Type WindowsConsole::WaitKey() {
     if (Await()) return KeyWait::KeyWaiting;
     if (screen_lost_) return KeyWait::ScreenLost;
     return KeyWait::Ended;
@@ -407,4 +407,4 @@ void WindowsConsole::Sleep(unsigned milliseconds) {
     if (now < until) ::Sleep(static_cast<DWORD>(until - now));
 }
 
-}  // namespace dos::windows
+}  // namespace windows

@@ -10,7 +10,11 @@
 #include "platform/conio/conio.h"
 #include "platform/conio/keys.h"
 
-namespace dos::windows {
+namespace windows {
+
+namespace keys = conio::keys;
+namespace Glyphs = conio::Glyphs;
+using sys::ConsoleDevice;
 
 // One key event of the console input, as the console reports it.
 struct KeyEvent {
@@ -45,7 +49,7 @@ class PipeReader;
 // byte of those one key, keys::RedirectedKey); the output the console or
 // anything else, which gets text lines ended by CR LF, a form feed for a
 // new screen and bytes above 127 as themselves, the code page 437 bytes
-// they are. Console modes are SystemConsole()'s business
+// they are. Console modes are Console()'s business
 // (systemconsole.cpp).
 class WindowsConsole : public ConsoleDevice {
 public:
@@ -57,7 +61,7 @@ public:
     keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
     bool NoMoreKeys() override { return queue_.Empty() && ended_; }
-    keys::KeyWait WaitKey() override;
+    keys::KeyWait::Type WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override;
     // The system's tick count: a few milliseconds coarse, and no system
@@ -68,7 +72,9 @@ public:
     int Columns() override;
     // A console takes text as UTF-16, whatever its code page: bytes from
     // files show as the glyphs the DOS screen gave them.
-    Glyphs GlyphForm() override { return out_is_console_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text; }
+    Glyphs::Type GlyphForm() override {
+        return out_is_console_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text;
+    }
     // True once after the console's buffer changed its size.
     bool TakeScreenLost() override;
 
@@ -107,4 +113,4 @@ private:
     unsigned tone_ = 0;  // hertz of the tone asked for, 0 for none
 };
 
-}  // namespace dos::windows
+}  // namespace windows

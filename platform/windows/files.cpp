@@ -2,7 +2,7 @@
 // volume's serial number and its index on that volume, whatever the name
 // (another case, "." or "..", a short name or a link) it was reached by.
 // Then the lock, and the steps of replacing a file.
-#include "platform/dosfile/files.h"
+#include "platform/files/files.h"
 
 #include <windows.h>
 
@@ -10,10 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dosfile/aside.h"
+#include "platform/files/aside.h"
 #include "platform/windows/win32.h"
 
-namespace dos::files {
+namespace sys {
+
+using dosfile::FILE;
+using files::PathLimit;
 
 namespace {
 
@@ -50,7 +53,7 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 bool SameFile(FILE* stream, const char* path) {
     // A device name opens the device, never a file on disk.
     std::wstring name;
-    if (win32::IsDeviceName(path) || !win32::Widen(path, name)) return false;
+    if (windows::IsDeviceName(path) || !windows::Widen(path, name)) return false;
     BY_HANDLE_FILE_INFORMATION open{};
     if (!Identify(StreamHandle(stream), open)) return false;
     BY_HANDLE_FILE_INFORMATION other{};
@@ -65,16 +68,16 @@ bool IsRegularFile(FILE* stream) {
 }
 
 bool SameFileName(const char* a, const char* b) {
-    if (win32::IsDeviceName(a) || win32::IsDeviceName(b)) return false;
+    if (windows::IsDeviceName(a) || windows::IsDeviceName(b)) return false;
     std::wstring name, other;
-    if (!win32::Widen(a, name) || !win32::Widen(b, other)) return false;
+    if (!windows::Widen(a, name) || !windows::Widen(b, other)) return false;
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};
     return IdentifyName(name.c_str(), first) && IdentifyName(other.c_str(), second) &&
            SameIdentity(first, second);
 }
 
-}  // namespace dos::files
+}  // namespace sys
 
 // ---------------------------------------------------------------- the lock
 //
@@ -83,21 +86,22 @@ bool SameFileName(const char* a, const char* b) {
 // nor written through another handle, and the region lies far beyond the
 // end of any settings file, where no reader ever reads.
 
-namespace dos::files {
+namespace sys {
 
-LockState TryLock(FILE* stream) {
+LockState::Type TryLock(FILE* stream) {
     OVERLAPPED at{};
-    at.Offset = LockOffset;
+    at.Offset = files::LockOffset;
     at.OffsetHigh = 0;
     constexpr DWORD Flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
-    if (LockFileEx(StreamHandle(stream), Flags, 0, LockLength, 0, &at)) return LockState::Locked;
+    if (LockFileEx(StreamHandle(stream), Flags, 0, files::LockLength, 0, &at))
+        return LockState::Locked;
     DWORD error = GetLastError();
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockState::Busy;
-    win32::SetErrno(error);
+    windows::SetErrno(error);
     return LockState::Failed;
 }
 
-}  // namespace dos::files
+}  // namespace sys
 
 // ---------------------------------------------------------------- replacing a file
 //
@@ -107,7 +111,7 @@ LockState TryLock(FILE* stream) {
 // (aside.h). Real names and stored names are alike here: the system takes
 // both slashes.
 
-namespace dos::files {
+namespace sys {
 
 namespace {
 
@@ -182,33 +186,33 @@ bool IsBusy(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
-aside::Step StepOf(bool done) {
-    if (done) return aside::Step::Done;
+files::aside::Step StepOf(bool done) {
+    if (done) return files::aside::Step::Done;
     DWORD error = GetLastError();
-    win32::SetErrno(error);
-    return IsBusy(error) ? aside::Step::Busy : aside::Step::Failed;
+    windows::SetErrno(error);
+    return IsBusy(error) ? files::aside::Step::Busy : files::aside::Step::Failed;
 }
 
 // The steps of the replace through a name aside: NAME.replaced~ beside
-// NAME (win32::AsideName). Without POSIX renames a file that is open
+// NAME (windows::AsideName). Without POSIX renames a file that is open
 // anywhere can't be replaced, and the settings writer itself holds the file
 // it replaces open; an open file can be renamed, though.
 struct Aside {
     using Name = std::wstring;
     static bool AsideName(const Name& name, Name& aside) {
-        if (win32::AsideName(name.c_str(), aside)) return true;
+        if (windows::AsideName(name.c_str(), aside)) return true;
         errno = ENAMETOOLONG;
         return false;
     }
     static bool Exists(const Name& name) {
         return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
-    static aside::Step Move(const Name& from, const Name& to) {
+    static files::aside::Step Move(const Name& from, const Name& to) {
         return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
     }
-    static aside::Step Remove(const Name& name) {
-        if (DeleteFileW(name.c_str())) return aside::Step::Done;
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) return aside::Step::Done;
+    static files::aside::Step Remove(const Name& name) {
+        if (DeleteFileW(name.c_str())) return files::aside::Step::Done;
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return files::aside::Step::Done;
         return StepOf(false);
     }
     static std::uint64_t NowMs() { return GetTickCount64(); }
@@ -242,7 +246,7 @@ bool FinalPath(HANDLE file, std::wstring& out) {
 // file it leads to (as wine shows a Unix link).
 bool IsOwnPath(const wchar_t* name, const std::wstring& final) {
     std::wstring full;
-    return win32::FullPathName(name, full) &&
+    return windows::FullPathName(name, full) &&
            CompareStringOrdinal(full.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
@@ -275,7 +279,7 @@ bool ReadyForDelete(const wchar_t* name) {
 bool FlushToDisk(FILE* stream) {
     if (fflush(stream) != 0) return false;
     if (FlushFileBuffers(StreamHandle(stream))) return true;
-    win32::SetErrnoFromLastError();
+    windows::SetErrnoFromLastError();
     return false;
 }
 
@@ -290,13 +294,13 @@ bool CopyFileMode(FILE* made, FILE* model) {
     BY_HANDLE_FILE_INFORMATION from{};
     BY_HANDLE_FILE_INFORMATION to{};
     if (!Identify(StreamHandle(model), from) || !Identify(StreamHandle(made), to)) {
-        win32::SetErrnoFromLastError();
+        windows::SetErrnoFromLastError();
         return false;
     }
     DWORD wanted =
         (to.dwFileAttributes & ~KeptAttributes) | (from.dwFileAttributes & KeptAttributes);
     if (wanted == to.dwFileAttributes || SetAttributes(StreamHandle(made), wanted)) return true;
-    win32::SetErrnoFromLastError();
+    windows::SetErrnoFromLastError();
     return false;
 }
 
@@ -307,38 +311,39 @@ bool CopyFileMode(FILE* made, FILE* model) {
 // is only its full path, so that an ordinary name stays the user's own.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
     std::wstring name;
-    if (win32::IsDeviceName(path) || !win32::Widen(path, name)) return CopyName(path, real, size);
+    if (windows::IsDeviceName(path) || !windows::Widen(path, name))
+        return CopyName(path, real, size);
     HANDLE file = Look(name.c_str());
     if (file == INVALID_HANDLE_VALUE) return CopyName(path, real, size);
     std::wstring final;
     bool found = FinalPath(file, final);
     CloseHandle(file);
     if (!found || IsOwnPath(name.c_str(), final)) return CopyName(path, real, size);
-    std::string narrow = win32::Narrow(final.c_str(), final.size());
+    std::string narrow = windows::Narrow(final.c_str(), final.size());
     if (narrow.empty()) return CopyName(path, real, size);
     return CopyName(narrow.c_str(), real, size);
 }
 
 bool RemoveLeftover(const char* real) {
     std::wstring name;
-    if (!win32::Widen(real, name)) return false;
+    if (!windows::Widen(real, name)) return false;
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-        return win32::SetErrno(error), false;
+        return windows::SetErrno(error), false;
     }
     bool removed = false;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        if (!ReadyForDelete(name.c_str())) return win32::SetErrno(ERROR_ALREADY_EXISTS), false;
+        if (!ReadyForDelete(name.c_str())) return windows::SetErrno(ERROR_ALREADY_EXISTS), false;
         removed = DeleteFileW(name.c_str()) != 0;
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         removed = RemoveDirectoryW(name.c_str()) != 0;  // the link itself, not what it leads to
     } else {
-        return win32::SetErrno(ERROR_ALREADY_EXISTS), false;
+        return windows::SetErrno(ERROR_ALREADY_EXISTS), false;
     }
     if (removed || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-    return win32::SetErrnoFromLastError(), false;
+    return windows::SetErrnoFromLastError(), false;
 }
 
 std::size_t DirectoryLength(const char* real) {
@@ -354,28 +359,29 @@ std::size_t DirectoryLength(const char* real) {
 // ever looks at the aside name: a missing bid sheet is missing at once,
 // whatever lies beside it.
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return aside::Open<Aside>([&] { return OpenReal(real, mode); },
-                              [&](std::wstring& name) { return win32::Widen(real, name); });
+    return files::aside::Open<Aside>(
+        [&] { return files::OpenReal(real, mode); },
+        [&](std::wstring& name) { return windows::Widen(real, name); });
 }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
 
 bool Identity(FILE* stream, std::uint64_t* identity) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!Identify(StreamHandle(stream), info)) return win32::SetErrnoFromLastError(), false;
+    if (!Identify(StreamHandle(stream), info)) return windows::SetErrnoFromLastError(), false;
     *identity = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     return true;
 }
 
 bool Replace(const char* from, const char* to) {
     std::wstring source, target, full;
-    if (!win32::Widen(from, source) || !win32::Widen(to, target)) return false;
+    if (!windows::Widen(from, source) || !windows::Widen(to, target)) return false;
     // A rename by handle needs the target's full name.
-    if (!win32::FullPathName(target.c_str(), full)) return false;
+    if (!windows::FullPathName(target.c_str(), full)) return false;
     if (!g_noPosixRename) {
         if (PosixRename(source.c_str(), full.c_str())) return true;
         DWORD error = GetLastError();
-        if (!NoSuchRename(error)) return win32::SetErrno(error), false;
+        if (!NoSuchRename(error)) return windows::SetErrno(error), false;
         g_noPosixRename = true;
     }
     if (MoveFileExW(source.c_str(), target.c_str(),
@@ -383,8 +389,8 @@ bool Replace(const char* from, const char* to) {
         return true;
     DWORD error = GetLastError();
     // Anything but "in use" is a real refusal.
-    if (!IsBusy(error)) return win32::SetErrno(error), false;
-    return aside::Replace<Aside>(source, target);
+    if (!IsBusy(error)) return windows::SetErrno(error), false;
+    return files::aside::Replace<Aside>(source, target);
 }
 
-}  // namespace dos::files
+}  // namespace sys

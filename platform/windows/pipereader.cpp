@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-namespace dos::windows {
+namespace windows {
 
 std::shared_ptr<PipeReader> PipeReader::Start(void* in) {
     auto reader = std::make_shared<PipeReader>(in);
@@ -69,4 +69,4 @@ void PipeReader::Abandon() {
     changed_.notify_all();
 }
 
-}  // namespace dos::windows
+}  // namespace windows

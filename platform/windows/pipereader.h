@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-namespace dos::windows {
+namespace windows {
 
 class PipeReader {
 public:
@@ -49,4 +49,4 @@ private:
     std::atomic<std::size_t> waiting_{0};  // count_, read without the lock
 };
 
-}  // namespace dos::windows
+}  // namespace windows

@@ -5,7 +5,7 @@
 // batch file is started as Windows would start it, through cmd.exe, but with
 // a command line quoted for cmd.exe, so that no part of an argument runs.
 // Messages name the program in lower case, in ASCII.
-#include "platform/process/system.h"
+#include "platform/system.h"
 
 #include <windows.h>
 
@@ -17,12 +17,12 @@
 #include "platform/windows/commandline.h"
 #include "platform/windows/win32.h"
 
-namespace dos {
+namespace sys {
 
 namespace {
 
 // The program to start and its command line, as the wide call takes them.
-struct Start {
+struct Launch {
     std::wstring program;
     std::wstring line;
 };
@@ -30,10 +30,10 @@ struct Start {
 // cmd.exe of the system's own folder, never one found on the search path.
 bool CommandProcessor(std::wstring& path) {
     UINT length = GetSystemDirectoryW(nullptr, 0);  // with the terminator
-    if (length == 0) return win32::SetErrnoFromLastError(), false;
+    if (length == 0) return windows::SetErrnoFromLastError(), false;
     path.resize(length);
     length = GetSystemDirectoryW(path.data(), length);
-    if (length == 0 || length >= path.size()) return win32::SetErrnoFromLastError(), false;
+    if (length == 0 || length >= path.size()) return windows::SetErrnoFromLastError(), false;
     path.resize(length);
     path += L"\\cmd.exe";
     return true;
@@ -42,9 +42,9 @@ bool CommandProcessor(std::wstring& path) {
 // A batch file, run by cmd.exe. Its full path goes on the command line, as
 // cmd.exe would search the search path for a bare name; one that names no
 // file is a program that can't be started.
-bool BatchStart(const std::wstring& full, const char* const* arguments, Start& start) {
+bool BatchStart(const std::wstring& full, const char* const* arguments, Launch& start) {
     DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return win32::SetErrnoFromLastError(), false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return windows::SetErrnoFromLastError(), false;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         errno = EACCES;
         return false;
@@ -52,38 +52,39 @@ bool BatchStart(const std::wstring& full, const char* const* arguments, Start& s
     // The batch file's own name is its path; the arguments behind it follow.
     const char* const* behind = arguments[0] != nullptr ? arguments + 1 : arguments;
     std::string line;
-    if (!win32::BatchCommandLine(win32::Narrow(full.c_str(), full.size()).c_str(), behind, line)) {
+    if (!windows::BatchCommandLine(windows::Narrow(full.c_str(), full.size()).c_str(), behind,
+                                   line)) {
         errno = EINVAL;
         return false;
     }
-    return CommandProcessor(start.program) && win32::Widen(line.c_str(), start.line);
+    return CommandProcessor(start.program) && windows::Widen(line.c_str(), start.line);
 }
 
 // Any other program, started by its path with the arguments quoted for
 // CommandLineToArgvW.
-bool ProgramStart(const std::wstring& path, const char* const* arguments, Start& start) {
+bool ProgramStart(const std::wstring& path, const char* const* arguments, Launch& start) {
     std::string line;
-    if (!win32::CommandLine(arguments, line)) {
+    if (!windows::CommandLine(arguments, line)) {
         errno = EINVAL;
         return false;
     }
     start.program = path;
-    if (win32::Widen(line.c_str(), start.line)) return true;
+    if (windows::Widen(line.c_str(), start.line)) return true;
     errno = E2BIG;
     return false;
 }
 
 }  // namespace
 
-int SystemStart(const char* path, const char* const* arguments) {
+int Start(const char* path, const char* const* arguments) {
     std::wstring program;
-    if (!win32::Widen(path, program)) return errno;
+    if (!windows::Widen(path, program)) return errno;
     // Windows looks at the name as the file system keeps it: without the
     // dots and blanks that end it.
     std::wstring full;
-    bool batch = win32::FullPathName(program.c_str(), full) &&
-                 win32::IsBatchName(win32::Narrow(full.c_str(), full.size()).c_str());
-    Start start;
+    bool batch = windows::FullPathName(program.c_str(), full) &&
+                 windows::IsBatchName(windows::Narrow(full.c_str(), full.size()).c_str());
+    Launch start;
     if (!(batch ? BatchStart(full, arguments, start) : ProgramStart(program, arguments, start)))
         return errno;
 
@@ -96,7 +97,7 @@ int SystemStart(const char* path, const char* const* arguments) {
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(start.program.c_str(), start.line.data(), nullptr, nullptr, TRUE, 0,
                         nullptr, nullptr, &startup, &started)) {
-        win32::SetErrnoFromLastError();
+        windows::SetErrnoFromLastError();
         return errno;
     }
     CloseHandle(started.hThread);
@@ -107,12 +108,18 @@ int SystemStart(const char* path, const char* const* arguments) {
     std::exit(static_cast<int>(status));
 }
 
-const char* SystemProgramName() { return "parvane"; }
+// Windows can't start a program in this one's place: it waits for it.
+const char* CompileStepText() {
+    return "When the compiler starts, parvane waits for it and then ends with the\n"
+           "compiler's exit code.\n";
+}
 
-const char* SystemErrorText(int error) { return std::strerror(error); }
+const char* ProgramName() { return "parvane"; }
 
-int SystemMessageColumns() { return 0; }
+const char* OwnErrorText(int error) { return std::strerror(error); }
 
-bool SystemMessagesUtf8() { return false; }
+int MessageColumns() { return 0; }
 
-}  // namespace dos
+bool MessagesUtf8() { return false; }
+
+}  // namespace sys

@@ -3,8 +3,8 @@
 // Files are shared for reading, writing and deleting, as POSIX files are, so
 // another program may read a file this one writes and a file still open may
 // be renamed over. A missing file is missing at once: only the opener of a
-// file that dos::files::Replace replaces waits for it (replaced.cpp).
-#include "platform/dosfile/sysfile.h"
+// file that files::Replace replaces waits for it (replaced.cpp).
+#include "platform/system.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 
 #include "platform/windows/win32.h"
 
-namespace dos::sys {
+namespace sys {
 
 namespace {
 
@@ -47,7 +47,7 @@ Handle Open(const char* path, unsigned flags) {
         return NoHandle;
     }
     std::wstring name;
-    if (!win32::Widen(path, name)) return NoHandle;
+    if (!windows::Widen(path, name)) return NoHandle;
     DWORD access = 0;
     if (flags & OpenRead) access |= GENERIC_READ;
     if (flags & OpenWrite) access |= GENERIC_WRITE;
@@ -73,7 +73,7 @@ Handle Open(const char* path, unsigned flags) {
             errno = EISDIR;
         return NoHandle;
     }
-    win32::SetErrno(error);
+    windows::SetErrno(error);
     return NoHandle;
 }
 
@@ -84,7 +84,7 @@ long Read(Handle file, void* buffer, std::size_t size) {
     DWORD error = GetLastError();
     // The writer of a pipe has gone: the end of the data.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    win32::SetErrno(error);
+    windows::SetErrno(error);
     return -1;
 }
 
@@ -92,7 +92,7 @@ long Write(Handle file, const void* buffer, std::size_t size) {
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD done = 0;
     if (WriteFile(AsHandle(file), buffer, want, &done, nullptr)) return static_cast<long>(done);
-    win32::SetErrnoFromLastError();
+    windows::SetErrnoFromLastError();
     return -1;
 }
 
@@ -104,20 +104,20 @@ bool Seek(Handle file, std::int64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = offset;
     if (SetFilePointerEx(AsHandle(file), to, nullptr, FILE_BEGIN)) return true;
-    win32::SetErrnoFromLastError();
+    windows::SetErrnoFromLastError();
     return false;
 }
 
 std::int64_t Size(Handle file) {
     LARGE_INTEGER size;
     if (GetFileSizeEx(AsHandle(file), &size)) return size.QuadPart;
-    win32::SetErrnoFromLastError();
+    windows::SetErrnoFromLastError();
     return -1;
 }
 
 bool Close(Handle file) {
     if (CloseHandle(AsHandle(file))) return true;
-    win32::SetErrnoFromLastError();
+    windows::SetErrnoFromLastError();
     return false;
 }
 
@@ -128,17 +128,17 @@ bool Remove(const char* path, bool) {
         return false;
     }
     std::wstring name;
-    if (!win32::Widen(path, name)) return false;
+    if (!windows::Widen(path, name)) return false;
     if (DeleteFileW(name.c_str())) return true;
     DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED && IsDirectory(name.c_str())) {
         errno = EISDIR;
         return false;
     }
-    win32::SetErrno(error);
+    windows::SetErrno(error);
     return false;
 }
 
 void Pause(unsigned milliseconds) { Sleep(milliseconds); }
 
-}  // namespace dos::sys
+}  // namespace sys

@@ -3,14 +3,14 @@
 // exit, Ctrl-C, Ctrl-Break, closing the window, and running another program.
 // The way out also ends the line the cursor stands in, if it stands in one,
 // so that what comes after (the shell's prompt) begins a line of its own.
-#include "platform/conio/system.h"
+#include "platform/system.h"
 #include "platform/windows/console.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
-namespace dos::windows {
+namespace windows {
 
 namespace {
 
@@ -39,7 +39,7 @@ void TakeAgain() {
 void EndLine() {
     static volatile LONG ended = 0;
     if (InterlockedExchange(&ended, 1) != 0) return;
-    if (g_console != nullptr && !ConsoleAtLineStart()) g_console->Write("\n", 1);
+    if (g_console != nullptr && !conio::ConsoleAtLineStart()) g_console->Write("\n", 1);
 }
 
 void AtExit() {
@@ -84,27 +84,27 @@ void SetUp() {
 
 }  // namespace
 
-}  // namespace dos::windows
+}  // namespace windows
 
-namespace dos {
+namespace sys {
 
 using namespace windows;
 
-ConsoleDevice& SystemConsole() {
+ConsoleDevice& Console() {
     if (g_console == nullptr) SetUp();
     return *g_console;
 }
 
-void SystemSuspend() {
+void SuspendConsole() {
     if (g_console == nullptr) return;
     InterlockedExchange(&g_suspended, 1);
     GiveBack();
 }
 
-void SystemResume() {
+void ResumeConsole() {
     if (g_console == nullptr) return;
     InterlockedExchange(&g_suspended, 0);
     TakeAgain();
 }
 
-}  // namespace dos
+}  // namespace sys

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-namespace dos::win32 {
+namespace windows {
 
 bool Widen(const char* text, std::wstring& out) {
     out.clear();
@@ -138,4 +138,4 @@ bool AsideName(const wchar_t* name, std::wstring& out) {
     return true;
 }
 
-}  // namespace dos::win32
+}  // namespace windows

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace dos::win32 {
+namespace windows {
 
 // The longest name or command line the wide calls take, in UTF-16 units
 // with the terminator.
@@ -40,10 +40,10 @@ int SetErrnoFromLastError();
 bool IsDeviceName(const char* path);
 
 // Where a file that is replaced while it is open stands for an instant
-// without POSIX renames (see dos::files::Replace): beside it, under its name
+// without POSIX renames (see files::Replace): beside it, under its name
 // with AsideSuffix appended. Written to out; false when it would not fit in
 // WideLimit.
 constexpr wchar_t AsideSuffix[] = L".replaced~";
 bool AsideName(const wchar_t* name, std::wstring& out);
 
-}  // namespace dos::win32
+}  // namespace windows

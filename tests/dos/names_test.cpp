@@ -1,6 +1,6 @@
 // DOS names: the 8.3 rule part by part, and what a longer name does on a
 // DOS without long names, where DOS itself would cut it to another file's.
-#include "platform/dos/shortnames.h"
+#include "platform/dos32/shortnames.h"
 
 #include <fcntl.h>
 
@@ -53,8 +53,7 @@ TEST(ShortNameTest, EveryPartIsEightDotThree) {
         {".HIDDEN", false},  // nothing in front of the dot
         {"...", false},
     };
-    for (const NameCase& c : cases)
-        EXPECT_EQ(dos::msdos::IsShortName(c.path), c.shortName) << c.path;
+    for (const NameCase& c : cases) EXPECT_EQ(dos32::IsShortName(c.path), c.shortName) << c.path;
 }
 
 // Where DOS has long names nothing is refused, and these cases don't apply.

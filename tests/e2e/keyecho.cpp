@@ -23,7 +23,7 @@ namespace {
 void PrintNumber(const char* label, long long value) {
     char number[32];
     std::snprintf(number, sizeof number, "%lld", value);
-    dos::printf("%s %s", label, number);
+    conio::printf("%s %s", label, number);
 }
 
 long long CpuMicroseconds() {
@@ -35,52 +35,52 @@ long long CpuMicroseconds() {
 
 void RunInPlace(int argc, char* argv[]) {
     if (argc < 2) {
-        dos::printf("nothing to run\n");
+        conio::printf("nothing to run\n");
         return;
     }
     const char* a[4] = {argc > 2 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr,
                         argc > 4 ? argv[4] : nullptr, nullptr};
-    dos::execl(argv[1], argv[1], a[0], a[1], a[2], a[3]);
-    dos::printf("exec failed\n");
+    process::execl(argv[1], argv[1], a[0], a[1], a[2], a[3]);
+    conio::printf("exec failed\n");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    dos::printf("keyecho ready\n");
+    conio::printf("keyecho ready\n");
     for (;;) {
-        if (dos::kbwait() == EOF) return 0;
-        if (!dos::kbhit()) dos::printf("kbwait returned without a key\n");
-        int key = dos::getch();
+        if (conio::kbwait() == EOF) return 0;
+        if (!conio::kbhit()) conio::printf("kbwait returned without a key\n");
+        int key = conio::getch();
         PrintNumber("key", key);
-        PrintNumber(" pending", dos::kbhit());
-        dos::printf("\n");
+        PrintNumber(" pending", conio::kbhit());
+        conio::printf("\n");
         switch (key) {
-        case 'q': dos::printf("bye\n"); return 0;
+        case 'q': conio::printf("bye\n"); return 0;
         case 'r':
             PrintNumber("cpu", CpuMicroseconds());
-            dos::printf("\n");
+            conio::printf("\n");
             break;
         case 'b':
-            dos::sound(600);
-            dos::delay(100);
-            dos::nosound();
+            conio::sound(600);
+            conio::delay(100);
+            conio::nosound();
             break;
         case 'c':
-            dos::clrscr();
-            dos::printf("cleared\n");
+            conio::clrscr();
+            conio::printf("cleared\n");
             break;
         case 'p':
-            dos::printf("%s|%c\n",
-                        "a\x1b[31mb\r\xc2\x9b"
-                        "2J",
-                        '\x7f');
+            conio::printf("%s|%c\n",
+                          "a\x1b[31mb\r\xc2\x9b"
+                          "2J",
+                          '\x7f');
             break;
-        case 'm': dos::printf("Choice: "); break;
+        case 'm': conio::printf("Choice: "); break;
         case 'f':
-            dos::printf("Choice: ");
-            dos::clrscr();
-            dos::printf("cleared\n");
+            conio::printf("Choice: ");
+            conio::clrscr();
+            conio::printf("cleared\n");
             break;
         case 'x': RunInPlace(argc, argv); break;
         default: break;

@@ -6,7 +6,7 @@
 
 #include "platform/conio/keys.h"
 
-namespace dos::keys {
+namespace conio::keys {
 
 inline void PrintTo(KeyRead read, std::ostream* out) {
     if (read.IsKey())
@@ -17,7 +17,7 @@ inline void PrintTo(KeyRead read, std::ostream* out) {
         *out << "input ended";
 }
 
-inline void PrintTo(KeyWait wait, std::ostream* out) {
+inline void PrintTo(KeyWait::Type wait, std::ostream* out) {
     if (wait == KeyWait::KeyWaiting)
         *out << "a key waiting";
     else if (wait == KeyWait::ScreenLost)
@@ -26,4 +26,4 @@ inline void PrintTo(KeyWait wait, std::ostream* out) {
         *out << "input ended";
 }
 
-}  // namespace dos::keys
+}  // namespace conio::keys

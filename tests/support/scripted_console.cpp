@@ -2,9 +2,9 @@
 
 namespace parvane::testing {
 
-ScriptedConsole::ScriptedConsole() { previous_ = dos::SetConsole(this); }
+ScriptedConsole::ScriptedConsole() { previous_ = conio::SetConsole(this); }
 
-ScriptedConsole::~ScriptedConsole() { dos::SetConsole(previous_); }
+ScriptedConsole::~ScriptedConsole() { conio::SetConsole(previous_); }
 
 void ScriptedConsole::Type(const std::string& keys) {
     for (unsigned char c : keys) keys_.push_back(c);
@@ -42,20 +42,20 @@ void ScriptedConsole::Write(const char* text, std::size_t length) {
 
 void ScriptedConsole::Clear() { screen_ += '\f'; }
 
-dos::keys::KeyRead ScriptedConsole::ReadKey() {
-    if (keys_.empty() && ended_) return dos::keys::KeyRead::Ended();
+conio::keys::KeyRead ScriptedConsole::ReadKey() {
+    if (keys_.empty() && ended_) return conio::keys::KeyRead::Ended();
     if (keys_.empty()) throw OutOfKeys();
     unsigned char key = keys_.front();
     keys_.pop_front();
-    return dos::keys::KeyRead::Key(key);
+    return conio::keys::KeyRead::Key(key);
 }
 
 bool ScriptedConsole::KeyWaiting() { return !keys_.empty(); }
 
-dos::keys::KeyWait ScriptedConsole::WaitKey() {
-    if (keys_.empty() && ended_) return dos::keys::KeyWait::Ended;
+conio::keys::KeyWait::Type ScriptedConsole::WaitKey() {
+    if (keys_.empty() && ended_) return conio::keys::KeyWait::Ended;
     if (keys_.empty()) throw OutOfKeys();
-    return dos::keys::KeyWait::KeyWaiting;
+    return conio::keys::KeyWait::KeyWaiting;
 }
 
 void ScriptedConsole::Tone(unsigned hertz) {

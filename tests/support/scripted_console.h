@@ -19,7 +19,7 @@ struct OutOfKeys : std::runtime_error {
     OutOfKeys() : std::runtime_error("the program waits for a key the script does not hold") {}
 };
 
-class ScriptedConsole : public dos::ConsoleDevice {
+class ScriptedConsole : public conio::ConsoleDevice {
 public:
     ScriptedConsole();
     ~ScriptedConsole() override;
@@ -41,10 +41,10 @@ public:
 
     void Write(const char* text, std::size_t length) override;
     void Clear() override;
-    dos::keys::KeyRead ReadKey() override;
+    conio::keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
     bool NoMoreKeys() override { return keys_.empty() && ended_; }
-    dos::keys::KeyWait WaitKey() override;
+    conio::keys::KeyWait::Type WaitKey() override;
     void Tone(unsigned hertz) override;
     void Sleep(unsigned milliseconds) override { clock_ms_ += milliseconds; }
     unsigned long long ClockMs() override { return clock_ms_; }
@@ -58,7 +58,7 @@ private:
     std::string screen_;
     int beeps_ = 0;
     bool ended_ = false;
-    dos::ConsoleDevice* previous_ = nullptr;
+    conio::ConsoleDevice* previous_ = nullptr;
 };
 
 }  // namespace parvane::testing

@@ -8,8 +8,8 @@
 namespace parvane::testing {
 
 struct StreamCloser {
-    void operator()(dos::FILE* stream) const { dos::fclose(stream); }
+    void operator()(dosfile::FILE* stream) const { dosfile::fclose(stream); }
 };
-using Stream = std::unique_ptr<dos::FILE, StreamCloser>;
+using Stream = std::unique_ptr<dosfile::FILE, StreamCloser>;
 
 }  // namespace parvane::testing

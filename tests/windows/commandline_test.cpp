@@ -13,7 +13,7 @@
 
 namespace {
 
-using dos::win32::CommandLine;
+using windows::CommandLine;
 
 std::string Quote(std::vector<const char*> arguments) {
     arguments.push_back(nullptr);
@@ -25,12 +25,12 @@ std::string Quote(std::vector<const char*> arguments) {
 // What CommandLineToArgvW makes of a line, as UTF-8.
 std::vector<std::string> Parse(const std::string& line) {
     std::wstring wide;
-    EXPECT_TRUE(dos::win32::Widen(line.c_str(), wide));
+    EXPECT_TRUE(windows::Widen(line.c_str(), wide));
     int count = 0;
     LPWSTR* parsed = CommandLineToArgvW(wide.c_str(), &count);
     std::vector<std::string> arguments;
     for (int i = 0; parsed != nullptr && i < count; ++i)
-        arguments.push_back(dos::win32::Narrow(parsed[i], wcslen(parsed[i])));
+        arguments.push_back(windows::Narrow(parsed[i], wcslen(parsed[i])));
     LocalFree(parsed);
     return arguments;
 }

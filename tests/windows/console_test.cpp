@@ -16,11 +16,11 @@
 
 namespace {
 
-using dos::keys::KeyRead;
-using dos::keys::KeyWait;
-using dos::windows::KeyEvent;
-using dos::windows::KeyTranslator;
-using dos::windows::WindowsConsole;
+using conio::keys::KeyRead;
+namespace KeyWait = conio::keys::KeyWait;
+using windows::KeyEvent;
+using windows::KeyTranslator;
+using windows::WindowsConsole;
 using namespace parvane::windows_testing;
 
 KeyEvent Key(unsigned virtual_key, wchar_t character, unsigned long modifiers = 0) {
@@ -182,7 +182,7 @@ TEST_F(ConsoleOnPipes, TheEndOfInputComesAfterTheLastKey) {
 TEST_F(ConsoleOnPipes, OutputThatIsNoConsoleGetsWindowsTextAndAFormFeedPerScreen) {
     WindowsConsole console(in_read_, out_write_);
     EXPECT_EQ(console.Columns(), 0);
-    EXPECT_EQ(console.GlyphForm(), dos::Glyphs::Cp437Text);
+    EXPECT_EQ(console.GlyphForm(), conio::Glyphs::Cp437Text);
     console.Clear();
     const std::string text = "Choice: \x8e\n\nEnd";
     console.Write(text.data(), text.size());

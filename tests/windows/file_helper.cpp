@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/dosfile/dosfile.h"
-#include "platform/dosfile/files.h"
+#include "platform/files/files.h"
 #include "platform/windows/win32.h"
 
 namespace {
@@ -32,20 +32,20 @@ void Say(const std::string& text) {
 // The whole file, in binary; false when it can't be opened. With replaced,
 // opened as a file that is being replaced.
 bool ReadAll(const char* name, std::string& bytes, bool replaced = false) {
-    dos::FILE* stream = replaced ? dos::files::OpenReplaceable(name, "rb") : dos::fopen(name, "rb");
+    dosfile::FILE* stream =
+        replaced ? files::OpenReplaceable(name, "rb") : dosfile::fopen(name, "rb");
     if (stream == nullptr) return false;
     bytes.clear();
     char chunk[4096];
     std::size_t got = 0;
-    while ((got = dos::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
-    dos::fclose(stream);
+    while ((got = dosfile::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
+    dosfile::fclose(stream);
     return true;
 }
 
 int Lock(const char* name) {
-    dos::FILE* stream = dos::fopen(name, "r+");
-    if (stream == nullptr ||
-        dos::files::Lock(stream, dos::files::Forever) != dos::files::LockState::Locked)
+    dosfile::FILE* stream = dosfile::fopen(name, "r+");
+    if (stream == nullptr || files::Lock(stream, files::Forever) != files::LockState::Locked)
         return 2;
     Say("locked\n");
     Sleep(INFINITE);
@@ -55,7 +55,7 @@ int Lock(const char* name) {
 // The DOS build asks for offset 0x7FFFFFF0 and one byte, in CX:DX and SI:DI.
 int DosLock(const char* name) {
     std::wstring wide;
-    if (!dos::win32::Widen(name, wide)) return 2;
+    if (!windows::Widen(name, wide)) return 2;
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);

@@ -20,8 +20,8 @@
 
 #include "parvane/settings/profile.h"
 #include "platform/dosfile/dosfile.h"
-#include "platform/dosfile/files.h"
-#include "platform/dosfile/sysfile.h"
+#include "platform/files/files.h"
+#include "platform/system.h"
 #include "platform/windows/win32.h"
 #include "support/scratch.h"
 #include "support/spawn.h"
@@ -35,7 +35,7 @@ TEST(SameFile, EverySpellingOfTheOpenFileIsIt) {
     MakeDirectory(scratch.Name("sub"));
     WriteBytes(scratch.Name("BIDS.TXT"), "A1\r\n");
     WriteBytes(scratch.Name("OTHER.TXT"), "A1\r\n");
-    dos::FILE* stream = dos::fopen(scratch.Name("BIDS.TXT").c_str(), "r");
+    dosfile::FILE* stream = dosfile::fopen(scratch.Name("BIDS.TXT").c_str(), "r");
     ASSERT_NE(stream, nullptr);
     std::string dir = scratch.Dir();
     std::string forward = dir;
@@ -60,8 +60,8 @@ TEST(SameFile, EverySpellingOfTheOpenFileIsIt) {
         {dir + "\\CON", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dos::files::SameFile(stream, c.path.c_str()), c.same) << c.path;
-    dos::fclose(stream);
+        EXPECT_EQ(files::SameFile(stream, c.path.c_str()), c.same) << c.path;
+    dosfile::fclose(stream);
 }
 
 TEST(IsRegularFile, FilesAreDevicesAreNot) {
@@ -77,14 +77,14 @@ TEST(IsRegularFile, FilesAreDevicesAreNot) {
         {scratch.Name("Com1.txt"), false},
     };
     for (const Case& c : cases) {
-        dos::FILE* stream = dos::fopen(c.path.c_str(), "r");
+        dosfile::FILE* stream = dosfile::fopen(c.path.c_str(), "r");
         if (stream == nullptr) {
             // A device that can't be opened here is no regular file either.
             EXPECT_FALSE(c.regular) << c.path;
             continue;
         }
-        EXPECT_EQ(dos::files::IsRegularFile(stream), c.regular) << c.path;
-        dos::fclose(stream);
+        EXPECT_EQ(files::IsRegularFile(stream), c.regular) << c.path;
+        dosfile::fclose(stream);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(DeviceName, ReservedNamesInAnyCaseAndWithAnyExtension) {
         {"COM0", false},     {"COM10", false},  {"CONSOLE", false},     {"nul\\bids.txt", false},
         {"bids.txt", false}, {"", false},       {"C:", false},          {"xcon", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::win32::IsDeviceName(c.path), c.device) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(windows::IsDeviceName(c.path), c.device) << c.path;
 }
 
 TEST(SameFileName, TwoNamesOfOneFileAreOne) {
@@ -124,42 +124,42 @@ TEST(SameFileName, TwoNamesOfOneFileAreOne) {
         {dir + "\\con.ini", dir + "\\CON", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dos::files::SameFileName(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(files::SameFileName(c.a.c_str(), c.b.c_str()), c.same) << c.a << " " << c.b;
 }
 
 // ---------------------------------------------------------------- replacing a file
 
 // The temporary name a store of the settings file name uses.
 std::string TemporaryNameOf(const std::string& name) {
-    dos::FILE* stream = dos::fopen(name.c_str(), "r");
+    dosfile::FILE* stream = dosfile::fopen(name.c_str(), "r");
     if (stream == nullptr) return "";
-    char temp[dos::files::PathLimit];
+    char temp[files::PathLimit];
     std::uint64_t identity = 0;
-    bool named = dos::files::Identity(stream, &identity) &&
+    bool named = files::Identity(stream, &identity) &&
                  parvane::TemporaryFileName(name.c_str(), identity, temp, sizeof temp);
-    dos::fclose(stream);
+    dosfile::fclose(stream);
     return named ? temp : "";
 }
 
 // The whole file through the streams, as a reader of settings reads it.
 std::string ReadStream(const std::string& name) {
-    dos::FILE* stream = dos::fopen(name.c_str(), "rb");
+    dosfile::FILE* stream = dosfile::fopen(name.c_str(), "rb");
     if (stream == nullptr) return "(no file)";
     std::string bytes;
     char chunk[512];
     std::size_t got = 0;
-    while ((got = dos::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
-    dos::fclose(stream);
+    while ((got = dosfile::fread(chunk, 1, sizeof chunk, stream)) > 0) bytes.append(chunk, got);
+    dosfile::fclose(stream);
     return bytes;
 }
 
 // The temporary file of a store: made exclusively, written and put on disk.
 void WriteTemporary(const std::string& name, const std::string& bytes) {
-    dos::FILE* out = dos::fopen(name.c_str(), "w+bx");
+    dosfile::FILE* out = dosfile::fopen(name.c_str(), "w+bx");
     ASSERT_NE(out, nullptr) << name;
-    ASSERT_EQ(dos::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-    ASSERT_TRUE(dos::files::FlushToDisk(out));
-    ASSERT_EQ(dos::fclose(out), 0);
+    ASSERT_EQ(dosfile::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    ASSERT_TRUE(files::FlushToDisk(out));
+    ASSERT_EQ(dosfile::fclose(out), 0);
 }
 
 // The file calls convert names for the wide calls in storage of their own:
@@ -174,12 +174,12 @@ TEST(WideNames, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
     std::atomic<int> wrong{0};
     auto ask = [&](const std::string& a, const std::string& b, bool sameFile, bool opens) {
         for (int round = 0; round < 300; ++round) {
-            if (dos::files::SameFileName(a.c_str(), b.c_str()) != sameFile) ++wrong;
-            dos::sys::Handle file = dos::sys::Open(a.c_str(), dos::sys::OpenRead);
-            if ((file != dos::sys::NoHandle) != opens) ++wrong;
-            if (file != dos::sys::NoHandle) dos::sys::Close(file);
-            char real[dos::files::PathLimit];
-            if (!dos::files::ResolveLinks(b.c_str(), real, sizeof real) || b != real) ++wrong;
+            if (files::SameFileName(a.c_str(), b.c_str()) != sameFile) ++wrong;
+            sys::Handle file = sys::Open(a.c_str(), sys::OpenRead);
+            if ((file != sys::NoHandle) != opens) ++wrong;
+            if (file != sys::NoHandle) sys::Close(file);
+            char real[files::PathLimit];
+            if (!files::ResolveLinks(b.c_str(), real, sizeof real) || b != real) ++wrong;
         }
     };
     std::thread first(ask, ini, same, true, true);
@@ -191,22 +191,22 @@ TEST(WideNames, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
 
 TEST(WideNames, UTF8OrTheAnsiCodePageUpToTheLimit) {
     std::wstring wide = L"stale";
-    EXPECT_TRUE(dos::win32::Widen("", wide));
+    EXPECT_TRUE(windows::Widen("", wide));
     EXPECT_EQ(wide, L"");
-    EXPECT_TRUE(dos::win32::Widen("b\xc3\xaf"
-                                  "d \xe2\x82\xac\\x/y",
-                                  wide));
+    EXPECT_TRUE(windows::Widen("b\xc3\xaf"
+                               "d \xe2\x82\xac\\x/y",
+                               wide));
     EXPECT_EQ(wide, L"b\u00efd \u20ac\\x/y");
     // Not UTF-8: each byte as the ANSI code page has it.
-    EXPECT_TRUE(dos::win32::Widen("caf\xe9", wide));
+    EXPECT_TRUE(windows::Widen("caf\xe9", wide));
     wchar_t ansi[8] = {};
     ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "caf\xe9", 4, ansi, 8), 4);
     EXPECT_EQ(wide, std::wstring(ansi));
-    const std::string longest(dos::win32::WideLimit - 1, 'a');
-    EXPECT_TRUE(dos::win32::Widen(longest.c_str(), wide));
+    const std::string longest(windows::WideLimit - 1, 'a');
+    EXPECT_TRUE(windows::Widen(longest.c_str(), wide));
     EXPECT_EQ(wide.size(), longest.size());
     errno = 0;
-    EXPECT_FALSE(dos::win32::Widen((longest + "a").c_str(), wide));
+    EXPECT_FALSE(windows::Widen((longest + "a").c_str(), wide));
     EXPECT_EQ(errno, ENAMETOOLONG);
     EXPECT_EQ(wide, L"");
 }
@@ -271,10 +271,9 @@ private:
 // whether it is still waiting.
 class Locker {
 public:
-    explicit Locker(dos::FILE* stream)
+    explicit Locker(dosfile::FILE* stream)
         : thread_([this, stream] {
-              locked_ =
-                  dos::files::Lock(stream, dos::files::Forever) == dos::files::LockState::Locked;
+              locked_ = files::Lock(stream, files::Forever) == files::LockState::Locked;
               done_ = true;
           }) {}
     ~Locker() {
@@ -315,14 +314,14 @@ TEST_F(ReplaceTest, ALockOfAnotherProcessKeepsAWriterWaitingUntilItIsKilled) {
         Helper holder(std::string(how) + " \"" + ini + "\"");
         ASSERT_EQ(holder.Line(), "locked\n");
         EXPECT_EQ(ReadStream(ini), settings);
-        dos::FILE* stream = dos::fopen(ini.c_str(), "r+");
+        dosfile::FILE* stream = dosfile::fopen(ini.c_str(), "r+");
         ASSERT_NE(stream, nullptr);
-        ASSERT_EQ(dos::fseek(stream, 0, SEEK_SET), 0);
-        ASSERT_GE(dos::fputs("[FilePaths]", stream), 0);
-        EXPECT_EQ(dos::fflush(stream), 0);
-        EXPECT_EQ(dos::files::TryLock(stream), dos::files::LockState::Busy);
+        ASSERT_EQ(dosfile::fseek(stream, 0, SEEK_SET), 0);
+        ASSERT_GE(dosfile::fputs("[FilePaths]", stream), 0);
+        EXPECT_EQ(dosfile::fflush(stream), 0);
+        EXPECT_EQ(files::TryLock(stream), files::LockState::Busy);
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(dos::files::Lock(stream, 300), dos::files::LockState::Busy);
+        EXPECT_EQ(files::Lock(stream, 300), files::LockState::Busy);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
         {
             Locker writer(stream);
@@ -333,44 +332,44 @@ TEST_F(ReplaceTest, ALockOfAnotherProcessKeepsAWriterWaitingUntilItIsKilled) {
                 << "the lock outlived its process";
             EXPECT_TRUE(writer.Locked());
         }
-        dos::fclose(stream);
+        dosfile::fclose(stream);
         EXPECT_EQ(ReadBytes(ini), settings);
     }
 }
 
 TEST_F(ReplaceTest, AWriterWaitingOnTheOldFileFindsTheNewOneAndLocksIt) {
     WriteBytes(ini, "old\r\n");
-    dos::FILE* holder = dos::fopen(ini.c_str(), "r+");
-    dos::FILE* waiter = dos::fopen(ini.c_str(), "r+");
+    dosfile::FILE* holder = dosfile::fopen(ini.c_str(), "r+");
+    dosfile::FILE* waiter = dosfile::fopen(ini.c_str(), "r+");
     ASSERT_NE(holder, nullptr);
     ASSERT_NE(waiter, nullptr);
-    ASSERT_EQ(dos::files::Lock(holder, dos::files::Forever), dos::files::LockState::Locked);
+    ASSERT_EQ(files::Lock(holder, files::Forever), files::LockState::Locked);
     {
         Locker second(waiter);
         EXPECT_FALSE(second.WaitDone(std::chrono::milliseconds(200)));
         // The holder replaces the file it has open and locked, then closes it.
         ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, "new, longer\r\n"));
-        ASSERT_TRUE(dos::files::Replace(temp.c_str(), ini.c_str())) << errno;
+        ASSERT_TRUE(files::Replace(temp.c_str(), ini.c_str())) << errno;
         EXPECT_EQ(ReadBytes(ini), "new, longer\r\n");
         EXPECT_FALSE(Exists(temp));
-        EXPECT_FALSE(dos::files::SameFile(holder, ini.c_str()));
+        EXPECT_FALSE(files::SameFile(holder, ini.c_str()));
         EXPECT_FALSE(second.WaitDone(std::chrono::milliseconds(100)));
-        dos::fclose(holder);
+        dosfile::fclose(holder);
         ASSERT_TRUE(second.WaitDone(std::chrono::seconds(10)));
         EXPECT_TRUE(second.Locked());
     }
     // The waiter holds the lock of a file that no longer has the name.
-    EXPECT_FALSE(dos::files::SameFile(waiter, ini.c_str()));
-    dos::fclose(waiter);
-    dos::FILE* again = dos::fopen(ini.c_str(), "r+");
+    EXPECT_FALSE(files::SameFile(waiter, ini.c_str()));
+    dosfile::fclose(waiter);
+    dosfile::FILE* again = dosfile::fopen(ini.c_str(), "r+");
     ASSERT_NE(again, nullptr);
     {
         Locker third(again);
         EXPECT_TRUE(third.WaitDone(std::chrono::seconds(10)));
         EXPECT_TRUE(third.Locked());
     }
-    EXPECT_TRUE(dos::files::SameFile(again, ini.c_str()));
-    dos::fclose(again);
+    EXPECT_TRUE(files::SameFile(again, ini.c_str()));
+    dosfile::fclose(again);
     // Nothing of the old file is left beside the new one.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Utf8Path(scratch.Dir())))
@@ -394,12 +393,12 @@ TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
                   scratch.Name("NEW.REF") + "\"");
     ASSERT_EQ(reader.Line(), "reading\n");
     for (int round = 0; round < 150; ++round) {
-        dos::FILE* held = dos::fopen(ini.c_str(), "r+");
+        dosfile::FILE* held = dosfile::fopen(ini.c_str(), "r+");
         ASSERT_NE(held, nullptr) << round;
-        ASSERT_EQ(dos::files::Lock(held, dos::files::Forever), dos::files::LockState::Locked);
+        ASSERT_EQ(files::Lock(held, files::Forever), files::LockState::Locked);
         ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, round % 2 == 0 ? new_bytes : old_bytes));
-        ASSERT_TRUE(dos::files::Replace(temp.c_str(), ini.c_str())) << round << " " << errno;
-        dos::fclose(held);
+        ASSERT_TRUE(files::Replace(temp.c_str(), ini.c_str())) << round << " " << errno;
+        dosfile::fclose(held);
     }
     reader.CloseInput();
     std::istringstream counts(reader.Line());
@@ -416,7 +415,7 @@ TEST_F(ReplaceTest, AReaderSeesTheWholeOldOrTheWholeNewFileAndAlwaysAFile) {
 
 TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
     WriteBytes(ini, "old\r\n");
-    EXPECT_FALSE(dos::files::Replace(scratch.Name("missing.tmp").c_str(), ini.c_str()));
+    EXPECT_FALSE(files::Replace(scratch.Name("missing.tmp").c_str(), ini.c_str()));
     EXPECT_EQ(ReadBytes(ini), "old\r\n");
     // A file kept open without FILE_SHARE_DELETE, as other programs may keep
     // it, can be neither replaced nor moved aside.
@@ -424,7 +423,7 @@ TEST_F(ReplaceTest, ARefusedReplaceChangesNothing) {
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(editor, INVALID_HANDLE_VALUE);
     ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp, "new\r\n"));
-    EXPECT_FALSE(dos::files::Replace(temp.c_str(), ini.c_str()));
+    EXPECT_FALSE(files::Replace(temp.c_str(), ini.c_str()));
     CloseHandle(editor);
     EXPECT_EQ(ReadBytes(ini), "old\r\n");
     EXPECT_EQ(ReadBytes(temp), "new\r\n");
@@ -442,21 +441,21 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
     WriteBytes(aside, old_settings);
     for (const char* mode : {"r", "rb", "r+"}) {
         errno = 0;
-        EXPECT_EQ(dos::fopen(ini.c_str(), mode), nullptr) << mode;
+        EXPECT_EQ(dosfile::fopen(ini.c_str(), mode), nullptr) << mode;
         EXPECT_EQ(errno, ENOENT) << mode;
     }
     EXPECT_FALSE(Exists(ini));
     EXPECT_EQ(ReadBytes(aside), old_settings);
 
-    dos::FILE* stream = dos::files::OpenReplaceable(ini.c_str(), "rb");
+    dosfile::FILE* stream = files::OpenReplaceable(ini.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     char bytes[64] = {};
-    EXPECT_EQ(dos::fread(bytes, 1, sizeof bytes, stream), old_settings.size());
-    dos::fclose(stream);
+    EXPECT_EQ(dosfile::fread(bytes, 1, sizeof bytes, stream), old_settings.size());
+    dosfile::fclose(stream);
     EXPECT_EQ(std::string(bytes), old_settings);
     EXPECT_FALSE(Exists(aside));
     errno = 0;
-    EXPECT_EQ(dos::files::OpenReplaceable(scratch.Name("missing.ini").c_str(), "r"), nullptr);
+    EXPECT_EQ(files::OpenReplaceable(scratch.Name("missing.ini").c_str(), "r"), nullptr);
     EXPECT_EQ(errno, ENOENT);
 
     WriteBytes(aside, old_settings);
@@ -485,14 +484,14 @@ TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
         SetFileAttributesW(Wide(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
         WriteBytes(ini, "old\r\n");
         ASSERT_TRUE(SetFileAttributesW(Wide(ini).c_str(), c.model));
-        dos::FILE* model = dos::fopen(ini.c_str(), "r");
-        dos::FILE* made = dos::fopen(temp.c_str(), "w+bx");
+        dosfile::FILE* model = dosfile::fopen(ini.c_str(), "r");
+        dosfile::FILE* made = dosfile::fopen(temp.c_str(), "w+bx");
         ASSERT_NE(model, nullptr);
         ASSERT_NE(made, nullptr);
-        EXPECT_TRUE(dos::files::CopyFileMode(made, model));
-        EXPECT_TRUE(dos::files::CopyFileMode(made, nullptr));  // a new file keeps what it was given
-        dos::fclose(model);
-        dos::fclose(made);
+        EXPECT_TRUE(files::CopyFileMode(made, model));
+        EXPECT_TRUE(files::CopyFileMode(made, nullptr));  // a new file keeps what it was given
+        dosfile::fclose(model);
+        dosfile::fclose(made);
         EXPECT_EQ(GetFileAttributesW(Wide(temp).c_str()) & kept, c.model & kept) << c.model;
         SetFileAttributesW(Wide(temp).c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(Wide(temp).c_str());
@@ -501,15 +500,15 @@ TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
 
 TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
     WriteBytes(ini, "x");
-    char real[dos::files::PathLimit];
+    char real[files::PathLimit];
     for (const std::string& name :
          {ini, scratch.Name("vorn.ini"), scratch.Name("missing.ini"), std::string("VORN.INI"),
           std::string("NUL"), scratch.Name("com1.ini")}) {
-        ASSERT_TRUE(dos::files::ResolveLinks(name.c_str(), real, sizeof real)) << name;
+        ASSERT_TRUE(files::ResolveLinks(name.c_str(), real, sizeof real)) << name;
         EXPECT_EQ(std::string(real), name);
     }
     char small[8];
-    EXPECT_FALSE(dos::files::ResolveLinks(ini.c_str(), small, sizeof small));
+    EXPECT_FALSE(files::ResolveLinks(ini.c_str(), small, sizeof small));
 }
 
 // Unix symbolic links made beside the test by ctest (wine can't make links
@@ -518,7 +517,7 @@ TEST_F(ReplaceTest, AnOrdinaryOrMissingNameIsWhereTheFileLies) {
 TEST(ResolveLinks, ALinkLeadsToItsTarget) {
     const std::string dir = LinksDir();
     if (dir.empty()) GTEST_SKIP() << "no links made for this run";
-    char real[dos::files::PathLimit];
+    char real[files::PathLimit];
     struct Case {
         std::string name, target;
     } cases[] = {
@@ -527,7 +526,7 @@ TEST(ResolveLinks, ALinkLeadsToItsTarget) {
         {dir + "\\dangling.ini", dir + "\\dangling.ini"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(dos::files::ResolveLinks(c.name.c_str(), real, sizeof real)) << c.name;
+        ASSERT_TRUE(files::ResolveLinks(c.name.c_str(), real, sizeof real)) << c.name;
         EXPECT_EQ(CompareStringOrdinal(Wide(real).c_str(), -1, Wide(c.target).c_str(), -1, TRUE),
                   CSTR_EQUAL)
             << c.name << " -> " << real;
@@ -543,10 +542,10 @@ TEST(RemoveLeftover, AFileGoesADirectoryStays) {
     WriteBytes(file, "left behind\r\n");
     ASSERT_TRUE(CreateDirectoryW(Utf8Path(directory).c_str(), nullptr));
 
-    EXPECT_TRUE(dos::files::RemoveLeftover(file.c_str()));
+    EXPECT_TRUE(files::RemoveLeftover(file.c_str()));
     EXPECT_FALSE(Exists(file));
-    EXPECT_TRUE(dos::files::RemoveLeftover(file.c_str()));
-    EXPECT_FALSE(dos::files::RemoveLeftover(directory.c_str()));
+    EXPECT_TRUE(files::RemoveLeftover(file.c_str()));
+    EXPECT_FALSE(files::RemoveLeftover(directory.c_str()));
     EXPECT_TRUE(fs::is_directory(Utf8Path(directory)));
 }
 
@@ -592,7 +591,7 @@ TEST(RemoveLeftover, AFileBehindALinkIsLeftAsItWas) {
         const std::string target = dir + "\\kept\\" + name + ".txt";
         const DWORD attributes = GetFileAttributesW(Wide(target).c_str());
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name;
-        EXPECT_FALSE(dos::files::RemoveLeftover(link.c_str())) << name;
+        EXPECT_FALSE(files::RemoveLeftover(link.c_str())) << name;
         EXPECT_EQ(GetFileAttributesW(Wide(target).c_str()), attributes) << name;
         EXPECT_EQ(ReadBytes(target), "kept\r\n") << name;
         EXPECT_TRUE(Exists(link)) << name;
@@ -612,12 +611,12 @@ TEST(DeviceName, NoSettingsAreReadFromADeviceNorStoredIntoOne) {
         EXPECT_STREQ(value, "default") << name;
         // The store's first steps: the name as it is, and a stream that is
         // no regular file if the device opens at all.
-        char real[dos::files::PathLimit];
-        ASSERT_TRUE(dos::files::ResolveLinks(name.c_str(), real, sizeof real));
+        char real[files::PathLimit];
+        ASSERT_TRUE(files::ResolveLinks(name.c_str(), real, sizeof real));
         EXPECT_EQ(std::string(real), name);
-        if (dos::FILE* stream = dos::fopen(real, "r+")) {
-            EXPECT_FALSE(dos::files::IsRegularFile(stream)) << name;
-            dos::fclose(stream);
+        if (dosfile::FILE* stream = dosfile::fopen(real, "r+")) {
+            EXPECT_FALSE(files::IsRegularFile(stream)) << name;
+            dosfile::fclose(stream);
         }
     }
     EXPECT_TRUE(fs::is_empty(Utf8Path(scratch.Dir())));

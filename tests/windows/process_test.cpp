@@ -41,7 +41,7 @@ TEST(Execl, AProgramThatCannotStartComesBackWithTheReason) {
     };
     for (const Case& c : cases) {
         errno = 0;
-        EXPECT_EQ(dos::execl(c.path, c.path, c.argument, static_cast<char*>(nullptr)), -1)
+        EXPECT_EQ(process::execl(c.path, c.path, c.argument, static_cast<char*>(nullptr)), -1)
             << c.path;
         if (c.error != 0) {
             EXPECT_EQ(errno, c.error) << c.path;

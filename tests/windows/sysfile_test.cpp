@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dosfile/sysfile.h"
+#include "platform/system.h"
 #include "support/scratch.h"
 
 namespace {
 
-namespace sys = dos::sys;
+namespace sys = sys;
 using namespace parvane::windows_testing;
 
 class SysFileTest : public ::testing::Test {

@@ -8,7 +8,7 @@ namespace parvane::windows_testing {
 
 std::wstring Wide(const std::string& text) {
     std::wstring wide;
-    EXPECT_TRUE(dos::win32::Widen(text.c_str(), wide));
+    EXPECT_TRUE(windows::Widen(text.c_str(), wide));
     return wide;
 }
 

@@ -3,11 +3,12 @@
 // standard output, the tone through the PC speaker. Redirected input is a
 // file of key bytes (keys::RedirectedKey); redirected output receives the
 // screens' texts, a form feed for each new screen, lines ended CR LF.
-#include "platform/conio/system.h"
+#include "platform/conio/conio.h"
+#include "platform/system.h"
 
 #include "platform/conio/display.h"
 #include "platform/conio/keys.h"
-#include "platform/dos/critical.h"
+#include "platform/dos32/critical.h"
 
 // pc.h before conio.h, which renames kbhit.
 #include <pc.h>
@@ -29,7 +30,12 @@
 #undef nosound
 #undef kbhit
 
-namespace dos {
+namespace dos32 {
+
+namespace keys = conio::keys;
+namespace Glyphs = conio::Glyphs;
+using conio::GlyphOf;
+using sys::ConsoleDevice;
 
 namespace {
 
@@ -41,7 +47,7 @@ constexpr unsigned long long MsPerTick = 55;  // the BIOS clock's tick, 18.2 a s
 // A Ctrl-C or Ctrl-Break that DOS or the BIOS reported (INT 23h, INT 1Bh)
 // takes effect here, as a Ctrl-C read as a key does.
 void ActOnBreak() {
-    if (msdos::TakeBreak()) std::raise(SIGINT);
+    if (TakeBreak()) std::raise(SIGINT);
 }
 
 void WriteOut(const char* bytes, std::size_t length) {
@@ -63,7 +69,7 @@ public:
     keys::KeyRead ReadKey() override;
     bool KeyWaiting() override;
     bool NoMoreKeys() override;
-    keys::KeyWait WaitKey() override;
+    keys::KeyWait::Type WaitKey() override;
     void Tone(unsigned hertz) override { ::sound(static_cast<int>(hertz)); }
     void Sleep(unsigned milliseconds) override { ::delay(milliseconds); }
     // The BIOS clock: coarse, but read from memory without a call of DOS.
@@ -74,7 +80,7 @@ public:
     // The DOS screen shows every byte as its glyph: the display's UTF-8 is
     // turned back into those bytes here. Redirected output gets the bytes
     // above 127 as they are, the code page's own.
-    Glyphs GlyphForm() override { return screen_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text; }
+    Glyphs::Type GlyphForm() override { return screen_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text; }
 
 private:
     void WriteRun(const char* text, std::size_t length);
@@ -231,7 +237,7 @@ bool DosConsole::NoMoreKeys() {
 // Gives the time away while waiting: under a multitasker (Windows, DOSBox,
 // OS/2) the program then uses no processor. A file of keys holds its next
 // key already or none more: its end is the end of input.
-keys::KeyWait DosConsole::WaitKey() {
+keys::KeyWait::Type DosConsole::WaitKey() {
     if (!keyboard_) return KeyWaiting() ? keys::KeyWait::KeyWaiting : keys::KeyWait::Ended;
     while (!::kbhit()) {
         ActOnBreak();
@@ -245,19 +251,25 @@ keys::KeyWait DosConsole::WaitKey() {
 // ends with status 130, as a shell reports a program that Ctrl-C ended.
 extern "C" void OnInterrupt(int) {
     ::sound(0);
-    if (!ConsoleAtLineStart()) WriteOut("\r\n", 2);
-    msdos::ReleaseDosInterrupts();
+    if (!conio::ConsoleAtLineStart()) WriteOut("\r\n", 2);
+    ReleaseDosInterrupts();
     std::_Exit(130);
 }
 
 void AtExit() {
     ::sound(0);
-    if (!ConsoleAtLineStart()) WriteOut("\r\n", 2);
+    if (!conio::ConsoleAtLineStart()) WriteOut("\r\n", 2);
 }
 
 }  // namespace
 
-ConsoleDevice& SystemConsole() {
+}  // namespace dos32
+
+namespace sys {
+
+using namespace dos32;
+
+ConsoleDevice& Console() {
     static DosConsole* console = [] {
         // Keys and text pass as bytes: the program's own rules apply, not
         // DOS's text mode (which would stop keys at a Ctrl-Z).
@@ -271,8 +283,8 @@ ConsoleDevice& SystemConsole() {
     return *console;
 }
 
-void SystemSuspend() { ::sound(0); }
+void SuspendConsole() { ::sound(0); }
 
-void SystemResume() {}
+void ResumeConsole() {}
 
-}  // namespace dos
+}  // namespace sys

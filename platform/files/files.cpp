@@ -1,24 +1,24 @@
 // The file helpers that are the same on every system: the lock's wait, over
 // each system's TryLock, and removing a file by its real name.
-#include "platform/dosfile/files.h"
+#include "platform/files/files.h"
 
-#include "platform/dosfile/sysfile.h"
+#include "platform/system.h"
 
-namespace dos::files {
+namespace files {
 
 namespace {
 
 // How long the lock's wait pauses between two tries, in milliseconds.
-constexpr unsigned LockPause = 10;
+const unsigned LockPause = 10;
 
 }  // namespace
 
 // No system call waits for a lock with a limit on every system: the wait is
 // tries and pauses, as DOS's lock never waits at all.
-LockState Lock(FILE* stream, unsigned milliseconds) {
+LockState::Type Lock(FILE* stream, unsigned milliseconds) {
     unsigned waited = 0;
     for (;;) {
-        LockState state = TryLock(stream);
+        LockState::Type state = TryLock(stream);
         if (state != LockState::Busy || waited >= milliseconds) return state;
         unsigned pause = milliseconds - waited < LockPause ? milliseconds - waited : LockPause;
         sys::Pause(pause);
@@ -26,6 +26,10 @@ LockState Lock(FILE* stream, unsigned milliseconds) {
     }
 }
 
+FILE* OpenReal(const char* real, const char* mode) {
+    return dosfile::OpenStream(real, mode, sys::OpenRealName);
+}
+
 bool Remove(const char* real) { return sys::Remove(real, true); }
 
-}  // namespace dos::files
+}  // namespace files

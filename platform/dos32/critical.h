@@ -11,7 +11,7 @@
 // program runs.
 #pragma once
 
-namespace dos::msdos {
+namespace dos32 {
 
 // Points the vectors at the program's handlers (done at start-up), and
 // gives the old ones back. Each does nothing when already done.
@@ -39,4 +39,4 @@ constexpr int CriticalErrorCodes = 13;
 // DOS's words for one of those errno values; nullptr for any other.
 const char* CriticalErrorText(int error);
 
-}  // namespace dos::msdos
+}  // namespace dos32

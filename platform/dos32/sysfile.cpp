@@ -1,9 +1,9 @@
 // The system's side of the text streams on DOS: DOS handles through DJGPP's
 // POSIX-like calls, always opened binary (the streams keep their own CR, LF
 // and Ctrl-Z rules), and the full name of every file opened.
-#include "platform/dosfile/sysfile.h"
+#include "platform/system.h"
 // Before fcntl.h, whose O_TEXT and O_BINARY macros would hide the streams' own.
-#include "platform/dosfile/files.h"
+#include "platform/files/files.h"
 
 #include <dos.h>
 #include <fcntl.h>
@@ -14,11 +14,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos/critical.h"
-#include "platform/dos/msdos.h"
-#include "platform/dos/shortnames.h"
+#include "platform/dos32/critical.h"
+#include "platform/dos32/msdos.h"
+#include "platform/dos32/shortnames.h"
 
-namespace dos {
+namespace dos32 {
 
 namespace {
 
@@ -26,7 +26,7 @@ namespace {
 constexpr int KnownHandles = 64;
 
 struct OpenFile {
-    char name[msdos::NameLimit];
+    char name[NameLimit];
     bool locked;
 };
 OpenFile g_open[KnownHandles];
@@ -37,12 +37,12 @@ char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A
 
 }  // namespace
 
-bool msdos::FullName(const char* path, char* name) {
+bool FullName(const char* path, char* name) {
     if (path[0] == '\0' || !::__file_exists(path)) return false;
     return ::_truename_sfn(path, name) != nullptr || ::_truename(path, name) != nullptr;
 }
 
-bool msdos::SameName(const char* a, const char* b) {
+bool SameName(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
         char x = *a == '\\' ? '/' : Fold(*a);
         char y = *b == '\\' ? '/' : Fold(*b);
@@ -51,28 +51,30 @@ bool msdos::SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
-const char* msdos::OpenName(int handle) {
+const char* OpenName(int handle) {
     return Known(handle) && g_open[handle].name[0] ? g_open[handle].name : nullptr;
 }
 
-void msdos::RememberName(int handle, const char* path) {
+void RememberName(int handle, const char* path) {
     if (!Known(handle) || !FullName(path, g_open[handle].name)) return;
     g_open[handle].locked = false;
 }
 
-void msdos::ForgetName(int handle) {
+void ForgetName(int handle) {
     if (Known(handle)) g_open[handle] = OpenFile{};
 }
 
-void msdos::RememberLock(int handle) {
+void RememberLock(int handle) {
     if (Known(handle)) g_open[handle].locked = true;
 }
 
-void msdos::ReleaseLock(int handle) {
+void ReleaseLock(int handle) {
     if (!Known(handle) || !g_open[handle].locked) return;
     ::unlock(handle, files::LockOffset, files::LockLength);
     g_open[handle].locked = false;
 }
+
+}  // namespace dos32
 
 namespace sys {
 
@@ -88,11 +90,11 @@ bool IsDirectory(const char* path) {
 }  // namespace
 
 Handle Open(const char* path, unsigned flags) {
-    if (!msdos::NameFitsDrive(path)) {
+    if (!dos32::NameFitsDrive(path)) {
         errno = ENAMETOOLONG;
         return NoHandle;
     }
-    unsigned critical = msdos::CriticalErrors();
+    unsigned critical = dos32::CriticalErrors();
     // DOS opens a directory as if it were a file.
     if (IsDirectory(path)) {
         errno = EISDIR;
@@ -106,25 +108,25 @@ Handle Open(const char* path, unsigned flags) {
     if (flags & OpenExclusive) oflags |= O_EXCL;
     int fd = ::open(path, oflags, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        msdos::ExplainFailure(critical);
+        dos32::ExplainFailure(critical);
         return NoHandle;
     }
-    msdos::RememberName(fd, path);
+    dos32::RememberName(fd, path);
     return fd;
 }
 
 long Read(Handle file, void* buffer, std::size_t size) {
-    unsigned critical = msdos::CriticalErrors();
+    unsigned critical = dos32::CriticalErrors();
     long count = ::read(Descriptor(file), buffer, size);
-    if (count < 0) msdos::ExplainFailure(critical);
+    if (count < 0) dos32::ExplainFailure(critical);
     return count;
 }
 
 // DOS tells a full disk only by writing fewer bytes than asked.
 long Write(Handle file, const void* buffer, std::size_t size) {
-    unsigned critical = msdos::CriticalErrors();
+    unsigned critical = dos32::CriticalErrors();
     long written = ::write(Descriptor(file), buffer, size);
-    if (written < 0) msdos::ExplainFailure(critical);
+    if (written < 0) dos32::ExplainFailure(critical);
     return written;
 }
 
@@ -139,8 +141,8 @@ bool Seek(Handle file, std::int64_t offset) {
 std::int64_t Size(Handle file) { return ::filelength(Descriptor(file)); }
 
 bool Close(Handle file) {
-    msdos::ReleaseLock(Descriptor(file));
-    msdos::ForgetName(Descriptor(file));
+    dos32::ReleaseLock(Descriptor(file));
+    dos32::ForgetName(Descriptor(file));
     return ::close(Descriptor(file)) == 0;
 }
 
@@ -150,5 +152,3 @@ bool Remove(const char* path, bool) { return ::unlink(path) == 0; }
 void Pause(unsigned milliseconds) { ::delay(milliseconds); }
 
 }  // namespace sys
-
-}  // namespace dos

@@ -2,7 +2,7 @@
 // DOS memory, since DOS calls them in real mode, where the program's own
 // code can't run. The block holds the code and what it notes; the program
 // reads the notes through the block's selector.
-#include "platform/dos/critical.h"
+#include "platform/dos32/critical.h"
 
 #include <dpmi.h>
 #include <errno.h>
@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-namespace dos::msdos {
+namespace dos32 {
 
 namespace {
 
@@ -157,7 +157,7 @@ const char* CriticalErrorText(int error) {
     return CriticalTexts[error - CriticalErrnoBase];
 }
 
-}  // namespace dos::msdos
+}  // namespace dos32
 
 // Arguments reach the program as typed. DJGPP's start-up would expand
 // wildcards in them, and look at the disks they name, before the handlers

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace dos::msdos {
+namespace dos32 {
 
 // Room for a full name as DOS gives it, terminator included.
 constexpr std::size_t NameLimit = 260;
@@ -30,4 +30,4 @@ void ForgetName(int handle);
 void RememberLock(int handle);
 void ReleaseLock(int handle);
 
-}  // namespace dos::msdos
+}  // namespace dos32

@@ -3,7 +3,7 @@
 // may be another file), so the program refuses those names instead.
 #pragma once
 
-namespace dos::msdos {
+namespace dos32 {
 
 // True when every part of path (the folders and the file, behind a drive
 // letter) is a DOS name of at most 8 characters, a dot and 3 more.
@@ -13,4 +13,4 @@ bool IsShortName(const char* path);
 // that has long names (Windows 9x, DOSLFN).
 bool NameFitsDrive(const char* path);
 
-}  // namespace dos::msdos
+}  // namespace dos32

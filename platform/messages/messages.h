@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace dos {
+namespace messages {
 
 // The longest text a message carries; a longer one is cut there.
 constexpr std::size_t MessageLimit = 512;
@@ -44,4 +44,4 @@ std::size_t EscapeText(const char* text, bool utf8, char* out, std::size_t size)
 // message stays one line. Returns the length written.
 std::size_t WrapMessage(const char* message, int columns, char* out, std::size_t size);
 
-}  // namespace dos
+}  // namespace messages

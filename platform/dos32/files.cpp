@@ -2,7 +2,7 @@
 // numbers, but it spells every name one way (drive, folders from the root,
 // short form), so two names are one file when their full names match. Then
 // the lock, and the steps of replacing a file, as far as DOS has them.
-#include "platform/dosfile/files.h"
+#include "platform/files/files.h"
 
 #include <dos.h>
 #include <io.h>
@@ -15,10 +15,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos/msdos.h"
-#include "platform/dosfile/aside.h"
+#include "platform/dos32/msdos.h"
+#include "platform/files/aside.h"
 
-namespace dos::files {
+namespace sys {
+
+using dosfile::FILE;
+using files::PathLimit;
 
 namespace {
 
@@ -31,9 +34,9 @@ constexpr short CharacterDevice = 0x80;
 }  // namespace
 
 bool SameFile(FILE* stream, const char* path) {
-    const char* open = msdos::OpenName(Descriptor(stream));
-    char named[msdos::NameLimit];
-    return open != nullptr && msdos::FullName(path, named) && msdos::SameName(open, named);
+    const char* open = dos32::OpenName(Descriptor(stream));
+    char named[dos32::NameLimit];
+    return open != nullptr && dos32::FullName(path, named) && dos32::SameName(open, named);
 }
 
 bool IsRegularFile(FILE* stream) {
@@ -42,20 +45,20 @@ bool IsRegularFile(FILE* stream) {
 }
 
 bool SameFileName(const char* a, const char* b) {
-    char first[msdos::NameLimit];
-    char second[msdos::NameLimit];
-    return msdos::FullName(a, first) && msdos::FullName(b, second) &&
-           msdos::SameName(first, second);
+    char first[dos32::NameLimit];
+    char second[dos32::NameLimit];
+    return dos32::FullName(a, first) && dos32::FullName(b, second) &&
+           dos32::SameName(first, second);
 }
 
-}  // namespace dos::files
+}  // namespace sys
 
 // ---------------------------------------------------------------- the lock
 //
 // DOS: a region lock where SHARE (or a network redirector) is loaded, of
 // the region the Windows side locks too (files.h).
 
-namespace dos::files {
+namespace sys {
 
 namespace {
 
@@ -64,17 +67,17 @@ constexpr int NoShare = EINVAL;
 
 }  // namespace
 
-LockState TryLock(FILE* stream) {
+LockState::Type TryLock(FILE* stream) {
     int handle = Descriptor(stream);
-    if (::lock(handle, LockOffset, LockLength) == 0) {
-        msdos::RememberLock(handle);
+    if (::lock(handle, files::LockOffset, files::LockLength) == 0) {
+        dos32::RememberLock(handle);
         return LockState::Locked;
     }
     if (errno == NoShare) return LockState::Locked;  // no lock to take
     return errno == EACCES ? LockState::Busy : LockState::Failed;
 }
 
-}  // namespace dos::files
+}  // namespace sys
 
 // ---------------------------------------------------------------- replacing a file
 //
@@ -82,7 +85,7 @@ LockState TryLock(FILE* stream) {
 // name aside (aside.h). DOS has no links, and its names need no
 // conversion: a real name is the name as given.
 
-namespace dos::files {
+namespace sys {
 
 namespace {
 
@@ -124,17 +127,18 @@ struct DosName {
 struct Aside {
     using Name = DosName;
     static bool AsideName(const Name& name, Name& aside) {
-        if (files::AsideName(name.text, aside.text, sizeof aside.text)) return true;
+        if (sys::AsideName(name.text, aside.text, sizeof aside.text)) return true;
         errno = ENAMETOOLONG;
         return false;
     }
     static bool Exists(const Name& name) { return ::__file_exists(name.text) != 0; }
-    static aside::Step Move(const Name& from, const Name& to) {
-        return ::_rename(from.text, to.text) == 0 ? aside::Step::Done : aside::Step::Failed;
+    static files::aside::Step Move(const Name& from, const Name& to) {
+        return ::_rename(from.text, to.text) == 0 ? files::aside::Step::Done
+                                                  : files::aside::Step::Failed;
     }
-    static aside::Step Remove(const Name& name) {
-        return ::remove(name.text) == 0 || errno == ENOENT ? aside::Step::Done
-                                                           : aside::Step::Failed;
+    static files::aside::Step Remove(const Name& name) {
+        return ::remove(name.text) == 0 || errno == ENOENT ? files::aside::Step::Done
+                                                           : files::aside::Step::Failed;
     }
     static std::uint64_t NowMs() {
         return static_cast<std::uint64_t>(::uclock()) * 1000 / UCLOCKS_PER_SEC;
@@ -161,8 +165,8 @@ bool FlushToDisk(FILE* stream) { return fflush(stream) == 0 && ::fsync(Descripto
 // DOS keeps attributes, not permission bits.
 bool CopyFileMode(FILE* made, FILE* model) {
     if (model == nullptr) return true;
-    const char* from = msdos::OpenName(Descriptor(model));
-    const char* to = msdos::OpenName(Descriptor(made));
+    const char* from = dos32::OpenName(Descriptor(model));
+    const char* to = dos32::OpenName(Descriptor(made));
     if (from == nullptr || to == nullptr) return false;
     unsigned attributes = 0;
     if (::_dos_getfileattr(from, &attributes) != 0) return false;
@@ -197,7 +201,8 @@ bool Identity(FILE*, std::uint64_t* identity) {
 
 bool Replace(const char* from, const char* to) {
     DosName source, target;
-    return NameOf(from, source) && NameOf(to, target) && aside::Replace<Aside>(source, target);
+    return NameOf(from, source) && NameOf(to, target) &&
+           files::aside::Replace<Aside>(source, target);
 }
 
 // What a killed store left: a file, removed (read-only too: DOS removes
@@ -217,8 +222,8 @@ bool RemoveLeftover(const char* real) {
 }
 
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return aside::Open<Aside>([&] { return OpenReal(real, mode); },
-                              [&](DosName& name) { return NameOf(real, name); });
+    return files::aside::Open<Aside>([&] { return files::OpenReal(real, mode); },
+                                     [&](DosName& name) { return NameOf(real, name); });
 }
 
-}  // namespace dos::files
+}  // namespace sys

@@ -1,15 +1,15 @@
 // The program's messages on standard error, the same on every system but
 // for the name, the screen's width and the character set, which each
 // system's side tells (system.h).
-#include "platform/process/messages.h"
+#include "platform/messages/messages.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/process/system.h"
+#include "platform/system.h"
 
-namespace dos {
+namespace messages {
 
 namespace {
 
@@ -165,7 +165,7 @@ const char* ErrorText(int error) {
         if (reason.error == error) return reason.text;
     // DJGPP ends its texts with the error's name in brackets.
     static char text[128];
-    std::snprintf(text, sizeof text, "%s", SystemErrorText(error));
+    std::snprintf(text, sizeof text, "%s", sys::OwnErrorText(error));
     std::size_t length = std::strlen(text);
     char* name = std::strstr(text, " (E");
     if (name != nullptr && length > 0 && text[length - 1] == ')') *name = '\0';
@@ -237,15 +237,14 @@ bool ReportError(const char* text) {
     std::snprintf(cut, sizeof cut, "%s", text);
     // The name, ": " and the text, each of whose bytes may take four.
     char line[32 + 4 * MessageLimit + 1];
-    int name = std::snprintf(line, sizeof line, "%s: ", SystemProgramName());
+    int name = std::snprintf(line, sizeof line, "%s: ", sys::ProgramName());
     if (name < 0 || static_cast<std::size_t>(name) >= sizeof line) return false;
-    EscapeText(cut, SystemMessagesUtf8(), line + name,
-               sizeof line - static_cast<std::size_t>(name));
+    EscapeText(cut, sys::MessagesUtf8(), line + name, sizeof line - static_cast<std::size_t>(name));
     // Every row may take a line end and an indent more.
     char rows[2 * sizeof line];
-    WrapMessage(line, SystemMessageColumns(), rows, sizeof rows);
+    WrapMessage(line, sys::MessageColumns(), rows, sizeof rows);
     bool written = std::fputs(rows, stderr) != EOF && std::fputs("\n", stderr) != EOF;
     return std::fflush(stderr) == 0 && written;
 }
 
-}  // namespace dos
+}  // namespace messages

@@ -32,7 +32,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace dos::files::aside {
+namespace files::aside {
 
 // What one step did.
 enum class Step {
@@ -179,4 +179,4 @@ auto Open(Opener open, Namer name_of) -> decltype(open()) {
     return nullptr;
 }
 
-}  // namespace dos::files::aside
+}  // namespace files::aside

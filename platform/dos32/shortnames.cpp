@@ -1,12 +1,12 @@
 // The 8.3 rule, part by part, and DJGPP's word on whether a drive has long
 // names (asked only for a name that needs them).
-#include "platform/dos/shortnames.h"
+#include "platform/dos32/shortnames.h"
 
 #include <fcntl.h>
 
 #include <cstddef>
 
-namespace dos::msdos {
+namespace dos32 {
 
 namespace {
 
@@ -49,4 +49,4 @@ bool IsShortName(const char* path) {
 
 bool NameFitsDrive(const char* path) { return IsShortName(path) || ::_use_lfn(path) != 0; }
 
-}  // namespace dos::msdos
+}  // namespace dos32

@@ -4,7 +4,7 @@
 // other name to COMMAND.COM as a command, which would answer "Illegal
 // command" with a status of its own. Messages name the program in capitals,
 // as DOS tools do, in rows that fit the 80-column screen, in ASCII.
-#include "platform/process/system.h"
+#include "platform/system.h"
 
 #include <process.h>
 #include <unistd.h>
@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos/critical.h"
-#include "platform/dos/shortnames.h"
+#include "platform/dos32/critical.h"
+#include "platform/dos32/shortnames.h"
 
-namespace dos {
+namespace sys {
 
 namespace {
 
@@ -37,28 +37,34 @@ bool IsDosProgram(const char* path) {
 
 }  // namespace
 
-int SystemStart(const char* path, const char* const* arguments) {
+int Start(const char* path, const char* const* arguments) {
     // DOS would start the program its 8.3 name cuts this one to.
-    if (!msdos::NameFitsDrive(path)) return ENAMETOOLONG;
+    if (!dos32::NameFitsDrive(path)) return ENAMETOOLONG;
     if (!IsDosProgram(path)) return ::access(path, F_OK) == 0 ? ENOEXEC : ENOENT;
     // The compiler meets DOS's own Ctrl-C and critical error handling.
-    msdos::ReleaseDosInterrupts();
+    dos32::ReleaseDosInterrupts();
     ::execv(path, const_cast<char* const*>(arguments));
     int failure = errno;
-    msdos::CatchDosInterrupts();
+    dos32::CatchDosInterrupts();
     return failure;
 }
 
-const char* SystemProgramName() { return "PARVANE"; }
+// DOS can't start a program in this one's place: it stays in memory below it.
+const char* CompileStepText() {
+    return "When the compiler starts, parvane stays in memory while it runs and\n"
+           "then ends with the compiler's exit status.\n";
+}
+
+const char* ProgramName() { return "PARVANE"; }
 
 // DOS's critical errors have their own words; the rest are the C library's.
-const char* SystemErrorText(int error) {
-    const char* critical = msdos::CriticalErrorText(error);
+const char* OwnErrorText(int error) {
+    const char* critical = dos32::CriticalErrorText(error);
     return critical != nullptr ? critical : std::strerror(error);
 }
 
-int SystemMessageColumns() { return 80; }
+int MessageColumns() { return 80; }
 
-bool SystemMessagesUtf8() { return false; }
+bool MessagesUtf8() { return false; }
 
-}  // namespace dos
+}  // namespace sys

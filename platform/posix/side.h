@@ -1,0 +1,15 @@
+// The sizes the shared layer takes from this side (see platform/system.h).
+#pragma once
+
+#include <cstddef>
+
+namespace sys {
+
+// Each text stream reads and writes the file in blocks of this size.
+const std::size_t StreamBufferSize = 512 * 1024;
+
+// Units of a screen the console keeps to draw it again: eight full screens
+// of 80 by 24, line ends included, and more of shorter lines.
+const std::size_t DisplayKeptUnits = 16384;
+
+}  // namespace sys
