@@ -34,7 +34,7 @@ int CriticalErrno(unsigned code) {
 const char* ErrorText(int error) {
     if (error == BadCharacterErrno) return "Invalid character in file name";
     if (error < CriticalErrnoBase || error >= CriticalErrnoBase + CriticalErrorCodes)
-        return nullptr;
+        return 0;
     return CriticalTexts[error - CriticalErrnoBase];
 }
 
