@@ -72,10 +72,11 @@ bool SameFileName(const char* a, const char* b) {
 // system weighs against all other record locks. A classic record lock
 // (F_SETLK) belongs to the process instead, and the process loses it unseen
 // when it closes any descriptor of the file, as the settings reader does
-// while a store holds the lock: this side never takes one. Where the system has no description's record lock (no F_OFD_SETLK,
-// or a kernel before Linux 3.15) or the file system keeps no record locks,
-// the lock is flock alone: where flock is itself a record lock of the whole
-// file (FreeBSD, macOS), the two kinds exclude each other anyway.
+// while a store holds the lock: this side never takes one. Where the system
+// has no description's record lock (no F_OFD_SETLK, or a kernel before
+// Linux 3.15) or the file system keeps no record locks, the lock is flock
+// alone; where flock is itself a record lock of the whole file (FreeBSD,
+// macOS), the two kinds exclude each other anyway.
 
 namespace dos::files {
 

@@ -58,15 +58,16 @@ inline Took Answer(int result) {
     return errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES ? Took::Busy : Took::Failed;
 }
 
-// A write lock of length bytes from start (0: to the end, however far).
-inline struct ::flock WriteLock(off_t start, off_t length) {
+// Asks with command (F_SETLK, F_OFD_SETLK) for a write lock of length bytes
+// from start (0: to the end, however far the file grows).
+inline Took TryWriteLock(int fd, int command, off_t start, off_t length) {
     struct ::flock range;
     std::memset(&range, 0, sizeof range);
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;
     range.l_start = start;
     range.l_len = length;
-    return range;
+    return Answer(::fcntl(fd, command, &range));
 }
 
 // Asks once, without waiting, for the exclusive lock of that kind of the
@@ -74,23 +75,14 @@ inline struct ::flock WriteLock(off_t start, off_t length) {
 // open description's) is held until the process closes any descriptor of
 // the file or ends; the others until fd's description is closed.
 inline Took TryTake(Kind kind, int fd) {
-    struct ::flock range;
     switch (kind) {
-        case Kind::Flock:
-            return Answer(::flock(fd, LOCK_EX | LOCK_NB));
-        case Kind::LockfWholeFile:
-            if (::lseek(fd, 0, SEEK_SET) != 0) return Took::Failed;
-            return Answer(::lockf(fd, F_TLOCK, 0));
-        case Kind::FirstBytes:
-            range = WriteLock(0, 10);
-            return Answer(::fcntl(fd, F_SETLK, &range));
-        case Kind::WineByte:
-            range = WriteLock(WindowsByte, 1);
-            return Answer(::fcntl(fd, F_SETLK, &range));
+    case Kind::Flock: return Answer(::flock(fd, LOCK_EX | LOCK_NB));
+    case Kind::LockfWholeFile:
+        return Answer(::lseek(fd, 0, SEEK_SET) == 0 ? ::lockf(fd, F_TLOCK, 0) : -1);
+    case Kind::FirstBytes: return TryWriteLock(fd, F_SETLK, 0, 10);
+    case Kind::WineByte: return TryWriteLock(fd, F_SETLK, WindowsByte, 1);
 #if defined(F_OFD_SETLK)
-        case Kind::OpenDescription:
-            range = WriteLock(0, 0);
-            return Answer(::fcntl(fd, F_OFD_SETLK, &range));
+    case Kind::OpenDescription: return TryWriteLock(fd, F_OFD_SETLK, 0, 0);
 #endif
     }
     return Took::Failed;
