@@ -75,8 +75,8 @@ bool SameFileName(const char* a, const char* b) {
 // while a store holds the lock: this side never takes one. Where the system
 // has no description's record lock (no F_OFD_SETLK, or a kernel before
 // Linux 3.15) or the file system keeps no record locks, the lock is flock
-// alone; where flock is itself a record lock of the whole file (FreeBSD,
-// macOS), the two kinds exclude each other anyway.
+// alone; where flock is itself a record lock of the whole file (FreeBSD),
+// the two kinds exclude each other anyway.
 
 namespace dos::files {
 
