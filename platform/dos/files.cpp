@@ -90,6 +90,8 @@ namespace {
 // The archive bit is the new file's own: it has just been written.
 constexpr unsigned KeptAttributes = _A_HIDDEN | _A_SYSTEM;
 
+}  // namespace
+
 // Where the old file stands aside while the new one takes its name: the
 // same name with the extension "~" and the first two letters of its own
 // (VORN.INI: VORN.~IN), still an 8.3 name. False when it doesn't fit.
@@ -114,6 +116,8 @@ bool AsideName(const char* path, char* aside, std::size_t size) {
     return true;
 }
 
+namespace {
+
 // A name of the aside protocol: a fixed buffer, as DOS names are short.
 struct DosName {
     char text[PathLimit];
@@ -129,6 +133,17 @@ struct Aside {
         return false;
     }
     static bool Exists(const Name& name) { return ::__file_exists(name.text) != 0; }
+    // DOS has no links: a leftover is a file that neither name nor a name
+    // the user keeps spells (a directory or a device stays).
+    static aside::Found Look(const Name& asideName, const Name& name) {
+        struct ::stat info;
+        if (::stat(asideName.text, &info) != 0) return aside::Found::Nothing;
+        const char* at = asideName.text;
+        if (!S_ISREG(info.st_mode) || SameFileName(at, name.text) ||
+            aside::IsKept([&](const char* kept) { return SameFileName(kept, at); }))
+            return aside::Found::Other;
+        return aside::Found::Leftover;
+    }
     static aside::Step Move(const Name& from, const Name& to) {
         return ::_rename(from.text, to.text) == 0 ? aside::Step::Done : aside::Step::Failed;
     }

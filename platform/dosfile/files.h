@@ -153,7 +153,22 @@ bool RemoveLeftover(const char* real);
 // never none), and the file that to named before is gone from that name (its
 // other links, if any, keep it). The change is asked to reach the disk
 // before the call returns. False (errno set, and nothing changed) when the
-// system refuses it.
+// system refuses it; EEXIST where something that no replace left stands
+// at the name aside (AsideName), which stays as it is.
 bool Replace(const char* from, const char* to);
+
+// The name beside a real name under which Replace stands the old file for
+// an instant, where the system needs one (Windows, DOS; see aside.h),
+// written to aside (size characters, terminated). False where there is
+// none (POSIX) or it doesn't fit.
+bool AsideName(const char* real, char* aside, std::size_t size);
+
+// The files the user keeps beside the one replaced (the paths the settings
+// name, and the settings file), by the names they are stored under: a
+// replace never removes, nor does an opener put back, a file at the name
+// aside that one of them names. names holds count pointers to buffers that
+// outlive every replace and may change between two; an empty name names
+// nothing.
+void KeepFiles(const char* const* names, std::size_t count);
 
 }  // namespace dos::files

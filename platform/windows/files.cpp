@@ -189,32 +189,6 @@ aside::Step StepOf(bool done) {
     return IsBusy(error) ? aside::Step::Busy : aside::Step::Failed;
 }
 
-// The steps of the replace through a name aside: NAME.replaced~ beside
-// NAME (win32::AsideName). Without POSIX renames a file that is open
-// anywhere can't be replaced, and the settings writer itself holds the file
-// it replaces open; an open file can be renamed, though.
-struct Aside {
-    using Name = std::wstring;
-    static bool AsideName(const Name& name, Name& aside) {
-        if (win32::AsideName(name.c_str(), aside)) return true;
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    static bool Exists(const Name& name) {
-        return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
-    static aside::Step Move(const Name& from, const Name& to) {
-        return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
-    }
-    static aside::Step Remove(const Name& name) {
-        if (DeleteFileW(name.c_str())) return aside::Step::Done;
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) return aside::Step::Done;
-        return StepOf(false);
-    }
-    static std::uint64_t NowMs() { return GetTickCount64(); }
-    static void Pause() { Sleep(1); }
-};
-
 // Gives the file a handle has open the attributes, its times as they are.
 bool SetAttributes(HANDLE file, DWORD attributes) {
     FILE_BASIC_INFO basic{};  // times of 0 stay as they are
@@ -269,6 +243,87 @@ bool ReadyForDelete(const wchar_t* name) {
     CloseHandle(file);
     return own;
 }
+
+// True when a file, known by its handle's information, is the one a name
+// leads to (through links).
+bool IsFileOf(const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* name) {
+    BY_HANDLE_FILE_INFORMATION named{};
+    return IdentifyName(name, named) && SameIdentity(info, named);
+}
+
+// True when one of the names the user keeps (files::KeepFiles) leads to
+// the file.
+bool IsKeptFile(const BY_HANDLE_FILE_INFORMATION& info) {
+    return aside::IsKept([&](const char* kept) {
+        std::wstring name;
+        return !win32::IsDeviceName(kept) && win32::Widen(kept, name) &&
+               IsFileOf(info, name.c_str());
+    });
+}
+
+// What stands at the aside name of name, looked at by a handle that
+// follows no link. A leftover is a plain file (no directory, no reparse
+// point) whose final path is its own (wine shows a Unix link as the file it
+// leads to, but with that file's final path), and which is not the file
+// that name or a name the user keeps leads to (the same volume and file
+// index: where a link passes for its target, that much still shows).
+aside::Found LookAside(const wchar_t* asideName, const wchar_t* name) {
+    constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    DWORD attributes = GetFileAttributesW(asideName);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return aside::Found::Nothing;
+    if (attributes & NotPlain) return aside::Found::Other;
+    HANDLE file = CreateFileW(asideName, FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return aside::Found::Nothing;
+        return IsBusy(error) ? aside::Found::Busy : aside::Found::Other;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::wstring final;
+    bool known = Identify(file, info);
+    bool own = !FinalPath(file, final) || IsOwnPath(asideName, final);
+    CloseHandle(file);
+    if (!known || !own || (info.dwFileAttributes & NotPlain) != 0) return aside::Found::Other;
+    if (IsFileOf(info, name) || IsKeptFile(info)) return aside::Found::Other;
+    return aside::Found::Leftover;
+}
+
+// The steps of the replace through a name aside: NAME.replaced~ beside
+// NAME (win32::AsideName). Without POSIX renames a file that is open
+// anywhere can't be replaced, and the settings writer itself holds the file
+// it replaces open; an open file can be renamed, though.
+struct Aside {
+    using Name = std::wstring;
+    static bool AsideName(const Name& name, Name& aside) {
+        if (win32::AsideName(name.c_str(), aside)) return true;
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    static bool Exists(const Name& name) {
+        return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    static aside::Step Move(const Name& from, const Name& to) {
+        return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+    }
+    static aside::Found Look(const Name& aside, const Name& name) {
+        return LookAside(aside.c_str(), name.c_str());
+    }
+    // A read-only file loses that attribute first: no delete removes it.
+    static aside::Step Remove(const Name& name) {
+        if (!ReadyForDelete(name.c_str())) {
+            errno = EEXIST;
+            return aside::Step::Failed;
+        }
+        if (DeleteFileW(name.c_str())) return aside::Step::Done;
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return aside::Step::Done;
+        return StepOf(false);
+    }
+    static std::uint64_t NowMs() { return GetTickCount64(); }
+    static void Pause() { Sleep(1); }
+};
 
 }  // namespace
 
@@ -359,6 +414,16 @@ FILE* OpenReplaceable(const char* real, const char* mode) {
 }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
+
+bool AsideName(const char* real, char* aside, std::size_t size) {
+    constexpr std::size_t Suffix = sizeof win32::AsideSuffix / sizeof win32::AsideSuffix[0];
+    std::size_t length = std::strlen(real);
+    if (length + Suffix > size) return false;
+    std::memcpy(aside, real, length);
+    for (std::size_t i = 0; i < Suffix; ++i)  // the suffix is ASCII, its terminator included
+        aside[length + i] = static_cast<char>(win32::AsideSuffix[i]);
+    return true;
+}
 
 bool Identity(FILE* stream, std::uint64_t* identity) {
     BY_HANDLE_FILE_INFORMATION info{};

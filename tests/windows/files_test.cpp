@@ -474,6 +474,126 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
     EXPECT_FALSE(Exists(aside));
 }
 
+// A stale aside file that is read-only, hidden and system, as ATTRIB +R or
+// a copy from a CD leaves it: no delete removes it as it is. The next store
+// of a new length clears the attribute, removes the file and stores.
+TEST_F(ReplaceTest, AReadOnlyStaleAsideFileGoesWithTheNextStore) {
+    const std::string aside = ini + ".replaced~";
+    const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY |
+                                                             FILE_ATTRIBUTE_HIDDEN |
+                                                             FILE_ATTRIBUTE_SYSTEM};
+    std::string value = "a.txt";
+    WriteBytes(ini, "[FilePaths]\r\n\rInputFile=" + value + "\r\n\r");
+    for (DWORD attribute : attributes) {
+        WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
+        ASSERT_TRUE(SetFileAttributesW(Wide(aside).c_str(), attribute));
+        value = "x" + value;  // another length each time
+        EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", value.c_str(),
+                                                     ini.c_str()),
+                  parvane::StoreFailure::None)
+            << attribute;
+        EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + value + "\r\n\r") << attribute;
+        EXPECT_FALSE(Exists(aside)) << attribute;
+        // So that the scratch folder goes, should the file have stayed.
+        SetFileAttributesW(Wide(aside).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// What stands at the aside name and no replace left there stays as it is,
+// and so does every file it leads to: a directory; a Unix link (made by
+// ctest) to a file beside it or in another folder, which wine shows as that
+// file, so that its delete would delete the file; a second name of the bid
+// sheet, a file the user keeps; a second name of the settings file itself.
+// A replace of the settings file, held open and locked as a store holds
+// it, fails (EEXIST) before it changes anything.
+TEST_F(ReplaceTest, WhatNoReplaceLeftAtTheAsideNameStaysAsItIs) {
+    const std::string settings = "[FilePaths]\r\n\rInputFile=a.txt\r\n\r";
+    const std::string links = LinksDir();
+    MakeDirectory(ini + ".replaced~");
+    WriteBytes(ini + ".replaced~\\inside.txt", "inside\r\n");
+    Scratch second, third;
+    const std::string sheet = second.Name("BIDS.TXT");
+    WriteBytes(sheet, "A1\r\n");
+    ASSERT_TRUE(CreateHardLinkW(Wide(second.Name("VORN.INI.replaced~")).c_str(),
+                                Wide(sheet).c_str(), nullptr));
+    WriteBytes(third.Name("VORN.INI"), settings);
+    ASSERT_TRUE(CreateHardLinkW(Wide(third.Name("VORN.INI.replaced~")).c_str(),
+                                Wide(third.Name("VORN.INI")).c_str(), nullptr));
+    const char* const kept[] = {sheet.c_str()};
+    dos::files::KeepFiles(kept, 1);
+    struct Case {
+        std::string dir;     // holds VORN.INI and what stands at its aside name
+        std::string target;  // a file that stays as it is
+        std::string bytes;
+    } cases[] = {
+        {scratch.Dir(), ini + ".replaced~\\inside.txt", "inside\r\n"},
+        {links.empty() ? "" : links + "\\aside1\\near", links + "\\aside1\\near\\BIDS.TXT",
+         "A1\r\n"},
+        {links.empty() ? "" : links + "\\aside1\\far", links + "\\aside1\\elsewhere\\kept.txt",
+         "kept\r\n"},
+        {second.Dir(), sheet, "A1\r\n"},
+        {third.Dir(), third.Name("VORN.INI"), settings},
+    };
+    for (const Case& c : cases) {
+        if (c.dir.empty()) continue;  // no links made for this run
+        const std::string name = c.dir + "\\VORN.INI";
+        const std::string temp_name = c.dir + "\\~parvane.tmp";
+        SCOPED_TRACE(c.dir);
+        if (c.dir != third.Dir()) WriteBytes(name, settings);
+        dos::FILE* held = dos::fopen(name.c_str(), "r+");
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(dos::files::Lock(held, dos::files::Forever), dos::files::LockState::Locked);
+        ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp_name, "new, longer\r\n"));
+        errno = 0;
+        EXPECT_FALSE(dos::files::Replace(temp_name.c_str(), name.c_str()));
+        EXPECT_EQ(errno, EEXIST);
+        dos::fclose(held);
+        EXPECT_EQ(ReadBytes(name), settings);
+        EXPECT_EQ(ReadBytes(c.target), c.bytes);
+        EXPECT_TRUE(Exists(name + ".replaced~"));
+        EXPECT_TRUE(dos::files::Remove(temp_name.c_str()));
+        if (c.dir != third.Dir()) DeleteFileW(Wide(name).c_str());
+    }
+    EXPECT_TRUE(fs::is_directory(Utf8Path(ini + ".replaced~")));
+    dos::files::KeepFiles(nullptr, 0);
+}
+
+// Beside a missing settings file, what stands at its aside name and no
+// replace left there (a directory, a Unix link to other.ini made by ctest)
+// never comes back: its opener finds no file at once, without the wait
+// for a replace, the reader takes the default, and the directory, the link
+// and what it leads to stay as they are.
+TEST_F(ReplaceTest, OnlyAFileComesBackToAMissingSettingsFile) {
+    const std::string links = LinksDir();
+    MakeDirectory(ini + ".replaced~");
+    WriteBytes(ini + ".replaced~\\VORN.INI", "[FilePaths]\r\n\rInputFile=inside.txt\r\n\r");
+    struct Case {
+        std::string dir;
+        std::string target;  // a file that stays as it is
+    } cases[] = {
+        {scratch.Dir(), ini + ".replaced~\\VORN.INI"},
+        {links.empty() ? "" : links + "\\aside1\\missing", links + "\\aside1\\missing\\other.ini"},
+    };
+    for (const Case& c : cases) {
+        if (c.dir.empty()) continue;  // no links made for this run
+        SCOPED_TRACE(c.dir);
+        const std::string name = c.dir + "\\VORN.INI";
+        const std::string bytes = ReadBytes(c.target);
+        auto start = std::chrono::steady_clock::now();
+        errno = 0;
+        EXPECT_EQ(dos::files::OpenReplaceable(name.c_str(), "r"), nullptr);
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        char value[32];
+        parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value,
+                                         name.c_str());
+        EXPECT_STREQ(value, "default");
+        EXPECT_FALSE(Exists(name));
+        EXPECT_TRUE(Exists(name + ".replaced~"));
+        EXPECT_EQ(ReadBytes(c.target), bytes);
+    }
+}
+
 TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
     struct Case {
         DWORD model;
