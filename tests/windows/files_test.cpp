@@ -527,9 +527,8 @@ TEST_F(ReplaceTest, WhatNoReplaceLeftAtTheAsideNameStaysAsItIs) {
         std::string bytes;
     } cases[] = {
         {scratch.Dir(), ini + ".replaced~\\inside.txt", "inside\r\n"},
-        {links.empty() ? "" : links + "\\aside1\\near", links + "\\aside1\\near\\BIDS.TXT",
-         "A1\r\n"},
-        {links.empty() ? "" : links + "\\aside1\\far", links + "\\aside1\\elsewhere\\kept.txt",
+        {links.empty() ? "" : links + "\\aside\\near", links + "\\aside\\near\\BIDS.TXT", "A1\r\n"},
+        {links.empty() ? "" : links + "\\aside\\far", links + "\\aside\\elsewhere\\kept.txt",
          "kept\r\n"},
         {second.Dir(), sheet, "A1\r\n"},
         {third.Dir(), third.Name("VORN.INI"), settings},
@@ -572,7 +571,7 @@ TEST_F(ReplaceTest, OnlyAFileComesBackToAMissingSettingsFile) {
         std::string target;  // a file that stays as it is
     } cases[] = {
         {scratch.Dir(), ini + ".replaced~\\VORN.INI"},
-        {links.empty() ? "" : links + "\\aside1\\missing", links + "\\aside1\\missing\\other.ini"},
+        {links.empty() ? "" : links + "\\aside\\missing", links + "\\aside\\missing\\other.ini"},
     };
     for (const Case& c : cases) {
         if (c.dir.empty()) continue;  // no links made for this run

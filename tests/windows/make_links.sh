@@ -4,11 +4,10 @@
 # two projects whose settings lie in one folder: projA/VORN.INI ->
 # ../store/a.ini, projB/VORN.INI -> ../store/b.ini, and links at temporary
 # names to a read-only and a writable file: kept/~readonly.tmp ->
-# readonly.txt, kept/~writable.tmp -> writable.txt. And, in aside1 and
-# aside2 alike (one for each test that uses them), links where a store
-# stands the old settings aside: near/VORN.INI.replaced~ -> BIDS.TXT,
-# far/VORN.INI.replaced~ -> ../elsewhere/kept.txt, and beside no VORN.INI
-# missing/VORN.INI.replaced~ -> other.ini.
+# readonly.txt, kept/~writable.tmp -> writable.txt. And links where a
+# store stands the old settings aside: aside/near/VORN.INI.replaced~ ->
+# BIDS.TXT, aside/far/VORN.INI.replaced~ -> ../elsewhere/kept.txt, and
+# beside no VORN.INI aside/missing/VORN.INI.replaced~ -> other.ini.
 set -eu
 rm -rf "$1"
 mkdir -p "$1/real"
@@ -25,13 +24,11 @@ chmod a-w "$1/kept/readonly.txt"
 ln -s readonly.txt "$1/kept/~readonly.tmp"
 printf 'kept\r\n' > "$1/kept/writable.txt"
 ln -s writable.txt "$1/kept/~writable.tmp"
-for n in 1 2; do
-    a="$1/aside$n"
-    mkdir -p "$a/near" "$a/far" "$a/elsewhere" "$a/missing"
-    printf 'A1\r\n' > "$a/near/BIDS.TXT"
-    ln -s BIDS.TXT "$a/near/VORN.INI.replaced~"
-    printf 'kept\r\n' > "$a/elsewhere/kept.txt"
-    ln -s ../elsewhere/kept.txt "$a/far/VORN.INI.replaced~"
-    printf '[FilePaths]\r\n\rInputFile=other.txt\r\n\r' > "$a/missing/other.ini"
-    ln -s other.ini "$a/missing/VORN.INI.replaced~"
-done
+a="$1/aside"
+mkdir -p "$a/near" "$a/far" "$a/elsewhere" "$a/missing"
+printf 'A1\r\n' > "$a/near/BIDS.TXT"
+ln -s BIDS.TXT "$a/near/VORN.INI.replaced~"
+printf 'kept\r\n' > "$a/elsewhere/kept.txt"
+ln -s ../elsewhere/kept.txt "$a/far/VORN.INI.replaced~"
+printf '[FilePaths]\r\n\rInputFile=other.txt\r\n\r' > "$a/missing/other.ini"
+ln -s other.ini "$a/missing/VORN.INI.replaced~"

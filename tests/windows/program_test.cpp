@@ -709,6 +709,86 @@ TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
     EXPECT_EQ(Names(dir + "\\real"), (std::vector<std::string>{"VORN.INI", "longer.txt"}));
 }
 
+// What no store left at VORN.INI.replaced~ is never touched: a Unix link
+// (made by ctest) to the bid sheet or to a file in another folder, which
+// wine shows as that file, or a directory. A store of a new length names
+// it on the File Error screen and stores nothing; a stale aside file, even
+// a read-only one, goes and the store succeeds.
+TEST(ProgramLinks, AStoreLeavesWhatNoStoreLeftAsideAlone) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    const std::string settings = Settings("BIDS.TXT", "BIDS.ASP", "FALSE", "none.exe");
+    Scratch with_directory, with_file;
+    MakeDirectory(with_directory.Name("VORN.INI.replaced~"));
+    WriteBytes(with_directory.Name("VORN.INI.replaced~\\inside.txt"), "inside\r\n");
+    struct Case {
+        std::string dir;
+        std::string kept;  // a file that stays as it is, or none
+        std::string bytes;
+    } cases[] = {
+        {dir + "\\aside\\near", dir + "\\aside\\near\\BIDS.TXT", "A1\r\n"},
+        {dir + "\\aside\\far", dir + "\\aside\\elsewhere\\kept.txt", "kept\r\n"},
+        {with_directory.Dir(), with_directory.Name("VORN.INI.replaced~\\inside.txt"), "inside\r\n"},
+        {with_file.Dir(), "", ""},
+    };
+    const std::string refused =
+        "Cannot put the new VORN.INI in the place of the old one: VORN.INI.replaced~ is in the "
+        "way and was left as it is. The setting was not stored.\r\n";
+    const std::string aside = with_file.Name("VORN.INI.replaced~");
+    WriteBytes(aside, settings);
+    ASSERT_TRUE(SetFileAttributesW(Wide(aside).c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        WriteBytes(c.dir + "\\VORN.INI", settings);
+        Outcome run = Start(c.dir, "", NewPath('2', 8, "LONGER.ASP") + "54");
+        EXPECT_EQ(run.status, 0u);
+        if (c.kept.empty()) {
+            EXPECT_EQ(run.output.find("-[File Error]-"), std::string::npos) << run.output;
+            EXPECT_NE(ReadBytes(c.dir + "\\VORN.INI").find("\nOutputFile=LONGER.ASP\r\n"),
+                      std::string::npos);
+            EXPECT_FALSE(Exists(aside));
+            continue;
+        }
+        EXPECT_NE(run.output.find("-[File Error]-\r\n" + refused), std::string::npos) << run.output;
+        EXPECT_EQ(ReadBytes(c.dir + "\\VORN.INI"), settings);
+        EXPECT_EQ(ReadBytes(c.kept), c.bytes);
+        EXPECT_TRUE(Exists(c.dir + "\\VORN.INI.replaced~"));
+    }
+    SetFileAttributesW(Wide(aside).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Beside a missing VORN.INI, a Unix link at VORN.INI.replaced~ to another
+// settings file (made by ctest), or a directory there, is no settings file
+// left aside: the batch run finds no settings at once, and renames nothing.
+TEST(ProgramLinks, OnlyAFileComesBackAsTheSettingsFile) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    Scratch with_directory;
+    MakeDirectory(with_directory.Name("VORN.INI.replaced~"));
+    WriteBytes(with_directory.Name("VORN.INI.replaced~\\VORN.INI"), "[FilePaths]\r\n");
+    struct Case {
+        std::string dir;
+        std::string kept;
+    } cases[] = {
+        {dir + "\\aside\\missing", dir + "\\aside\\missing\\other.ini"},
+        {with_directory.Dir(), with_directory.Name("VORN.INI.replaced~\\VORN.INI")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const std::string bytes = ReadBytes(c.kept);
+        Scratch elsewhere;
+        Outcome run = Start(c.dir, "go", "", Keys::Nul, elsewhere.Name("errors.txt"));
+        EXPECT_EQ(run.status, 1u) << run.output;
+        EXPECT_EQ(ReadBytes(elsewhere.Name("errors.txt")),
+                  "parvane: InputFile is not set in VORN.INI\r\n"
+                  "parvane: OutputFile is not set in VORN.INI\r\n"
+                  "parvane: CompileFile is not set in VORN.INI\r\n");
+        EXPECT_FALSE(Exists(c.dir + "\\VORN.INI"));
+        EXPECT_TRUE(Exists(c.dir + "\\VORN.INI.replaced~"));
+        EXPECT_EQ(ReadBytes(c.kept), bytes);
+    }
+}
+
 // Two projects whose VORN.INI are Unix links (made by ctest) to two files of
 // one folder store at the same moment, round after round, each a change of
 // length: each file keeps its own settings, every store succeeds, and the
