@@ -95,7 +95,8 @@ constexpr std::size_t PathLimit = 1024;
 // stored) really lies: while the name is a symbolic link, its target, a
 // relative target counting from the link's directory. The name found need
 // not exist. Written to real (size characters, terminated); false when the
-// links loop or a name doesn't fit.
+// links loop or a name doesn't fit (Windows: also in the code page that
+// names are read in).
 bool ResolveLinks(const char* path, char* real, std::size_t size);
 
 // The length of a real name's directory part, its last separator included;

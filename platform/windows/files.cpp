@@ -359,7 +359,10 @@ bool CopyFileMode(FILE* made, FILE* model) {
 // junctions anywhere in it, as the system reports it for an open handle. A
 // name that leads to no file (also a link whose target is missing) is where
 // a new file would go and stands as it is. So does a name whose final path
-// is only its full path, so that an ordinary name stays the user's own.
+// is only its full path, so that an ordinary name stays the user's own. A
+// final path with a character that no byte of the code page means has no
+// real name: false, rather than the link's own name, in whose place a
+// replace would put a file.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
     std::wstring name;
     if (win32::IsDeviceName(path) || !win32::Widen(path, name)) return CopyName(path, real, size);
@@ -370,8 +373,7 @@ bool ResolveLinks(const char* path, char* real, std::size_t size) {
     CloseHandle(file);
     if (!found || IsOwnPath(name.c_str(), final)) return CopyName(path, real, size);
     std::string narrow = win32::Narrow(final.c_str(), final.size());
-    if (narrow.empty()) return CopyName(path, real, size);
-    return CopyName(narrow.c_str(), real, size);
+    return !narrow.empty() && CopyName(narrow.c_str(), real, size);
 }
 
 bool RemoveLeftover(const char* real) {

@@ -8,6 +8,7 @@
 #undef GetPrivateProfileString
 #undef WritePrivateProfileString
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -189,19 +190,28 @@ TEST(WideNames, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(WideNames, UTF8OrTheAnsiCodePageUpToTheLimit) {
+// A stored name's bytes are read in the OEM code page and come back the
+// same: no byte is read as UTF-8 or in the ANSI code page. In code page
+// 437 (wine's for an English locale, the DOS screen's) 0x82 is U+00E9 (e
+// acute) and 0xE9 U+0398 (Theta); a character the code page lacks has no
+// bytes, nor does a near one stand in for it (U+0100, A macron, is no A).
+TEST(WideNames, EachByteInTheOemCodePageBothWaysUpToTheLimit) {
     std::wstring wide = L"stale";
     EXPECT_TRUE(dos::win32::Widen("", wide));
     EXPECT_EQ(wide, L"");
-    EXPECT_TRUE(dos::win32::Widen("b\xc3\xaf"
-                                  "d \xe2\x82\xac\\x/y",
-                                  wide));
-    EXPECT_EQ(wide, L"b\u00efd \u20ac\\x/y");
-    // Not UTF-8: each byte as the ANSI code page has it.
-    EXPECT_TRUE(dos::win32::Widen("caf\xe9", wide));
-    wchar_t ansi[8] = {};
-    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "caf\xe9", 4, ansi, 8), 4);
-    EXPECT_EQ(wide, std::wstring(ansi));
+    const std::string bytes = "caf\x82 \xe9\xc3\xa9\\x/y";
+    EXPECT_TRUE(dos::win32::Widen(bytes.c_str(), wide));
+    wchar_t oem[32] = {};
+    ASSERT_EQ(
+        MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), oem, 32),
+        static_cast<int>(bytes.size()));
+    EXPECT_EQ(wide, std::wstring(oem));
+    EXPECT_EQ(dos::win32::Narrow(wide.c_str(), wide.size()), bytes);
+    EXPECT_EQ(dos::win32::Narrow(L"a\xD83D\xDE00", 3), "");  // U+1F600, in no code page
+    if (GetOEMCP() == 437) {
+        EXPECT_EQ(wide, L"caf\u00e9 \u0398\u251c\u2310\\x/y");
+        EXPECT_EQ(dos::win32::Narrow(L"\u0100", 1), "");
+    }
     const std::string longest(dos::win32::WideLimit - 1, 'a');
     EXPECT_TRUE(dos::win32::Widen(longest.c_str(), wide));
     EXPECT_EQ(wide.size(), longest.size());
@@ -651,6 +661,31 @@ TEST(ResolveLinks, ALinkLeadsToItsTarget) {
                   CSTR_EQUAL)
             << c.name << " -> " << real;
     }
+}
+
+// VORN.INI a Unix link (made by ctest) to a file named in Greek letters,
+// which code page 437 lacks: no real name spells where the file lies, and
+// the link's own name is none, as a replace would put a file in its place.
+// A store refuses at once; the link and its target stay as they are.
+TEST(ResolveLinks, ALinkToANameTheCodePageLacksHasNoRealName) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP() << ", not 437";
+    const std::string link = dir + "\\greek\\VORN.INI";
+    const std::string target = dir + "\\greek\\\xce\xb1\xce\xb2.ini";  // UTF-8, as tests name files
+    const std::string settings = ReadBytes(target);
+    char real[dos::files::PathLimit];
+    EXPECT_FALSE(dos::files::ResolveLinks(link.c_str(), real, sizeof real));
+    EXPECT_EQ(
+        parvane::WritePrivateProfileString("FilePaths", "InputFile", "longer.txt", link.c_str()),
+        parvane::StoreFailure::CannotOpen);
+    EXPECT_EQ(ReadBytes(target), settings);
+    EXPECT_EQ(ReadBytes(link), settings);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(dir + "\\greek")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"VORN.INI", "\xce\xb1\xce\xb2.ini"}));
 }
 
 // What a killed store left at its temporary name: a file goes, a directory

@@ -7,7 +7,8 @@
 # readonly.txt, kept/~writable.tmp -> writable.txt. And links where a
 # store stands the old settings aside: aside/near/VORN.INI.replaced~ ->
 # BIDS.TXT, aside/far/VORN.INI.replaced~ -> ../elsewhere/kept.txt, and
-# beside no VORN.INI aside/missing/VORN.INI.replaced~ -> other.ini.
+# beside no VORN.INI aside/missing/VORN.INI.replaced~ -> other.ini. And
+# greek/VORN.INI -> a name in Greek letters, which code page 437 lacks.
 set -eu
 rm -rf "$1"
 mkdir -p "$1/real"
@@ -32,3 +33,6 @@ printf 'kept\r\n' > "$a/elsewhere/kept.txt"
 ln -s ../elsewhere/kept.txt "$a/far/VORN.INI.replaced~"
 printf '[FilePaths]\r\n\rInputFile=other.txt\r\n\r' > "$a/missing/other.ini"
 ln -s other.ini "$a/missing/VORN.INI.replaced~"
+mkdir -p "$1/greek"
+printf '[FilePaths]\r\n\rInputFile=a.txt\r\n\r' > "$1/greek/$(printf '\316\261\316\262.ini')"
+ln -s "$(printf '\316\261\316\262.ini')" "$1/greek/VORN.INI"

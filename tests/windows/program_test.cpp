@@ -345,6 +345,34 @@ TEST_F(ProgramTest, FailureLinesShowNoByteOfANameRaw) {
     }
 }
 
+// A stored name's bytes mean the characters they are on the console, in the
+// OEM code page (437 under wine in an English locale), as they did for the
+// DOS program under Windows: 0x82 is e acute, so that "caf\x82.txt" is the
+// bid sheet that the system names "cafe.txt" with that e; the script
+// "caf\x82.asp" is written so, and the compiler "comp\x82.exe" is started
+// and handed that very file. 0xE9, e acute in the ANSI code page, is Theta
+// there and names another file.
+TEST_F(ProgramTest, StoredNamesMeanTheirBytesInTheOemCodePage) {
+    if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP() << ", not 437";
+    // The test's own names are UTF-8.
+    WriteBytes(In("caf\xc3\xa9.txt"), "A1\r\n");
+    ASSERT_TRUE(
+        CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In("comp\xc3\xa9.exe")).c_str(), FALSE));
+    WriteBytes(In("VORN.INI"), Settings("caf\x82.txt", "caf\x82.asp", "TRUE", "comp\x82.exe"));
+    Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+    EXPECT_EQ(run.status, 0u) << run.output;
+    const std::string script = Script({"A1"});
+    EXPECT_EQ(ReadBytes(In("caf\xc3\xa9.asp")), script);
+    const std::string log = ReadBytes(In("compiler.log"));
+    EXPECT_EQ(log.substr(0, 7), "argc=2\n") << log;
+    EXPECT_TRUE(log.ends_with("]\nscript=" + std::to_string(script.size()) + "\n")) << log;
+
+    WriteBytes(In("VORN.INI"), Settings("caf\xe9.txt", "caf\x82.asp", "FALSE", "comp\x82.exe"));
+    Outcome other = Start(scratch.Dir(), "go", "", Keys::Nul, In("errors.txt"));
+    EXPECT_EQ(other.status, 2u);
+    EXPECT_EQ(ReadBytes(In("errors.txt")), "parvane: caf<E9>.txt: No such file or directory\r\n");
+}
+
 // A path longer than a setting holds is not used cut: the settings-error
 // status, and no script under the cut name.
 TEST_F(ProgramTest, APathSettingTooLongIsNotUsed) {
@@ -421,6 +449,28 @@ TEST_F(ProgramTest, ABatchCompilerGetsTheScriptPathWholeOrDoesNotRun) {
         }
     }
     SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", nullptr);
+}
+
+// The current folder named in Greek letters, which code page 437 lacks: a
+// batch file there is still a batch file, run by cmd.exe by its short name,
+// and gets the script path whole; nothing of it runs as a command.
+TEST_F(ProgramTest, ABatchCompilerInAFolderNamedInAnotherScriptRunsAsABatchFile) {
+    if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP() << ", not 437";
+    const std::string folder = In("\xce\xb1\xce\xb2");  // UTF-8, as the tests name files
+    MakeDirectory(folder);
+    ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(folder + "\\fake.exe").c_str(), FALSE));
+    WriteBytes(folder + "\\COMP.BAT", "@\"%~dp0fake.exe\" \"%~1\"\r\n");
+    WriteBytes(folder + "\\bids.txt", "A1\r\n");
+    WriteBytes(folder + "\\VORN.INI", Settings("bids.txt", "R&md&PWNED&.ASP", "TRUE", "COMP.BAT"));
+    SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", L"42");
+    Outcome run = Start(folder, "go", "", Keys::Nul);
+    SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", nullptr);
+    EXPECT_EQ(run.status, 42u) << run.output;
+    EXPECT_FALSE(Exists(folder + "\\PWNED"));
+    const std::string log = ReadBytes(folder + "\\compiler.log");
+    EXPECT_TRUE(log.ends_with(
+        "]\n[R&md&PWNED&.ASP]\nscript=" + std::to_string(Script({"A1"}).size()) + "\n"))
+        << log;
 }
 
 // Only the settings file comes back from NAME.replaced~, where a store
