@@ -220,6 +220,28 @@ bool IsOwnPath(const wchar_t* name, const std::wstring& final) {
            CompareStringOrdinal(full.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// True when a file's final path is that of the name it was opened by, in
+// the folder the name's folder part leads to, however that is spelled (a
+// short name, a link or junction on the way): no link at the name itself,
+// also where the system shows one as the file it leads to (as wine shows
+// a Unix link).
+bool IsAtOwnName(const wchar_t* name, const std::wstring& final) {
+    std::wstring full;
+    if (!win32::FullPathName(name, full)) return false;
+    if (CompareStringOrdinal(full.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL) return true;
+    std::size_t cut = full.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return false;
+    HANDLE folder = Look(full.substr(0, cut + 1).c_str());  // the root with its backslash
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    std::wstring there;
+    bool found = FinalPath(folder, there);
+    CloseHandle(folder);
+    if (!found) return false;
+    if (there.empty() || there.back() != L'\\') there += L'\\';
+    there.append(full, cut + 1);
+    return CompareStringOrdinal(there.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 // Readies a leftover that is no directory for its delete, by a handle to
 // what the name leads to. A store killed after it gave its file the
 // settings file's attributes may have left it read-only, which no delete
@@ -236,7 +258,7 @@ bool ReadyForDelete(const wchar_t* name) {
     BY_HANDLE_FILE_INFORMATION info{};
     std::wstring final;
     bool known = Identify(file, info) && FinalPath(file, final);
-    bool own = !known || IsOwnPath(name, final);
+    bool own = !known || IsAtOwnName(name, final);
     if (known && own && (info.dwFileAttributes & NotPlain) == 0 &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         SetAttributes(file, info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
@@ -284,7 +306,7 @@ aside::Found LookAside(const wchar_t* asideName, const wchar_t* name) {
     BY_HANDLE_FILE_INFORMATION info{};
     std::wstring final;
     bool known = Identify(file, info);
-    bool own = !FinalPath(file, final) || IsOwnPath(asideName, final);
+    bool own = !FinalPath(file, final) || IsAtOwnName(asideName, final);
     CloseHandle(file);
     if (!known || !own || (info.dwFileAttributes & NotPlain) != 0) return aside::Found::Other;
     if (IsFileOf(info, name) || IsKeptFile(info)) return aside::Found::Other;

@@ -509,6 +509,35 @@ TEST_F(ReplaceTest, AReadOnlyStaleAsideFileGoesWithTheNextStore) {
     }
 }
 
+// The folder spelled by its short name (as a DOS-era batch file may have
+// changed to it): a stale aside file is still one that a replace left, and
+// goes with the next store; one left by a killed store comes back.
+TEST_F(ReplaceTest, AStaleAsideFileIsKnownUnderTheFoldersShortName) {
+    wchar_t brief[MAX_PATH] = {};
+    DWORD length = GetShortPathNameW(Wide(scratch.Dir()).c_str(), brief, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+    std::string folder;
+    for (DWORD i = 0; i < length; ++i) folder += static_cast<char>(brief[i]);
+    if (folder == scratch.Dir()) GTEST_SKIP() << "the folder has no short name of its own";
+    const std::string name = folder + "\\VORN.INI";
+    const std::string aside = ini + ".replaced~";
+    WriteBytes(ini, "[FilePaths]\r\n\rInputFile=a.txt\r\n\r");
+    WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
+    EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", "ab.txt", name.c_str()),
+              parvane::StoreFailure::None);
+    EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=ab.txt\r\n\r");
+    EXPECT_FALSE(Exists(aside));
+
+    WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
+    DeleteFileW(Wide(ini).c_str());
+    char value[32];
+    parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value,
+                                     name.c_str());
+    EXPECT_STREQ(value, "older.txt");
+    EXPECT_FALSE(Exists(aside));
+}
+
 // What stands at the aside name and no replace left there stays as it is,
 // and so does every file it leads to: a directory; a Unix link (made by
 // ctest) to a file beside it or in another folder, which wine shows as that
