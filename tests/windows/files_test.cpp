@@ -486,8 +486,10 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
 
 // A stale aside file that is read-only, hidden and system, as ATTRIB +R or
 // a copy from a CD leaves it: no delete removes it as it is. The next store
-// of a new length clears the attribute, removes the file and stores.
+// of a new length that stands the old file aside (wine has no one-step
+// renames) clears the attribute, removes the file and stores.
 TEST_F(ReplaceTest, AReadOnlyStaleAsideFileGoesWithTheNextStore) {
+    if (OneStepRenames()) GTEST_SKIP() << "this system replaces in one step, never aside";
     const std::string aside = ini + ".replaced~";
     const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY |
                                                              FILE_ATTRIBUTE_HIDDEN |
@@ -527,7 +529,7 @@ TEST_F(ReplaceTest, AStaleAsideFileIsKnownUnderTheFoldersShortName) {
     EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", "ab.txt", name.c_str()),
               parvane::StoreFailure::None);
     EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=ab.txt\r\n\r");
-    EXPECT_FALSE(Exists(aside));
+    EXPECT_EQ(Exists(aside), OneStepRenames()) << "one-step renames never look aside";
 
     WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
     DeleteFileW(Wide(ini).c_str());
@@ -544,8 +546,10 @@ TEST_F(ReplaceTest, AStaleAsideFileIsKnownUnderTheFoldersShortName) {
 // file, so that its delete would delete the file; a second name of the bid
 // sheet, a file the user keeps; a second name of the settings file itself.
 // A replace of the settings file, held open and locked as a store holds
-// it, fails (EEXIST) before it changes anything.
+// it, that stands the old file aside fails (EEXIST) before it changes
+// anything.
 TEST_F(ReplaceTest, WhatNoReplaceLeftAtTheAsideNameStaysAsItIs) {
+    if (OneStepRenames()) GTEST_SKIP() << "this system replaces in one step, never aside";
     const std::string settings = "[FilePaths]\r\n\rInputFile=a.txt\r\n\r";
     const std::string links = LinksDir();
     MakeDirectory(ini + ".replaced~");

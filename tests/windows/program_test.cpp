@@ -761,12 +761,14 @@ TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
 
 // What no store left at VORN.INI.replaced~ is never touched: a Unix link
 // (made by ctest) to the bid sheet or to a file in another folder, which
-// wine shows as that file, or a directory. A store of a new length names
-// it on the File Error screen and stores nothing; a stale aside file, even
-// a read-only one, goes and the store succeeds.
+// wine shows as that file, or a directory. A store of a new length that
+// stands the old file aside (wine has no one-step renames) names it on the
+// File Error screen and stores nothing; a stale aside file, even a
+// read-only one, goes and the store succeeds.
 TEST(ProgramLinks, AStoreLeavesWhatNoStoreLeftAsideAlone) {
     const std::string dir = LinksDir();
     if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    if (OneStepRenames()) GTEST_SKIP() << "this system replaces in one step, never aside";
     const std::string settings = Settings("BIDS.TXT", "BIDS.ASP", "FALSE", "none.exe");
     Scratch with_directory, with_file;
     MakeDirectory(with_directory.Name("VORN.INI.replaced~"));
