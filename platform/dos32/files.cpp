@@ -93,6 +93,8 @@ namespace {
 // The archive bit is the new file's own: it has just been written.
 constexpr unsigned KeptAttributes = _A_HIDDEN | _A_SYSTEM;
 
+}  // namespace
+
 // Where the old file stands aside while the new one takes its name: the
 // same name with the extension "~" and the first two letters of its own
 // (VORN.INI: VORN.~IN), still an 8.3 name. False when it doesn't fit.
@@ -117,6 +119,8 @@ bool AsideName(const char* path, char* aside, std::size_t size) {
     return true;
 }
 
+namespace {
+
 // A name of the aside protocol: a fixed buffer, as DOS names are short.
 struct DosName {
     char text[PathLimit];
@@ -132,6 +136,17 @@ struct Aside {
         return false;
     }
     static bool Exists(const Name& name) { return ::__file_exists(name.text) != 0; }
+    // DOS has no links: a leftover is a file that neither name nor a name
+    // the user keeps spells (a directory or a device stays).
+    static files::aside::Found Look(const Name& asideName, const Name& name) {
+        struct ::stat info;
+        if (::stat(asideName.text, &info) != 0) return files::aside::Found::Nothing;
+        const char* at = asideName.text;
+        if (!S_ISREG(info.st_mode) || SameFileName(at, name.text) ||
+            files::aside::IsKept([&](const char* kept) { return SameFileName(kept, at); }))
+            return files::aside::Found::Other;
+        return files::aside::Found::Leftover;
+    }
     static files::aside::Step Move(const Name& from, const Name& to) {
         return ::_rename(from.text, to.text) == 0 ? files::aside::Step::Done
                                                   : files::aside::Step::Failed;
