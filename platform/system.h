@@ -167,7 +167,8 @@ LockState::Type TryLock(dosfile::FILE* stream);
 // The real name under which the file that path really lies: while the name
 // is a symbolic link, its target, a relative target counting from the
 // link's directory. The name found need not exist. Written to real (size
-// characters, terminated); false when the links loop or a name doesn't fit.
+// characters, terminated); false when the links loop or a name doesn't fit
+// (Windows: also in the code page that names are read in).
 bool ResolveLinks(const char* path, char* real, std::size_t size);
 
 // The length of a real name's directory part, its last separator included;
@@ -210,8 +211,16 @@ bool RemoveLeftover(const char* real);
 // names in one directory), in one step: whoever opens to sees the one file
 // or the other, never a mix (and, but for the instant of a replace aside,
 // never none). The change is asked to reach the disk before the call
-// returns. False (nothing changed) when the system refuses it.
+// returns. False (nothing changed) when the system refuses it; EEXIST where
+// something that no replace left stands at the name aside (AsideName),
+// which stays as it is.
 bool Replace(const char* from, const char* to);
+
+// The name beside a real name under which Replace stands the old file for
+// an instant, where the system needs one (Windows, DOS; see files/aside.h),
+// written to aside (size characters, terminated). False where there is none
+// (POSIX) or it doesn't fit.
+bool AsideName(const char* real, char* aside, std::size_t size);
 
 // ---------------------------------------------------------------- starting a program
 

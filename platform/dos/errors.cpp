@@ -33,8 +33,7 @@ int CriticalErrno(unsigned code) {
 
 const char* ErrorText(int error) {
     if (error == BadCharacterErrno) return "Invalid character in file name";
-    if (error < CriticalErrnoBase || error >= CriticalErrnoBase + CriticalErrorCodes)
-        return 0;
+    if (error < CriticalErrnoBase || error >= CriticalErrnoBase + CriticalErrorCodes) return 0;
     return CriticalTexts[error - CriticalErrnoBase];
 }
 

@@ -33,12 +33,6 @@ const int CharacterDevice = 0x80;
 // The archive bit is the new file's own: it has just been written.
 const unsigned KeptAttributes = msdos::Hidden | msdos::System;
 
-// True when path names a file, not a directory.
-bool IsPlainFile(const char* path) {
-    unsigned attributes = 0;
-    return msdos::GetAttributes(path, &attributes) && (attributes & msdos::Directory) == 0;
-}
-
 }  // namespace
 
 bool SameFile(FILE* stream, const char* path) {
@@ -85,10 +79,16 @@ struct DosName {
     char text[PathLimit];
 };
 
+// Whether the name a kept file is stored under spells the file at an aside
+// name.
+struct SpellsFile {
+    explicit SpellsFile(const char* at) : at_(at) {}
+    bool operator()(const char* kept) const { return SameFileName(kept, at_); }
+    const char* at_;
+};
+
 // The steps of the replace through a name aside. DOS renames only to a free
 // name, and no other handle keeps a name busy: a step is done or failed.
-// Only a file is moved or removed: a directory that stands at the aside
-// name is no old file a replace left there, and stays where it is.
 struct Aside {
     typedef DosName Name;
     static bool AsideName(const Name& name, Name& aside) {
@@ -100,22 +100,22 @@ struct Aside {
         unsigned attributes = 0;
         return msdos::GetAttributes(name.text, &attributes);
     }
+    // DOS has no links: a leftover is a file that neither name nor a name
+    // the user keeps spells (a directory or a device stays).
+    static files::aside::Found Look(const Name& asideName, const Name& name) {
+        unsigned attributes = 0;
+        const char* at = asideName.text;
+        if (!msdos::GetAttributes(at, &attributes)) return files::aside::Found::Nothing;
+        if ((attributes & msdos::Directory) != 0 || SameFileName(at, name.text) ||
+            files::aside::IsKept(SpellsFile(at)))
+            return files::aside::Found::Other;
+        return files::aside::Found::Leftover;
+    }
     static files::aside::Step Move(const Name& from, const Name& to) {
-        if (!IsPlainFile(from.text)) {
-            errno = EEXIST;
-            return files::aside::Step::Failed;
-        }
         return msdos::Rename(from.text, to.text) ? files::aside::Step::Done
                                                  : files::aside::Step::Failed;
     }
     static files::aside::Step Remove(const Name& name) {
-        unsigned attributes = 0;
-        if (!msdos::GetAttributes(name.text, &attributes))
-            return errno == ENOENT ? files::aside::Step::Done : files::aside::Step::Failed;
-        if ((attributes & msdos::Directory) != 0) {
-            errno = EEXIST;
-            return files::aside::Step::Failed;
-        }
         return msdos::Delete(name.text) || errno == ENOENT ? files::aside::Step::Done
                                                            : files::aside::Step::Failed;
     }
@@ -188,6 +188,10 @@ bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
 bool Identity(FILE*, std::uint64_t* identity) {
     *identity = 0;
     return true;
+}
+
+bool AsideName(const char* real, char* aside, std::size_t size) {
+    return msdos::AsideName(real, aside, size);
 }
 
 bool Replace(const char* from, const char* to) {

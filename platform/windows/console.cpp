@@ -65,6 +65,22 @@ std::optional<unsigned char> AltScanCode(unsigned virtual_key) {
     }
 }
 
+// The code of a key the program knows by its code, for an event that
+// carries no character: wine hands Esc over so, as a virtual key alone.
+// Ctrl-Enter and Ctrl-Backspace as the BIOS gives them; no Ctrl-Tab,
+// which the BIOS gives as an extended key.
+std::optional<unsigned char> KnownKey(unsigned virtual_key, bool ctrl) {
+    switch (virtual_key) {
+    case VK_ESCAPE: return Esc;
+    case VK_RETURN: return static_cast<unsigned char>(ctrl ? '\n' : Enter);
+    case VK_BACK: return static_cast<unsigned char>(ctrl ? 127 : Backspace);
+    case VK_TAB:
+        if (ctrl) return std::nullopt;
+        return static_cast<unsigned char>('\t');
+    default: return std::nullopt;
+    }
+}
+
 // An extended key as it arrives, 0 and its scan code; nothing without one.
 std::size_t Extended(std::optional<unsigned char> scan, unsigned char* one) {
     if (!scan) return 0;
@@ -80,8 +96,15 @@ std::size_t Codes(const KeyEvent& event, wchar_t& high_surrogate, unsigned char*
     wchar_t c = event.character;
     // Alt and a key, as the BIOS gives it, whatever the key types.
     if (alt && !ctrl) return Extended(AltScanCode(event.virtual_key), one);
-    // Nothing for a modifier alone, or a key DOS has no code for.
-    if (c == 0) return Extended(ScanCode(event.virtual_key), one);
+    // Without a character: a key known by its code, a cursor or function
+    // key, or nothing for a modifier alone or a key DOS has no code for.
+    if (c == 0) {
+        if (std::optional<unsigned char> known = KnownKey(event.virtual_key, ctrl)) {
+            one[0] = *known;
+            return 1;
+        }
+        return Extended(ScanCode(event.virtual_key), one);
+    }
     if (c >= 0xD800 && c <= 0xDBFF) {
         high_surrogate = c;
         return 0;

@@ -108,9 +108,12 @@ TEST(DosNameTest, TheAsideNameKeepsTwoLettersOfTheExtension) {
         const char* path;
         const char* aside;
     } cases[] = {
-        {"VORN.INI", "VORN.~IN"},     {"C:\\WORK\\VORN.INI", "C:\\WORK\\VORN.~IN"}, {"A.B", "A.~B"},
-        {"VORN", "VORN.~"},           {"C:\\DIR.X\\VORN", "C:\\DIR.X\\VORN.~"},  // the folder's dot
-                                                                                 // is no extension
+        {"VORN.INI", "VORN.~IN"},
+        {"C:\\WORK\\VORN.INI", "C:\\WORK\\VORN.~IN"},
+        {"A.B", "A.~B"},
+        {"VORN", "VORN.~"},
+        {"C:\\DIR.X\\VORN", "C:\\DIR.X\\VORN.~"},  // the folder's dot
+                                                   // is no extension
         {"B:VORN.INI", "B:VORN.~IN"},
     };
     for (const auto& c : cases) {
