@@ -15,6 +15,9 @@ const std::size_t StreamBufferSize = 4096;
 // never lost, so a full screen of 80 by 24 and a little more.
 const std::size_t DisplayKeptUnits = 2048;
 
+// Bytes the console gathers before it writes them out in one call of DOS.
+const std::size_t DisplayOutputSize = 1024;
+
 // The DOS handles whose files the DOS code keeps the full names of (DOS
 // gives a program 20), and the room for one such name as DOS spells it
 // (its "true name" call writes at most 128 bytes), terminator included.
