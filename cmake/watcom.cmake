@@ -26,7 +26,9 @@ get_filename_component(PARVANE_WATCOM_PREFIX ${PARVANE_WATCOM_BIN} DIRECTORY CAC
 # The compiler's own test runs, at configure time, see the prefix too.
 set(ENV{WATCOM} ${PARVANE_WATCOM_PREFIX})
 set(ENV{INCLUDE} ${PARVANE_WATCOM_PREFIX}/h)
-set(ENV{PATH} "${PARVANE_WATCOM_BIN}:$ENV{PATH}")
+if(NOT "$ENV{PATH}" MATCHES "^${PARVANE_WATCOM_BIN}:")
+    set(ENV{PATH} "${PARVANE_WATCOM_BIN}:$ENV{PATH}")
+endif()
 # wcl runs wpp and wlink from PATH.
 set(_parvane_watcom_env ${CMAKE_COMMAND} -E env WATCOM=${PARVANE_WATCOM_PREFIX}
     INCLUDE=${PARVANE_WATCOM_PREFIX}/h "PATH=${PARVANE_WATCOM_BIN}:$ENV{PATH}")
