@@ -51,6 +51,7 @@ using dosfile::unlink;
 // files::Lock, files::Replace, ... (platform/files/files.h).
 
 using process::CompileStepText;
+using process::VersionNotice;
 using process::execl;
 
 // What the program says on standard error.

@@ -113,6 +113,14 @@ const char* CompileStepText() {
            "then ends with the compiler's exit status.\n";
 }
 
+// The notice the Open Watcom runtime linked into the program asks for
+// (its licence, section 2.2 d), in the program and in its documentation.
+const char* VersionNotice() {
+    return "This program contains Open Watcom runtime code; its source is available\n"
+           "under the Sybase Open Watcom Public License from the open-watcom-v2\n"
+           "project: https://github.com/open-watcom/open-watcom-v2\n";
+}
+
 const char* ProgramName() { return "PARVANE"; }
 
 // DOS's own reasons have their own words; the rest are the C library's.

@@ -39,6 +39,9 @@ const char* CompileStepText() {
            "then ends with the compiler's exit status.\n";
 }
 
+// No runtime linked into the program asks for a notice.
+const char* VersionNotice() { return ""; }
+
 const char* ProgramName() { return "PARVANE"; }
 
 // DOS's own reasons have their own words; the rest are the C library's.
