@@ -6,14 +6,14 @@
 #                            one start of the machine and the POSIX program
 #                            beside it
 #   e2e.sh check NAME DIR    checks one group of cases of that run
-#   e2e.sh folder BUILD DIR  installs the DOS folder from BUILD into DIR and
-#                            runs the sample there as its README says, with
-#                            no DPMI host loaded first
+#   e2e.sh folder BUILD DIR  installs the DOS folder from BUILD into DIR,
+#                            checks what it holds and runs the sample there
+#                            as its README says
 # Each case is a folder of DIR/dos (C:\ in DOS) and the same folder in
-# DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs),
-# PARVANE_HOST (the POSIX program), DOS_RUN (cmake/dosbox-run.sh, or the
-# real kernels' qemu-run.sh with REALDOS_DIST naming the kernel) and, for
-# the folder, NM (the cross nm).
+# DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs,
+# real-mode ones: no DPMI host is loaded), PARVANE_HOST (the POSIX
+# program), DOS_RUN (cmake/dosbox-run.sh, or the real kernels' qemu-run.sh
+# with REALDOS_DIST naming the kernel) and, for the folder, mtools.
 set -euo pipefail
 
 fail() {
@@ -453,11 +453,12 @@ check_keyboard() {
         { fail "KBD: the screen shows"; screen_rows KBD | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
 }
 
-# The installed folder: DOS names, DOS line ends, and the sample translated
-# with nothing loaded first. DIR's folder is C:, which holds the installed
-# folder PARVANE beside others: WORK (the sample, run through the PATH),
-# BARE (PARVANE.EXE alone, with a host only on the PATH or none at all),
-# COMP (compiling on, the stand-in compiler).
+# The installed folder: DOS names, DOS line ends, the program alone with
+# nothing it needs beside it, small enough for a 360 KB floppy, the runtime
+# licence's notice everywhere it must be, and the sample translated. DIR's
+# folder is C:, which holds the installed folder PARVANE beside others:
+# WORK (the sample, run through the PATH), BARE (PARVANE.EXE alone), COMP
+# (compiling on, the stand-in compiler).
 folder() {
     local build=$1 dir=$2
     local root run
@@ -471,44 +472,58 @@ folder() {
         name=$(basename "$name")
         [[ $name =~ ^[A-Z0-9_~]{1,8}(\.[A-Z0-9_~]{1,3})?$ ]] || fail "folder: $name is no DOS name"
     done
-    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT LICENSE.TXT BIDS.TXT VORN.INI; do
-        [[ -f "$dir/$name" ]] || fail "folder: no $name"
+    local listed
+    listed=$(cd "$dir" && ls | tr '\n' ' ')
+    [[ $listed == "BIDS.TXT LICENSE.TXT PARVANE.EXE README.TXT VORN.INI " ]] ||
+        fail "folder: it holds $listed, not the program, README.TXT, LICENSE.TXT and the sample alone"
+    local file
+    for file in README.TXT LICENSE.TXT; do
+        [[ -z $(tr -d '\r' < "$dir/$file" | cmp - "$dir/$file" 2>&1) ]] && fail "folder: $file has no CR LF"
+        grep -q -v $'\r$' "$dir/$file" && fail "folder: a line of $file ends without CR"
+        tr -d '\r' < "$dir/$file" | tr '\n' ' ' | grep -q 'Open Watcom.*Sybase Open Watcom Public License.*github.com/open-watcom/open-watcom-v2' ||
+            fail "folder: $file does not say where the Open Watcom runtime's source is"
     done
-    "$NM" "$dir/PARVANE.EXE" 2>&1 | grep -q 'no symbols' || fail "folder: PARVANE.EXE is not stripped"
-    [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
-    grep -q -v $'\r$' "$dir/README.TXT" && fail "folder: a line of README.TXT ends without CR"
+    grep -a -q 'Sybase Open Watcom Public License' "$dir/PARVANE.EXE" ||
+        fail "folder: PARVANE.EXE holds no notice of the Open Watcom runtime's licence"
+    # No debugging information behind the program: its size is what its
+    # header says (pages of 512 bytes, the last one's bytes).
+    local size header
+    size=$(stat -c %s "$dir/PARVANE.EXE")
+    header=$(od -A n -t u2 -j 2 -N 4 "$dir/PARVANE.EXE" | awk '{ print ($2 - ($1 != 0)) * 512 + $1 }')
+    [[ $size == "$header" ]] || fail "folder: PARVANE.EXE is $size bytes, its header says $header: debugging information?"
+    ((size <= 96 * 1024)) || fail "folder: PARVANE.EXE is $size bytes, more than 96 KB"
+    # The folder on a 360 KB floppy leaves room for a bid sheet and its
+    # script.
+    local floppy=$run/F360.IMG free
+    mformat -C -i "$floppy" -f 360 :: && mcopy -i "$floppy" "$dir"/* ::/ ||
+        fail "folder: it does not fit a 360 KB floppy"
+    free=$(mdir -i "$floppy" ::/ | sed -n 's/^ *\([0-9 ]*\) bytes free.*/\1/p' | tr -d ' ')
+    ((${free:-0} >= 128 * 1024)) || fail "folder: a 360 KB floppy has ${free:-no} bytes left beside it, less than 128 KB"
 
-    mkdir "$root/WORK" "$root/BARE" "$root/HOSTS" "$root/COMP"
+    mkdir "$root/WORK" "$root/BARE" "$root/COMP"
     cp "$dir/BIDS.TXT" "$dir/VORN.INI" "$root/WORK/"
     cp "$dir/PARVANE.EXE" "$root/BARE/"
-    cp "$dir/HDPMI32.EXE" "$root/HOSTS/"
     cp "$dir/BIDS.TXT" "$root/COMP/"
     cp "$ASPCOMP_EXE" "$root/COMP/ASPCOMP.EXE"
     settings BIDS.TXT BIDS.ASP TRUE 'C:\COMP\ASPCOMP.EXE' > "$root/COMP/VORN.INI"
     # Each step a batch file in C:\, its last command the one whose status
-    # counts; PATH names no host unless the step says so.
+    # counts.
     step() {  # step NAME FOLDER PATH COMMAND
         printf '@echo off\r\ncd \\%s\r\nset PATH=%s\r\n%s\r\n' "$2" "$3" "$4" > "$root/$1.BAT"
         printf 'call %s.BAT\r\n' "$1" >> "$run/LIST.TXT"
     }
     step FOLDER PARVANE 'C:\NONE' 'PARVANE GO < NUL > LOG.TXT'
     step ONPATH WORK 'C:\PARVANE' 'PARVANE GO < NUL > LOG.TXT'
-    step NOHOST WORK 'C:\NONE' 'C:\BARE\PARVANE GO < NUL > NOHOST.TXT'
-    step HOSTPATH WORK 'C:\HOSTS' 'C:\BARE\PARVANE GO < NUL > LOG2.TXT'
+    step BARE BARE 'C:\NONE' 'PARVANE --version > VERSION.TXT'
     step COMPILE COMP 'C:\NONE' 'C:\PARVANE\PARVANE GO < NUL > LOG.TXT'
-    step RESIDENT WORK 'C:\NONE' 'C:\PARVANE\HDPMI32 -r > NUL'
-    step WITHHOST WORK 'C:\NONE' 'C:\BARE\PARVANE GO < NUL > LOG3.TXT'
     "$DOS_RUN" -p none -C "$root" -l "$run/LIST.TXT" -s "$run/STATUS.TXT" -t 90 > "$run/runner.log" 2>&1 || true
     local statuses
     statuses=$(tr '\n' ' ' < "$run/STATUS.TXT" 2> /dev/null)
-    # The host loaded by the stub goes with the program: with none beside
-    # the program nor on the PATH, nothing is left to serve the third run,
-    # which shows what a missing host looks like. HDPMI32 -r ends with 0
-    # here, the host having been built so.
-    [[ $statuses == "0 0 110 0 7 0 0 " ]] ||
-        fail "folder: the statuses were $statuses, expected 0 0 110 0 7 0 0 (from the folder, through PATH, no host, a host on the PATH, compiling, HDPMI32 -r, a resident host)"
-    grep -q 'no DPMI' "$root/WORK/NOHOST.TXT" 2> /dev/null ||
-        fail "folder: without a host the stub said: $(cat "$root/WORK/NOHOST.TXT" 2> /dev/null)"
+    [[ $statuses == "0 0 0 7 " ]] ||
+        fail "folder: the statuses were $statuses, expected 0 0 0 7 (from the folder, through PATH, the program alone, compiling)"
+    tr -d '\r' < "$root/BARE/VERSION.TXT" 2> /dev/null | tr '\n' ' ' |
+        grep -q '^parvane .*Open Watcom runtime code.*Sybase Open Watcom Public License.*github.com/open-watcom/open-watcom-v2' ||
+        fail "folder: --version said: $(cat "$root/BARE/VERSION.TXT" 2> /dev/null)"
     (cd "$run" && cp "$dir/BIDS.TXT" "$dir/VORN.INI" . && "$PARVANE_HOST" go < /dev/null > /dev/null 2>&1)
     local script
     for script in PARVANE/BIDS.ASP WORK/BIDS.ASP COMP/BIDS.ASP; do
