@@ -95,6 +95,11 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     GLYPHS) input=$glyph_name ;;
     LONGIN) input=JUNEBIDS99.TXT ;;  # DOS would cut it to JUNEBIDS.TXT
     LONGOUT) output=BIDSCRIPT.ASP ;; # ... and this to BIDSCRIP.ASP
+    # Names DOS would read as others: B2.ASP or B.ASP, BIDS or BIDS1.TXT, ...
+    BADOUT | BADMENU) output='B 2.ASP' ;;
+    BADIN) input='BIDS+1.TXT' ;;
+    BADCOMP) yn=TRUE compiler='ASP COMP.EXE' ;;
+    BADPAT) output='B?.ASP' ;;
     esac
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
     # A store killed while the old settings stood aside.
@@ -108,6 +113,12 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     [[ $1 != ERRLINES ]] || errlines_files
     [[ $1 != LONGIN ]] || printf 'ANOTHER SHEET\r\n' > JUNEBIDS.TXT
     [[ $1 != LONGOUT ]] || printf 'ANOTHER FILE\r\n' > BIDSCRIP.ASP
+    if [[ $1 == BAD* ]]; then
+        local other
+        for other in B.ASP B2.ASP BIDS BIDS1.TXT ASP.EXE ASPCOMP.EXE; do
+            printf 'ANOTHER FILE\r\n' > "$other"
+        done
+    fi
     # The keys (a file on standard input; 8 is Backspace).
     case $1 in
     RESUMED) printf 'xy' ;;
@@ -118,6 +129,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     SCREENS) printf '3x2534' ;;
     VIDEO) printf '21ABC\b\b\b\b\bXY' ;;
     GLYPHS) printf '21' ;;
+    BADMENU) printf '1 4' ;;  # translate, any key at the File Error screen, Exit
     esac > KEYS.TXT
 }
 
@@ -125,7 +137,8 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
     SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE ASIDEDIR SCREENS VIDEO GLYPHS KBD CTRLC ERRLINES
-    OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE LONGIN LONGOUT)
+    OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE LONGIN LONGOUT
+    BADOUT BADIN BADCOMP BADPAT BADMENU)
 
 # The first argument of the cases that try one: mistyped options, which are
 # refused, switches and words, which run the batch, and the usage.
@@ -145,7 +158,8 @@ case_argument() {
 # the case says otherwise.
 dos_command() {
     case $1 in
-    SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
+    SETKEYS | SCREENS | BADMENU) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
+    BADOUT) printf '%s\n' CLS '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # standard error onto a cleared screen
     VIDEO | GLYPHS) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
     KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
     CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
@@ -176,7 +190,8 @@ run() {
             > "$dir/dos/$name/RUN.BAT"
         echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
         # What the program left on the screen, read back at once.
-        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP || $name == ERRLINES ]]; then
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP || $name == ERRLINES ||
+            $name == BADPAT ]]; then
             printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
@@ -191,8 +206,8 @@ run() {
     for name in "${cases[@]}"; do
         [[ $name != CTRLC ]] || continue
         local argument=go
-        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD ]] ||
-            argument=!
+        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD &&
+            $name != BADMENU ]] || argument=!
         [[ -z $(case_argument "$name") ]] || argument=$(case_argument "$name")
         (cd "$dir/posix/$name" && set +e
             "$PARVANE_HOST" "$argument" < KEYS.TXT > LOG.TXT 2> /dev/null
@@ -306,6 +321,38 @@ check_names() {
     [[ $(dos_status LONGOUT) == 2 ]] || fail "LONGOUT: DOS status $(dos_status LONGOUT), expected 2"
     untouched LONGOUT BIDSCRIP.ASP
     untouched LONGOUT BIDS.TXT
+    # A blank, or a character DOS does not keep in a name, in any of the
+    # three paths: refused for that reason, in a batch run (status 2, for
+    # the compiler 4) and from the menu, and no file that DOS would have
+    # taken for it is read or written. The four batch runs' lines stand on
+    # one screen, cleared before the first. (POSIX takes these names as
+    # they are.)
+    local name other
+    for name in BADOUT BADIN BADPAT; do
+        [[ $(dos_status $name) == 2 ]] || fail "$name: DOS status $(dos_status $name), expected 2"
+    done
+    [[ $(dos_status BADCOMP) == 4 ]] || fail "BADCOMP: DOS status $(dos_status BADCOMP), expected 4"
+    same_bytes BADCOMP "$dir/dos/BADCOMP/BIDS.ASP" "$dir/posix/BADCOMP/BIDS.ASP"
+    [[ $(dos_status BADMENU) == 0 ]] || fail "BADMENU: DOS status $(dos_status BADMENU), expected 0"
+    grep -q -F -- '-[File Error]-' "$dir/dos/BADMENU/LOG.TXT" 2> /dev/null ||
+        fail "BADMENU: the menu's translation showed no File Error screen"
+    for name in BADOUT BADIN BADCOMP BADPAT BADMENU; do
+        for other in B.ASP B2.ASP BIDS BIDS1.TXT ASP.EXE ASPCOMP.EXE BIDS.TXT VORN.INI; do
+            untouched $name $other
+        done
+        [[ $name == BADCOMP ]] || [[ ! -e "$dir/dos/$name/BIDS.ASP" ]] || fail "$name: a script BIDS.ASP was written"
+        [[ ! -e "$dir/dos/$name/ARGS.TXT" ]] || fail "$name: a compiler ran"
+    done
+    [[ $(dump_status BADPAT) == 0 ]] || fail "BADPAT: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' \
+        'PARVANE: B 2.ASP: Invalid character in file name' \
+        'PARVANE: BIDS+1.TXT: Invalid character in file name' \
+        'PARVANE: the compiler ASP COMP.EXE could not be started: Invalid character in' \
+        '  file name' \
+        'PARVANE: B?.ASP: Invalid character in file name')
+    [[ "$(screen_rows BADPAT)" == "$expected" ]] ||
+        { fail "BADPAT: the screen shows"; screen_rows BADPAT | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
 }
 
 check_settings() {

@@ -5,18 +5,19 @@
 # Groups:
 #   media      the script, and the settings, on a write-protected floppy B:
 #              (in DOSBox, which has none, a read-only CD-ROM drive B:)
-#   notready   the script on a drive with no disk in it (QEMU only)
+#   notready   the script, the bid sheet and the compiler on a drive with no
+#              disk in it (QEMU only)
 #   full       the script, and a store of the settings, on a full floppy B:;
-#              a store into a read-only VORN.INI (QEMU only: DOSBox 0.74
-#              writes past the end of a full floppy image, and keeps no
-#              attributes on its own drives)
+#              a store into a read-only VORN.INI, and into a hidden and
+#              system one (QEMU only: DOSBox 0.74 writes past the end of a
+#              full floppy image, and keeps no attributes on its own drives)
 #   ctrlc      Ctrl-C and Ctrl-Break typed on the keyboard at the menu and
 #              during a translation, with BREAK ON and OFF (QEMU only)
 #   powercut   the machine stopped during stores, then started again
 #              (QEMU only)
 # The machine is DOSBox (DOS_RUN is cmake/dosbox-run.sh), or a real DOS
 # kernel in QEMU (DOS_RUN is the kernels' tools/qemu-run.sh and REALDOS_DIST
-# the kernel's folder). Needs PARVANE_EXE, SCREEN_EXE, READONLY_EXE (the DOS
+# the kernel's folder). Needs PARVANE_EXE, SCREEN_EXE, SETATTR_EXE (the DOS
 # programs), PARVANE_HOST (the POSIX program), DOS_RUN, KEYS_PY
 # (tests/dos/e2e/keys.py) and mtools.
 set -euo pipefail
@@ -58,7 +59,7 @@ mkdir -p "$dir/c" "$dir/b"
 c=$dir/c
 cp "$PARVANE_EXE" "$c/PARVANE.EXE"
 cp "$SCREEN_EXE" "$c/SCREEN.EXE"
-cp "$READONLY_EXE" "$c/READONLY.EXE"
+cp "$SETATTR_EXE" "$c/SETATTR.EXE"
 : > "$dir/LIST.TXT"
 
 case_dir() {  # case_dir NAME COMMAND...: C:\NAME, whose RUN.BAT runs the commands there
@@ -192,6 +193,16 @@ group_media() {
 group_notready() {
     ((qemu)) || { echo "only on a real DOS kernel"; exit 0; }
     script_on_b 20
+    # The bid sheet there: File Error, status 2; the compiler there: the
+    # script is written, the compiler can't be started, status 4. Neither
+    # may bring up DOS's own handler (or, under a DPMI host, its crash).
+    case_dir INPUT 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings 'B:\BIDS.TXT' BIDS.ASP FALSE X.EXE > "$c/INPUT/VORN.INI"
+    dump_after INPUT
+    case_dir COMPILE 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings BIDS.TXT BIDS.ASP TRUE 'B:\COMP.EXE' > "$c/COMPILE/VORN.INI"
+    bids 20 > "$c/COMPILE/BIDS.TXT"
+    dump_after COMPILE
     boot empty ""
 
     expect_status SCRIPT 2
@@ -202,6 +213,17 @@ group_notready() {
     local line
     line=$(screen_line SCRIPT 'B:\BIDS.ASP:')
     [[ $line =~ B:\\BIDS\.ASP:\ ($critical_reasons)$ ]] || fail "SCRIPT: the reason given was: ${line:-none}"
+    expect_status INPUT 2
+    shows INPUT LOG.TXT '-[File Error]-'
+    line=$(screen_line INPUT 'B:\BIDS.TXT:')
+    [[ $line =~ B:\\BIDS\.TXT:\ ($critical_reasons)$ ]] || fail "INPUT: the reason given was: ${line:-none}"
+    expect_status COMPILE 4
+    cmp -s "$c/COMPILE/BIDS.ASP" "$(posix_script "$c/COMPILE/BIDS.TXT")" ||
+        fail "COMPILE: the script is not the POSIX build's"
+    # The message is broken at a word behind "could not be".
+    line=$(tr -d '\r' < "$c/COMPILE/SCREEN.TXT" 2> /dev/null | tr '\n' ' ' | sed 's/  */ /g')
+    [[ $line =~ "PARVANE: the compiler B:\\COMP.EXE could not be started: "($critical_reasons)" " ]] ||
+        fail "COMPILE: the screen shows: ${line:-nothing}"
     exit $failed
 }
 
@@ -217,13 +239,20 @@ group_full() {
     case_dir STORE 'B:' 'C:\PARVANE.EXE < C:\STORE\KEYS.TXT > C:\STORE\LOG.TXT'
     printf '%s' "$switch_keys" > "$c/STORE/KEYS.TXT"
     # A read-only VORN.INI: read as ever, a store refused.
-    case_dir RDONLY 'C:\READONLY.EXE VORN.INI' 'C:\PARVANE.EXE < KEYS.TXT > LOG.TXT'
+    case_dir RDONLY 'C:\SETATTR.EXE VORN.INI R' 'C:\PARVANE.EXE < KEYS.TXT > LOG.TXT'
     settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/RDONLY/VORN.INI"
     cp "$c/RDONLY/VORN.INI" "$dir/RDONLY.INI"
     printf '%s' "$switch_keys" > "$c/RDONLY/KEYS.TXT"
     bids 20 > "$c/RDONLY/BIDS.TXT"
     printf '@echo off\r\ncd \\RDONLY\r\nC:\\PARVANE.EXE GO < NUL > LOG2.TXT\r\n' > "$c/RDONLY/READ.BAT"
     printf 'call RDONLY\\READ.BAT\r\n' >> "$dir/LIST.TXT"
+    case_dir HIDDEN 'C:\SETATTR.EXE VORN.INI HS' 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/HIDDEN/VORN.INI"
+    bids 20 > "$c/HIDDEN/BIDS.TXT"
+    printf '%s' "$switch_keys" > "$c/HIDDEN/KEYS.TXT"
+    printf '@echo off\r\ncd \\HIDDEN\r\nC:\\PARVANE.EXE < KEYS.TXT > LOG2.TXT\r\n' > "$c/HIDDEN/STORE.BAT"
+    printf '@echo off\r\ncd \\HIDDEN\r\nC:\\SETATTR.EXE VORN.INI ? ATTR.TXT\r\n' > "$c/HIDDEN/ATTR.BAT"
+    printf 'call HIDDEN\\STORE.BAT\r\ncall HIDDEN\\ATTR.BAT\r\n' >> "$dir/LIST.TXT"
     floppy "$dir/b.img" "$dir/b/VORN.INI"
     fill_floppy "$dir/b.img"
     boot floppy "$dir/b.img"
@@ -248,6 +277,20 @@ group_full() {
         fail "RDONLY: the script from a read-only VORN.INI is not the POSIX build's"
     left=$(cd "$c/RDONLY" && ls | grep -v -x -E 'VORN.INI|BIDS.TXT|BIDS.ASP|KEYS.TXT|LOG.TXT|LOG2.TXT|RUN.BAT|READ.BAT' || true)
     [[ -z $left ]] || fail "RDONLY: left behind: $left"
+    # A hidden and system VORN.INI: read by a batch run, stored into (a
+    # change of length: a new file in the old one's place), and the new
+    # one hidden and system too.
+    [[ $(status_of HIDDEN RUN.BAT) == 0 ]] ||
+        fail "HIDDEN: a batch run with a hidden VORN.INI ended with $(status_of HIDDEN RUN.BAT)"
+    cmp -s "$c/HIDDEN/BIDS.ASP" "$(posix_script "$c/HIDDEN/BIDS.TXT")" ||
+        fail "HIDDEN: the script from a hidden VORN.INI is not the POSIX build's"
+    [[ $(status_of HIDDEN STORE.BAT) == 0 ]] || fail "HIDDEN: the store ended with $(status_of HIDDEN STORE.BAT)"
+    grep -a -q 'Cannot ' "$c/HIDDEN/LOG2.TXT" 2> /dev/null && fail "HIDDEN: the store failed"
+    grep -a -q 'CompileYN=TRUE' "$c/HIDDEN/VORN.INI" 2> /dev/null || fail "HIDDEN: the compile flag was not stored"
+    [[ $(status_of HIDDEN ATTR.BAT) == 0 && $(tr -d '\r' < "$c/HIDDEN/ATTR.TXT") == HSA ]] ||
+        fail "HIDDEN: VORN.INI's attributes after the store: $(cat "$c/HIDDEN/ATTR.TXT" 2> /dev/null || echo none), not H S A"
+    left=$(cd "$c/HIDDEN" && ls | grep -v -x -E 'VORN.INI|BIDS.TXT|BIDS.ASP|KEYS.TXT|LOG.TXT|LOG2.TXT|ATTR.TXT|(RUN|STORE|ATTR).BAT' || true)
+    [[ -z $left ]] || fail "HIDDEN: left behind: $left"
     exit $failed
 }
 
