@@ -15,10 +15,15 @@
 #              during a translation, with BREAK ON and OFF (QEMU only)
 #   powercut   the machine stopped during stores, then started again
 #              (QEMU only)
+#   lowmem     a machine of 1 MiB with nothing loaded first: the sample
+#              translated, settings stored, and what Parvane holds of
+#              conventional memory while the compiler runs; then with a
+#              resident program that leaves 160 KB free, and with one that
+#              leaves too little for a run (QEMU only)
 # The machine is DOSBox (DOS_RUN is cmake/dosbox-run.sh), or a real DOS
 # kernel in QEMU (DOS_RUN is the kernels' tools/qemu-run.sh and REALDOS_DIST
-# the kernel's folder). Needs PARVANE_EXE, SCREEN_EXE, SETATTR_EXE (the DOS
-# programs), PARVANE_HOST (the POSIX program), DOS_RUN, KEYS_PY
+# the kernel's folder). Needs PARVANE_EXE, SCREEN_EXE, SETATTR_EXE, and for
+# lowmem EATMEM_EXE and MEMFREE_EXE (the DOS programs), PARVANE_HOST (the POSIX program), DOS_RUN, KEYS_PY
 # (tests/dos/e2e/keys.py) and mtools.
 set -euo pipefail
 
@@ -419,8 +424,94 @@ group_powercut() {
     exit $failed
 }
 
+# ---------------------------------------------------------------- lowmem
+
+# What Parvane may hold of conventional memory while the compiler runs:
+# the compiler finds at most this much less than without Parvane.
+held_limit=$((128 * 1024))
+
+group_lowmem() {
+    ((qemu)) || { echo "only on a real DOS kernel"; exit 0; }
+    cp "$EATMEM_EXE" "$c/EATMEM.EXE"
+    cp "$MEMFREE_EXE" "$c/MEMFREE.EXE"
+    # A folder with the sample that a batch run translates, one a store
+    # switches the compile flag in.
+    sample_case() {  # sample_case NAME
+        case_dir "$1" 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+        settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/$1/VORN.INI"
+        bids 50 > "$c/$1/BIDS.TXT"
+    }
+    store_case() {  # store_case NAME
+        case_dir "$1" 'C:\PARVANE.EXE < KEYS.TXT > LOG.TXT'
+        settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/$1/VORN.INI"
+        printf '%s' "$switch_keys" > "$c/$1/KEYS.TXT"
+    }
+    # The largest free block alone, and as the compiler finds it.
+    case_dir BASE 'C:\MEMFREE.EXE'
+    case_dir COMPILE 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings BIDS.TXT BIDS.ASP TRUE 'C:\MEMFREE.EXE' > "$c/COMPILE/VORN.INI"
+    bids 50 > "$c/COMPILE/BIDS.TXT"
+    sample_case SAMPLE
+    store_case STORE
+    # A resident program leaves 160 KB.
+    case_dir EAT160 'C:\EATMEM.EXE 160'
+    case_dir FREE160 'C:\MEMFREE.EXE'
+    sample_case SAMPLE2
+    store_case STORE2
+    # Another leaves room to load PARVANE.EXE (its image, what its header
+    # asks for beyond it, its PSP and a little), not for a run.
+    local image minimum loaded
+    image=$(stat -c %s "$c/PARVANE.EXE")
+    minimum=$(od -A n -t u2 -j 8 -N 4 "$c/PARVANE.EXE" | awk '{ print $1 * 16 }')  # header paragraphs
+    minimum=$((image - minimum + $(od -A n -t u2 -j 10 -N 2 "$c/PARVANE.EXE") * 16))
+    loaded=$(((minimum + 256 + 1023) / 1024 + 3))
+    case_dir EATMORE "C:\EATMEM.EXE $loaded"
+    sample_case NOMEM
+    dump_after NOMEM
+    cp "$c/NOMEM/VORN.INI" "$dir/NOMEM.INI"
+    REALDOS_MEM=1 boot none ""
+
+    local name base compiling
+    for name in BASE SAMPLE STORE EAT160 FREE160 SAMPLE2 STORE2 EATMORE; do expect_status $name 0; done
+    for name in SAMPLE SAMPLE2; do
+        cmp -s "$c/$name/BIDS.ASP" "$(posix_script "$c/$name/BIDS.TXT")" ||
+            fail "$name: the script is not the POSIX build's"
+    done
+    for name in STORE STORE2; do
+        grep -q 'CompileYN=TRUE' "$c/$name/VORN.INI" || fail "$name: the compile flag was not stored"
+    done
+    # MEMFREE.EXE is the compiler, and its status comes back.
+    expect_status COMPILE 0
+    base=$(tr -d '\r' < "$c/BASE/MEMFREE.TXT" 2> /dev/null)
+    compiling=$(tr -d '\r' < "$c/COMPILE/MEMFREE.TXT" 2> /dev/null)
+    if [[ -z $base || -z $compiling ]]; then
+        fail "COMPILE: no free memory was told"
+    else
+        echo "largest free block: $base bytes alone, $compiling while Parvane runs the compiler:" \
+            "Parvane holds $((base - compiling)) bytes ($(((base - compiling + 1023) / 1024)) KB)"
+        ((base - compiling <= held_limit)) ||
+            fail "COMPILE: Parvane holds $((base - compiling)) bytes while the compiler runs, more than $held_limit"
+    fi
+    local free
+    free=$(tr -d '\r' < "$c/FREE160/MEMFREE.TXT" 2> /dev/null)
+    ((${free:-0} >= 150 * 1024 && ${free:-0} <= 170 * 1024)) ||
+        fail "FREE160: the resident program left ${free:-no} bytes free, not about 160 KB"
+    echo "with a resident program: $free bytes free for the sample and a store"
+    # Too little: one line, status 6, nothing read or written.
+    expect_status NOMEM 6
+    local line
+    line=$(screen_line NOMEM 'PARVANE:')
+    [[ $line =~ ^PARVANE:\ not\ enough\ memory:\ PARVANE\ needs\ [0-9]+\ KB\ of\ conventional\ memory$ ]] ||
+        fail "NOMEM: standard error said: ${line:-nothing}"
+    echo "with ${loaded} KB free: $line"
+    [[ ! -e "$c/NOMEM/BIDS.ASP" ]] || fail "NOMEM: a script was written"
+    [[ ! -s "$c/NOMEM/LOG.TXT" ]] || fail "NOMEM: standard output got $(cat -A "$c/NOMEM/LOG.TXT")"
+    cmp -s "$c/NOMEM/VORN.INI" "$dir/NOMEM.INI" || fail "NOMEM: VORN.INI was changed"
+    exit $failed
+}
+
 case $group in
-media | notready | full | ctrlc | powercut) "group_$group" ;;
+media | notready | full | ctrlc | powercut | lowmem) "group_$group" ;;
 *)
     sed -n '2,18p' "$0" >&2
     exit 2
