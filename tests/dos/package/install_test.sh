@@ -93,7 +93,7 @@ expected=$( (cd "$run/package" && find . -type f | sed 's|^\./||'; printf '%s\n'
 instead of$(printf '\n%s' "$expected")"
 while IFS= read -r name; do
     [[ $name == APPINFO/PARVANE.LSM ]] && continue
-    cmp -s "$run/package/$name" "$c/FDOS/$name" || fail "C:\\FDOS\\$name is not the package's"
+    cmp -s "$run/package/$name" "$c/FDOS/$name" || fail "C:\\FDOS\\${name//\//\\} is not the package's"
 done < <(cd "$run/package" && find . -type f | sed 's|^\./||')
 # The installed description: the package's, with PKG's list of files after it.
 cmp -s "$run/package/APPINFO/PARVANE.LSM" <(head -c "$(stat -c %s "$run/package/APPINFO/PARVANE.LSM")" \
@@ -107,7 +107,7 @@ mkdir "$run/posix"
 [[ "$(cat "$c/BIDS/VORN.INI" 2> /dev/null)" == "$(settings BIDS.TXT MENUS.ASP FALSE ASPCOMP.EXE)" ]] ||
     fail "the menus did not store MENUS.ASP in C:\\BIDS\\VORN.INI: $(cat -A "$c/BIDS/VORN.INI" 2> /dev/null)"
 for script in BIDS/MENUS.ASP WORK/BIDS.ASP COMP/BIDS.ASP; do
-    cmp -s "$c/$script" "$run/posix/BIDS.ASP" || fail "C:\\$script is not the POSIX build's script of the sample"
+    cmp -s "$c/$script" "$run/posix/BIDS.ASP" || fail "C:\\${script/\//\\} is not the POSIX build's script of the sample"
 done
 [[ "$(cat "$c/COMP/ARGS.TXT" 2> /dev/null)" == $'BIDS.ASP\r' ]] ||
     fail "the compiler got $(cat -A "$c/COMP/ARGS.TXT" 2> /dev/null || echo nothing)"
