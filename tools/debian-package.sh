@@ -35,7 +35,7 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     tar -cf - -C "$source" --exclude=./build --exclude='./build-*' --exclude=./.git . |
         tar -xf - -C "$copy"
-    git=git-NOTFOUND
+    git="git-NOTFOUND"
 fi
 cmake -DSOURCE="$source" -DOUT="$copy/examples" -DFILES=BIDS.TXT,VORN.INI,aspcomp.sh \
     -DEXECUTABLE=aspcomp.sh -DGIT="$git" -P "$source/cmake/committed-sample.cmake"

@@ -99,9 +99,8 @@ top=$(tar -tJf "$one/parvane_${version}.tar.xz" | cut -d/ -f1 | sort -u)
 [ "$top" = "parvane-$version" ] || fail "the source tarball's top folders are $top, not parvane-$version"
 
 # The unit suite ran in the first build, alone; nocheck left it out of the second.
-summary=$(sed -n '/^Label Time Summary:/,/^$/p' "$work/src-r1.log")
-printf '%s\n' "$summary" | grep -q '^unit ' && ! printf '%s\n' "$summary" | grep -v '^unit \|^Label\|^$' |
-    grep -q . || { printf '%s\n' "$summary" >&2; fail "the package build did not run the unit suite alone"; }
+labels=$(sed -n '/^Label Time Summary:/,/^$/p' "$work/src-r1.log" | sed '1d; /^$/d' | cut -d' ' -f1 | sort -u)
+[ "$labels" = unit ] || fail "the package build ran the tests labelled '$labels', not the unit suite alone"
 grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$work/src-r1.log" ||
     fail "the package build's tests did not all pass"
 ! grep -q 'tests passed' "$work/src-r2.log" || fail "DEB_BUILD_OPTIONS=nocheck still ran tests"
