@@ -132,11 +132,11 @@ struct Aside {
         return false;
     }
     static bool Exists(const Name& name) { return ::__file_exists(name.text) != 0; }
-    static files::aside::Step Move(const Name& from, const Name& to) {
+    static files::aside::Step::Type Move(const Name& from, const Name& to) {
         return ::_rename(from.text, to.text) == 0 ? files::aside::Step::Done
                                                   : files::aside::Step::Failed;
     }
-    static files::aside::Step Remove(const Name& name) {
+    static files::aside::Step::Type Remove(const Name& name) {
         return ::remove(name.text) == 0 || errno == ENOENT ? files::aside::Step::Done
                                                            : files::aside::Step::Failed;
     }
@@ -222,8 +222,8 @@ bool RemoveLeftover(const char* real) {
 }
 
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return files::aside::Open<Aside>([&] { return files::OpenReal(real, mode); },
-                                     [&](DosName& name) { return NameOf(real, name); });
+    return files::aside::Open<Aside, FILE>([&] { return files::OpenReal(real, mode); },
+                                           [&](DosName& name) { return NameOf(real, name); });
 }
 
 }  // namespace sys

@@ -186,7 +186,7 @@ bool IsBusy(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
-files::aside::Step StepOf(bool done) {
+files::aside::Step::Type StepOf(bool done) {
     if (done) return files::aside::Step::Done;
     DWORD error = GetLastError();
     windows::SetErrno(error);
@@ -207,10 +207,10 @@ struct Aside {
     static bool Exists(const Name& name) {
         return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
-    static files::aside::Step Move(const Name& from, const Name& to) {
+    static files::aside::Step::Type Move(const Name& from, const Name& to) {
         return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
     }
-    static files::aside::Step Remove(const Name& name) {
+    static files::aside::Step::Type Remove(const Name& name) {
         if (DeleteFileW(name.c_str())) return files::aside::Step::Done;
         if (GetLastError() == ERROR_FILE_NOT_FOUND) return files::aside::Step::Done;
         return StepOf(false);
@@ -359,7 +359,7 @@ std::size_t DirectoryLength(const char* real) {
 // ever looks at the aside name: a missing bid sheet is missing at once,
 // whatever lies beside it.
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return files::aside::Open<Aside>(
+    return files::aside::Open<Aside, FILE>(
         [&] { return files::OpenReal(real, mode); },
         [&](std::wstring& name) { return windows::Widen(real, name); });
 }
