@@ -136,7 +136,7 @@ std::string TemporaryNameOf(const std::string& name) {
     char temp[files::PathLimit];
     std::uint64_t identity = 0;
     bool named = files::Identity(stream, &identity) &&
-                 parvane::TemporaryFileName(name.c_str(), identity, temp, sizeof temp);
+                 parvane::TemporaryFileName(name.c_str(), identity, "VORN.INI", temp, sizeof temp);
     dosfile::fclose(stream);
     return named ? temp : "";
 }
@@ -468,7 +468,7 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
 
     WriteBytes(aside, old_settings);
     DeleteFileW(Wide(ini).c_str());
-    parvane::WritePrivateProfileString("FilePaths", "OutputFile", "b.asp", ini.c_str());
+    parvane::WritePrivateProfileString("FilePaths", "OutputFile", "b.asp", ini.c_str(), "VORN.INI");
     EXPECT_EQ(ReadBytes(ini), old_settings + "OutputFile=b.asp\r\n\r");
     EXPECT_FALSE(Exists(aside));
 }
@@ -568,9 +568,9 @@ TEST_F(ReplaceTest, AReadOnlyLeftoverIsRemovedByTheNextStore) {
         ASSERT_NE(leftover, "");
         WriteBytes(leftover, "half of a store\r\n");
         ASSERT_TRUE(SetFileAttributesW(Wide(leftover).c_str(), c.attributes));
-        EXPECT_EQ(
-            parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str()),
-            parvane::StoreFailure::None)
+        EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str(),
+                                                     "VORN.INI"),
+                  parvane::StoreFailure::None)
             << c.attributes;
         EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + std::string(c.value) + "\r\n\r");
         EXPECT_FALSE(Exists(leftover)) << c.attributes;
