@@ -5,14 +5,15 @@
 
 #include "parvane/translator/translate.h"
 
-// GCC checks the arguments of a function in the manner of printf against
-// its format; other compilers take the declaration without it.
-#ifndef PARVANE_PRINTF_LIKE
-#ifdef __GNUC__
-#define PARVANE_PRINTF_LIKE(formatAt, argumentsAt) \
-    __attribute__((format(printf, formatAt, argumentsAt)))
+// Marks a function that formats as printf does, its format the argument
+// at format_index (from 1) and the values from first_value on, so that GCC
+// and clang check every call; other compilers check nothing.
+#ifndef PARVANE_PRINTF
+#if defined(__GNUC__)
+#define PARVANE_PRINTF(format_index, first_value) \
+    __attribute__((format(printf, format_index, first_value)))
 #else
-#define PARVANE_PRINTF_LIKE(formatAt, argumentsAt)
+#define PARVANE_PRINTF(format_index, first_value)
 #endif
 #endif
 
@@ -39,7 +40,7 @@ int ExitStatusOf(Translation::Type result);
 // or directory") and told on standard error at the end of a batch run, one
 // line each. The menus never tell them: standard error would spoil their
 // screens. A few are kept; ForgetFailures starts a new run's.
-void NoteFailure(const char* format, ...) PARVANE_PRINTF_LIKE(1, 2);
+void NoteFailure(const char* format, ...) PARVANE_PRINTF(1, 2);
 void ForgetFailures();
 
 // Loads the settings and runs the batch run or the main menu; main's body.
