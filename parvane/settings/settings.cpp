@@ -19,9 +19,10 @@ PathSetting PathSettings[PathSettingCount] = {
 };
 
 PathSetting* PathSettingOf(const char* setting) {
-    for (int i = 0; i < PathSettingCount; ++i)
-        if (PathSettings[i].value == setting) return &PathSettings[i];
-    return nullptr;
+    PathSetting* found = nullptr;
+    for (int i = 0; i < PathSettingCount && found == nullptr; ++i)
+        if (PathSettings[i].value == setting) found = &PathSettings[i];
+    return found;
 }
 
 bool FullyConfigured() {

@@ -185,7 +185,7 @@ Stream* Open(Opener open, Namer nameOf) {
         }
     }
     errno = ENOENT;
-    return nullptr;
+    return stream;  // null: no open found a file
 }
 
 }  // namespace aside
