@@ -51,15 +51,14 @@ StoreFailure::Type WritePrivateProfileString(const char* section, const char* ke
 // settings file that lies at real (its real name, behind any links; see
 // files::ResolveLinks): beside it, named for it and for identity, the
 // number that tells that file from the others of its folder
-// (files::Identity): "~parvane.IDENTITY.tmp" for a file named ownFile
-// (VORN.INI, the program's own; in any folder), "~NAME.IDENTITY.parvane.tmp"
+// (files::Identity): "~parvane.IDENTITY.tmp" for a file named ownFile (the
+// caller's own, VORN.INI, in whatever folder), "~NAME.IDENTITY.parvane.tmp"
 // for any other NAME. Without an identity (0: DOS, whose settings file is
 // always VORN.INI and which has no links) it is "~parvane.tmp" or
-// "~NAME.parvane.tmp". No two files share a temporary
-// name, so the lock of the settings file guards its temporary file too,
-// and a file at that name can only be a leftover of a store of that very
-// file. Written to temp (size characters, terminated); false when it
-// doesn't fit.
+// "~NAME.parvane.tmp". No two files share a temporary name, so the lock of
+// the settings file guards its temporary file too, and a file at that name
+// can only be a leftover of a store of that very file. Written to temp
+// (size characters, terminated); false when it doesn't fit.
 bool TemporaryFileName(const char* real, std::uint64_t identity, const char* ownFile, char* temp,
                        std::size_t size);
 

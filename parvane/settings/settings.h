@@ -2,8 +2,9 @@
 // and where the settings file keeps them.
 //
 // The paths are one table (PathSettings) that loading, the configuration
-// menu and the batch run's checks go through row by row; a new path is a
-// new row, and an item of the configuration menu that names it.
+// menu and the batch run's checks go through row by row: a new path is its
+// global and its row here, and the item of the configuration menu that
+// names it (console/configure.cpp).
 #pragma once
 
 namespace parvane {
