@@ -124,6 +124,9 @@ void RecordPause(unsigned milliseconds) {
     if (g_holder != nullptr && g_pauses.size() == g_releaseAtPause) g_holder->Release();
 }
 
+// A pause that passes no time, for a wait whose length does not matter.
+void NoPause(unsigned) {}
+
 // A wait with a limit tries until its pauses add up to the limit, and once
 // more then; one without a limit tries until the lock comes free. Each
 // pause is the caller's.
@@ -150,7 +153,8 @@ TEST(LockTest, AWaitPassesItsTimeInTheCallersPauses) {
         g_holder = &held;
         g_releaseAtPause = c.releaseAt;
         EXPECT_EQ(files::Lock(stream, c.limit, RecordPause), c.state);
-        EXPECT_EQ(g_pauses, c.pauses);
+        // A wait that paused otherwise would never see the holder let go below.
+        ASSERT_EQ(g_pauses, c.pauses);
     }
     g_holder = nullptr;
     fclose(stream);
@@ -342,7 +346,7 @@ TEST_P(OtherLockTest, KeepsAStoresLockOutUntilItsProgramEnds) {
     FILE* stream = fopen(Ini, "r+");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(files::TryLock(stream), files::LockState::Busy);
-    EXPECT_EQ(files::Lock(stream, 200, RecordPause), files::LockState::Busy);
+    EXPECT_EQ(files::Lock(stream, 200, NoPause), files::LockState::Busy);
     if (kind != Kind::Flock) {
         int probe = ::open(Ini, O_RDWR);
         EXPECT_EQ(TryTake(Kind::Flock, probe), Took::Taken) << "a refused lock kept its flock";
