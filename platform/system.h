@@ -245,7 +245,10 @@ const char* OwnErrorText(int error);
 //
 // Each side's side.h (included above) defines, in namespace sys:
 //   StreamBufferSize   bytes each text stream reads and writes at a time
-//   DisplayKeptUnits   what the console keeps of a screen to draw it again
+//   DisplayKeptUnits   what the console keeps of a screen to draw it again,
+//                      in glyphs and cursor moves (two bytes each)
+//   DisplayOutputSize  bytes the console gathers for one write to the screen
+//                      (16 at least)
 // and may define PARVANE_WIDE_SCANS where the streams' 64-byte scans pay.
 
 // ---------------------------------------------------------------- the rule

@@ -680,8 +680,8 @@ TEST(Display, KeptTextIsBoundedAndLosesItsOldestLines) {
     }
     display->Flush();
     std::string replayed = Play(*display, "R").bytes;
-    EXPECT_LE(replayed.size(), Display::KeptUnits);
-    EXPECT_GT(replayed.size(), Display::KeptUnits - 2 * line.size());
+    EXPECT_LE(replayed.size(), sys::DisplayKeptUnits);
+    EXPECT_GT(replayed.size(), sys::DisplayKeptUnits - 2 * line.size());
     EXPECT_TRUE(all.ends_with(replayed));
     EXPECT_EQ(all[all.size() - replayed.size() - 1], '\n') << "the replay starts a line";
 }
