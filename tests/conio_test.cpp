@@ -173,6 +173,25 @@ TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
 
 using posix::KeyBytes;
 
+// The keyboard's time in a test: it stands still but when the test moves
+// it, or when the keyboard waits for input that isn't there: such a wait
+// returns at once, with its time gone by. Only a wait without a limit
+// really waits.
+class MovedTime : public posix::KeyboardTime {
+public:
+    long long NowNs() override { return now_.count(); }
+    int Poll(pollfd* fds, nfds_t count, int timeout) override {
+        int ready = poll(fds, count, timeout < 0 ? -1 : 0);
+        if (ready == 0 && timeout > 0) now_ += std::chrono::milliseconds(timeout);
+        return ready;
+    }
+    void Move(std::chrono::nanoseconds by) { now_ += by; }
+    std::chrono::nanoseconds Now() const { return now_; }
+
+private:
+    std::chrono::nanoseconds now_ = 1h;
+};
+
 // Every key until the input ends, as codes.
 std::vector<int> KeysToTheEnd(Keyboard& keyboard) {
     std::vector<int> codes;
@@ -253,32 +272,43 @@ TEST_P(KeyboardTest, ManyKeysTypedAheadAllArriveInOrder) {
 }
 
 TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
-    Keyboard keyboard(read_, KeyBytes::Terminal);
+    MovedTime time;
+    Keyboard keyboard(read_, KeyBytes::Terminal, time);
     Type("\x1b");
     EXPECT_FALSE(keyboard.KeyWaiting()) << "an arrow key's first byte must not show as Esc";
-    auto start = Clock::now();
+    auto start = time.Now();
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
-    EXPECT_GE(Clock::now() - start, 40ms);
+    EXPECT_GE(time.Now() - start, 40ms);
+    EXPECT_EQ(time.Now() - start, 50ms) << "one wait, as long as the rest of a sequence may take";
     EXPECT_FALSE(keyboard.KeyWaiting());
 
     Type("\x1b");
     EXPECT_FALSE(keyboard.KeyWaiting());
-    std::this_thread::sleep_for(70ms);
+    time.Move(49ms);
+    EXPECT_FALSE(keyboard.KeyWaiting()) << "not before its time is up";
+    time.Move(21ms);
     EXPECT_TRUE(keyboard.KeyWaiting()) << "kbhit sees the lone Esc once its time is up";
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
 }
 
 TEST_P(KeyboardTest, SequenceSplitAcrossWritesIsStillOneKey) {
-    Keyboard keyboard(read_, KeyBytes::Terminal);
+    MovedTime time;
+    Keyboard keyboard(read_, KeyBytes::Terminal, time);
     Type("\x1b[");
     EXPECT_FALSE(keyboard.KeyWaiting());
-    std::thread rest([this] {
-        std::this_thread::sleep_for(15ms);
-        Type("A");
-    });
+    time.Move(49ms);  // the rest comes late, but in time
+    Type("A");
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(0));
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(72));
-    rest.join();
+
+    // Too late: what came before it is two keys, and the rest starts anew.
+    Type("\x1b[");
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    time.Move(50ms);
+    Type("A");
+    std::vector<int> got;
+    while (keyboard.KeyWaiting()) got.push_back(keyboard.ReadKey().Code());
+    EXPECT_EQ(got, (std::vector<int>{27, '[', 'A'}));
 }
 
 // Redirected keys are not decoded: Esc and what follows it are keys at

@@ -104,13 +104,21 @@ Keys LetterKey(unsigned char final_byte) {
 
 // ---------------------------------------------------------------- time
 
-long long NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+class MonotonicTime : public KeyboardTime {
+public:
+    long long NowNs() override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    }
+    int Poll(pollfd* fds, nfds_t count, int timeout) override { return poll(fds, count, timeout); }
+};
+
+MonotonicTime g_system_time;
 
 }  // namespace
+
+KeyboardTime& SystemTime() { return g_system_time; }
 
 // ---------------------------------------------------------------- output
 
@@ -240,7 +248,8 @@ Keys KeyDecoder::Flush() {
 
 // ================================================================ Keyboard
 
-Keyboard::Keyboard(int fd, KeyBytes bytes) : fd_(fd), decode_(bytes == KeyBytes::Terminal) {
+Keyboard::Keyboard(int fd, KeyBytes bytes, KeyboardTime& time)
+    : fd_(fd), decode_(bytes == KeyBytes::Terminal), time_(time) {
     struct stat info {};
     if (fstat(fd, &info) != 0) ended_ = true;  // no input at all
 }
@@ -249,7 +258,7 @@ void Keyboard::Push(const Keys& keys) {
     for (int i = 0; i < keys.count; ++i) queue_.Push(keys.code[i]);
 }
 
-bool Keyboard::SequenceExpired() const { return NowNs() >= deadline_ns_; }
+bool Keyboard::SequenceExpired() const { return time_.NowNs() >= deadline_ns_; }
 
 void Keyboard::ExpireSequence() { Push(decoder_.Flush()); }
 
@@ -266,7 +275,7 @@ void Keyboard::ReadAvailable() {
     if (n > 0) {
         for (ssize_t i = 0; i < n; ++i) Push(decoder_.Feed(bytes[i]));
         // The rest of a sequence comes right behind its start.
-        if (decoder_.Pending()) deadline_ns_ = NowNs() + EscapeTimeoutMs * 1000000LL;
+        if (decoder_.Pending()) deadline_ns_ = time_.NowNs() + EscapeTimeoutMs * 1000000LL;
         return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -283,7 +292,7 @@ bool Keyboard::KeyWaiting() {
         if (!queue_.Empty()) return true;
     }
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) > 0) ReadAvailable();
+    if (time_.Poll(&ready, 1, 0) > 0) ReadAvailable();
     return !queue_.Empty();
 }
 
@@ -294,7 +303,7 @@ bool Keyboard::Await() {
     for (;;) {
         int timeout = -1;
         if (decoder_.Pending()) {
-            long long left = deadline_ns_ - NowNs();
+            long long left = deadline_ns_ - time_.NowNs();
             if (left <= 0) {
                 ExpireSequence();
                 return true;
@@ -302,7 +311,7 @@ bool Keyboard::Await() {
             timeout = static_cast<int>((left + 999999) / 1000000);
         }
         pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        int n = poll(ready, wake_ >= 0 ? 2 : 1, timeout);
+        int n = time_.Poll(ready, wake_ >= 0 ? 2 : 1, timeout);
         if (n > 0 && wake_ >= 0 && (ready[1].revents & POLLIN) != 0) {
             Drain(wake_);
             return false;
