@@ -171,7 +171,8 @@ LockState::Type TryLock(dosfile::FILE* stream);
 bool ResolveLinks(const char* path, char* real, std::size_t size);
 
 // The length of a real name's directory part, its last separator included;
-// 0 for a name alone.
+// 0 for a name alone (paths/paths.h has it for names spelt as DOS and
+// Windows spell them).
 std::size_t DirectoryLength(const char* real);
 
 // Opens a real name as fopen does, for a caller that replaces that file

@@ -124,22 +124,28 @@ KeyboardTime& SystemTime() { return g_system_time; }
 
 volatile std::sig_atomic_t g_screen_lost = 0;
 
-void WriteAll(int fd, const char* text, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, text, length);
-        if (n > 0) {
-            text += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Someone sharing the descriptor made it non-blocking.
+namespace {
+
+// One write to the terminal, as sys::WriteAllBy makes them. A descriptor
+// that someone sharing it made non-blocking is waited for until it takes
+// bytes again.
+struct WriteTo {
+    int fd;
+    long operator()(const void* bytes, std::size_t size) const {
+        for (;;) {
+            ssize_t n = ::write(fd, bytes, size);
+            if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
             pollfd ready{fd, POLLOUT, 0};
-            if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
-        } else {
-            return;  // the screen is gone; nothing to report to
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
         }
     }
+};
+
+}  // namespace
+
+// A terminal that takes no more is gone: there is nothing to report to.
+void WriteAll(int fd, const char* text, std::size_t length) {
+    sys::WriteAllBy(WriteTo{fd}, text, length);
 }
 
 namespace {
@@ -421,13 +427,7 @@ void TerminalConsole::Tone(unsigned hertz) {
 }
 
 // Keys typed meanwhile wait in the kernel's queue.
-void TerminalConsole::Sleep(unsigned milliseconds) {
-    timespec left{};
-    left.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
-    }
-}
+void TerminalConsole::Sleep(unsigned milliseconds) { sys::Pause(milliseconds); }
 
 int TerminalConsole::Columns() {
     if (!screen_) return 0;

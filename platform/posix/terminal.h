@@ -163,7 +163,8 @@ private:
 // Whether the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
 bool LocaleIsUtf8();
 
-// Writes all of the text unless the descriptor fails; async-signal-safe.
+// Writes all of the text unless the descriptor fails or takes no more, by
+// the rule of sys::WriteAllBy; async-signal-safe.
 void WriteAll(int fd, const char* text, std::size_t length);
 
 // Set by the process's signal handlers when the screen's content was lost
