@@ -498,6 +498,35 @@ TEST_F(TerminalConsoleOnPipes, OutputThatIsNoTerminalGetsTextAndFormFeedsOnly) {
     EXPECT_EQ(console.Columns(), 0);
 }
 
+// A program that shares the output may make it non-blocking: what does not
+// fit the pipe now waits until the reader has made room, and nothing is
+// lost. An output that fails ends the writing, at once.
+TEST_F(TerminalConsoleOnPipes, WritesEverythingToAnOutputMadeNonBlockingAndStopsAtAFailure) {
+    fcntl(out_write_, F_SETFL, fcntl(out_write_, F_GETFL) | O_NONBLOCK);
+    posix::TerminalConsole console(in_read_, out_write_);
+    std::string screens;
+    for (int i = 0; screens.size() < 300000; ++i) screens += std::to_string(i) + ' ';
+    std::string got;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{out_read_, POLLIN, 0};
+            poll(&ready, 1, -1);
+            ssize_t n = read(out_read_, buffer, sizeof buffer);
+            if (n == 0) break;  // the writer is done
+            if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    console.Write(screens.data(), screens.size());
+    close(out_write_);
+    out_write_ = -1;
+    reader.join();
+    EXPECT_EQ(got.size(), screens.size());
+    EXPECT_TRUE(got == screens);
+
+    posix::WriteAll(-1, "no descriptor", 13);  // returns, and tries no more
+}
+
 TEST_F(TerminalConsoleOnPipes, KeysFromAPipeAreTakenByteByByte) {
     posix::TerminalConsole console(in_read_, out_write_);
     Type("\x1b[B\x7f\n");
