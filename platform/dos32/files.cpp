@@ -17,6 +17,7 @@
 
 #include "platform/dos32/msdos.h"
 #include "platform/files/aside.h"
+#include "platform/paths/paths.h"
 
 namespace sys {
 
@@ -193,18 +194,10 @@ bool CopyFileMode(FILE* made, FILE* model) {
 
 // DOS has no links: every name is where its file lies.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(real, path, length + 1);
-    return true;
+    return paths::CopyName(path, real, size);
 }
 
-std::size_t DirectoryLength(const char* real) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; real[i]; ++i)
-        if (real[i] == '\\' || real[i] == '/' || real[i] == ':') length = i + 1;
-    return length;
-}
+std::size_t DirectoryLength(const char* real) { return paths::DosDirectoryLength(real); }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
 

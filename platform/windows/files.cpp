@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files/aside.h"
+#include "platform/paths/paths.h"
 #include "platform/windows/win32.h"
 
 namespace sys {
@@ -127,14 +128,6 @@ constexpr auto FileRenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22
 // Set once the system has said it has no POSIX renames, so that later
 // replaces skip the attempt.
 bool g_noPosixRename = false;
-
-// Copies path into real (size); false when it doesn't fit.
-bool CopyName(const char* path, char* real, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(real, path, length + 1);
-    return true;
-}
 
 // A final path without its "\\?\" prefix, so that it reads as a name the
 // user could have typed: "\\?\C:\dir" is "C:\dir", "\\?\UNC\host\share"
@@ -393,15 +386,15 @@ bool CopyFileMode(FILE* made, FILE* model) {
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
     std::wstring name;
     if (windows::IsDeviceName(path) || !windows::Widen(path, name))
-        return CopyName(path, real, size);
+        return paths::CopyName(path, real, size);
     HANDLE file = Look(name.c_str());
-    if (file == INVALID_HANDLE_VALUE) return CopyName(path, real, size);
+    if (file == INVALID_HANDLE_VALUE) return paths::CopyName(path, real, size);
     std::wstring final;
     bool found = FinalPath(file, final);
     CloseHandle(file);
-    if (!found || IsOwnPath(name.c_str(), final)) return CopyName(path, real, size);
+    if (!found || IsOwnPath(name.c_str(), final)) return paths::CopyName(path, real, size);
     std::string narrow = windows::Narrow(final.c_str(), final.size());
-    return !narrow.empty() && CopyName(narrow.c_str(), real, size);
+    return !narrow.empty() && paths::CopyName(narrow.c_str(), real, size);
 }
 
 bool RemoveLeftover(const char* real) {
@@ -426,12 +419,7 @@ bool RemoveLeftover(const char* real) {
     return windows::SetErrnoFromLastError(), false;
 }
 
-std::size_t DirectoryLength(const char* real) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; real[i]; ++i)
-        if (real[i] == '\\' || real[i] == '/' || real[i] == ':') length = i + 1;
-    return length;
-}
+std::size_t DirectoryLength(const char* real) { return paths::DosDirectoryLength(real); }
 
 // Without one-step renames, a replace leaves the name without a file for
 // an instant (aside.h). The opener of such a file waits that instant out,
