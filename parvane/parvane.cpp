@@ -76,6 +76,18 @@ void NoteMissingSettings() {
     }
 }
 
+// Names the files the user keeps to the file helpers: every path
+// setting's file and the settings file. A replace of the settings file
+// never removes nor puts back one of them, should it stand where the old
+// settings go aside.
+const char* KeptFiles[PathSettingCount + 1];
+
+void KeepUsersFiles() {
+    for (int i = 0; i < PathSettingCount; ++i) KeptFiles[i] = PathSettings[i].value;
+    KeptFiles[PathSettingCount] = SettingsFile;
+    files::KeepFiles(KeptFiles, PathSettingCount + 1);
+}
+
 int BatchRun() {
     if (!FullyConfigured()) {
         NoteMissingSettings();
@@ -172,6 +184,7 @@ int ParvaneMain(int argc, char* argv[]) {
     if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
     if (argc > 1 && IsUnknownOption(argv[1])) return UsageError(argv[1]);
     ForgetFailures();
+    KeepUsersFiles();
     LoadSettings();
     if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();
     int status = BatchRun();

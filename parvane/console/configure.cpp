@@ -82,9 +82,31 @@ void Choose(const MenuItem& item) {
         ChangeCompileFlag();
 }
 
+// Names what stands where the old settings file goes aside during a
+// replace, for the file that the name file leads to; false when the system
+// has no such name.
+bool ShowAsideInTheWay(const char* file) {
+    char real[files::PathLimit];
+    char aside[files::PathLimit];
+    if (!files::ResolveLinks(file, real, sizeof real) ||
+        !files::AsideName(real, aside, sizeof aside))
+        return false;
+    // A longer name is cut, as in every message.
+    char message[MessageSize];
+    if (std::snprintf(message, sizeof message,
+                      "Cannot put the new %s in the place of the old one: %s is in the way "
+                      "and was left as it is. The setting was not stored.",
+                      file, aside) < 0)
+        return false;
+    MessageBox(message, "File Error");
+    return true;
+}
+
 }  // namespace
 
 void ShowStoreFailure(StoreFailure::Type failure, const char* file) {
+    // Without an aside name to tell of, it is told as any refused replace.
+    if (failure == StoreFailure::AsideInTheWay && ShowAsideInTheWay(file)) return;
     const char* format = nullptr;
     switch (failure) {
     case StoreFailure::None:
@@ -111,6 +133,7 @@ void ShowStoreFailure(StoreFailure::Type failure, const char* file) {
         format = "Cannot give the new %s the permissions and attributes of the old one. "
                  "The setting was not stored.";
         break;
+    case StoreFailure::AsideInTheWay:
     case StoreFailure::CannotReplace:
         format = "Cannot put the new %s in the place of the old one. "
                  "The setting was not stored.";

@@ -321,4 +321,7 @@ bool Replace(const char* from, const char* to) {
     return true;
 }
 
+// A replace here stands no file aside.
+bool AsideName(const char*, char*, std::size_t) { return false; }
+
 }  // namespace sys
