@@ -4,18 +4,7 @@
 #pragma once
 
 #include "parvane/translator/translate.h"
-
-// Marks a function that formats as printf does, its format the argument
-// at format_index (from 1) and the values from first_value on, so that GCC
-// and clang check every call; other compilers check nothing.
-#ifndef PARVANE_PRINTF
-#if defined(__GNUC__)
-#define PARVANE_PRINTF(format_index, first_value) \
-    __attribute__((format(printf, format_index, first_value)))
-#else
-#define PARVANE_PRINTF(format_index, first_value)
-#endif
-#endif
+#include "platform/conio/format.h"
 
 namespace parvane {
 
