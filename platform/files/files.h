@@ -44,10 +44,17 @@ namespace LockState = sys::LockState;
 // Asks once for the lock, and never waits (platform/system.h).
 using sys::TryLock;
 
+// Waits about that many milliseconds: how a wait for the lock passes its
+// time between two tries.
+typedef void (*PauseFunction)(unsigned milliseconds);
+
 // Asks for the lock until this process holds it or milliseconds have passed
-// (Forever: without a limit). Busy when the time ran out.
+// (Forever: without a limit), counted as the pauses between the tries add
+// up. The pauses are the system's own, or those of the caller's clock: the
+// settings writer waits on the console's, which tests move. Busy when the
+// time ran out.
 const unsigned Forever = ~0u;
-LockState::Type Lock(FILE* stream, unsigned milliseconds);
+LockState::Type Lock(FILE* stream, unsigned milliseconds, PauseFunction pause = sys::Pause);
 
 // The byte range that the DOS and the Windows side lock, the same on both,
 // so that a DOS copy and a Windows copy of the program storing into one
@@ -83,7 +90,16 @@ FILE* OpenReal(const char* real, const char* mode);
 // Removes the file a real name names.
 bool Remove(const char* real);
 
+// The files the user keeps beside the one replaced (the paths the settings
+// name, and the settings file), by the names they are stored under: a
+// replace never removes, nor does an opener put back, a file at the name
+// aside that one of them names. names holds count pointers to buffers that
+// outlive every replace and may change between two; an empty name names
+// nothing.
+void KeepFiles(const char* const* names, std::size_t count);
+
 // What each side provides (platform/system.h).
+using sys::AsideName;
 using sys::CopyFileMode;
 using sys::DirectoryLength;
 using sys::FlushToDisk;

@@ -18,9 +18,9 @@ inline bool InCi() {
 
 }  // namespace parvane::testing
 
-#define PARVANE_SKIP(reason)                                                              \
-    do {                                                                                  \
-        if (::parvane::testing::InCi())                                                   \
+#define PARVANE_SKIP(reason)                                                          \
+    do {                                                                              \
+        if (::parvane::testing::InCi())                                               \
             GTEST_FAIL() << "in CI every test runs, and this one cannot: " << reason; \
-        GTEST_SKIP() << reason;                                                           \
+        GTEST_SKIP() << reason;                                                       \
     } while (false)
