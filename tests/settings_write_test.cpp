@@ -18,6 +18,7 @@
 
 #include "parvane/settings/profile.h"
 #include "common/settings_file.h"
+#include "common/skip.h"
 #include "support/console_fixture.h"
 #include "support/dos_limits.h"
 
@@ -576,7 +577,7 @@ TEST(WriteProfileTest, ReadOnlyFileIsReportedAndKept) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot give up root here";
+    if (WEXITSTATUS(status) == 77) PARVANE_SKIP("cannot give up root here");
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "1 no File Error, 2 no file name, 3 key consumed, 4 file changed, 5 temp left";
     EXPECT_EQ(ReadBytes(Ini), Full);
