@@ -172,7 +172,8 @@ LockState::Type TryLock(dosfile::FILE* stream);
 bool ResolveLinks(const char* path, char* real, std::size_t size);
 
 // The length of a real name's directory part, its last separator included;
-// 0 for a name alone.
+// 0 for a name alone (paths/paths.h has it for names spelt as DOS and
+// Windows spell them).
 std::size_t DirectoryLength(const char* real);
 
 // Opens a real name as fopen does, for a caller that replaces that file
@@ -259,7 +260,10 @@ const char* OwnErrorText(int error);
 //
 // Each side's side.h (included above) defines, in namespace sys:
 //   StreamBufferSize   bytes each text stream reads and writes at a time
-//   DisplayKeptUnits   what the console keeps of a screen to draw it again
+//   DisplayKeptUnits   what the console keeps of a screen to draw it again,
+//                      in glyphs and cursor moves (two bytes each)
+//   DisplayOutputSize  bytes the console gathers for one write to the screen
+//                      (16 at least)
 // and may define PARVANE_WIDE_SCANS where the streams' 64-byte scans pay.
 
 // ---------------------------------------------------------------- the rule

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/text_oracle.h"
+#include "common/skip.h"
 #include "support/stream.h"
 #include "support/workdir.h"
 
@@ -156,7 +157,7 @@ TEST(CopyLineStreams, TakesNothingFromStreamsThatCannotBeUsed) {
 }
 
 TEST(CopyLineStreams, AFailedScriptTakesNothingAndStaysFailed) {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (::access("/dev/full", W_OK) != 0) PARVANE_SKIP("no /dev/full");
     WorkDir dir;
     WriteBytes("in.txt", "A1\r\n" + std::string(100, 'r'));
     Stream in(dosfile::fopen("in.txt", "r"));

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/scratch_dir.h"
+#include "common/skip.h"
 #include "common/text_oracle.h"
 #ifndef __DJGPP__
 #include "platform/posix/posix.h"
@@ -861,7 +862,7 @@ TEST(DosFileNativePath, ConvertsAndReportsCutting) {
 // Failures, flushing and the end of the process
 
 TEST_F(DosFileTest, WriteErrorsAreReportedToTheEnd) {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (::access("/dev/full", W_OK) != 0) PARVANE_SKIP("no /dev/full");
     {
         Stream s(dosfile::fopen("/dev/full", "w"));
         ASSERT_TRUE(s);

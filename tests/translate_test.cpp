@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
 #include "parvane/streams/streams.h"
 #include "parvane/translator/translate.h"
 #include "common/modem_script.h"
@@ -37,7 +39,10 @@ std::vector<std::string> Titles(const std::string& screen) {
 
 class TranslateTest : public ConsoleInWorkDir {
 protected:
-    void SetUp() override { ResetSettings("bids.txt", "out.asp", "no-such-compiler", 0); }
+    void SetUp() override {
+        ResetSettings(
+            {{InputFile, "bids.txt"}, {OutputFile, "out.asp"}, {CompileFile, "no-such-compiler"}});
+    }
 };
 
 struct ScriptCase {
@@ -52,7 +57,7 @@ class ScriptTest : public TranslateTest, public ::testing::WithParamInterface<Sc
 
 TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
     WriteBytes("bids.txt", GetParam().bidSheet);
-    Translation result = Translate();
+    Translation::Type result = Translate();
     EXPECT_EQ(ReadBytes("out.asp"), Script(GetParam().bids));
     EXPECT_EQ(result, Translation::Finished);
 }
@@ -97,7 +102,7 @@ TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
     }
     sheet += "LAST";
     WriteBytes("bids.txt", sheet);
-    Translation result = Translate();
+    Translation::Type result = Translate();
     const std::string script = ReadBytes("out.asp");
     const std::string expected = Script(oracle::Lines(sheet, LineSize - 1, OutOfFileText));
     std::size_t differ =
@@ -145,7 +150,7 @@ TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
         ScriptedConsole keys;
         WriteBytes("bids.txt", sheet);
         keys.TypeWhenShown("Converting File", "xN");
-        Translation result = Translate();
+        Translation::Type result = Translate();
         EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
         EXPECT_EQ(Titles(keys.Screen()),
                   (std::vector<std::string>{"Writing Header To File...", "Converting File...",
@@ -191,7 +196,7 @@ TEST_F(TranslateTest, KeyPendingAtTheEndBringsThePromptAfterFinished) {
         ScriptedConsole keys;
         WriteBytes("bids.txt", "A1\r\n");
         keys.TypeWhenShown("-[Finished!]-", answer);
-        Translation result = Translate();
+        Translation::Type result = Translate();
         EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
         std::vector<std::string> titles = Titles(keys.Screen());
         std::vector<std::string> after = {"Finished!", "Processed Paused"};
@@ -233,9 +238,10 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     if (std::string(GetParam().compiler).ends_with(".sh"))
         SKIP_ON_DOS("no execute permission, and DJGPP starts a script through COMMAND.COM");
     WriteBytes("bids.txt", "A1\r\n");
-    ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
+    ResetSettings(
+        {{InputFile, "bids.txt"}, {OutputFile, "out.asp"}, {CompileFile, GetParam().compiler}}, 1);
     console.TypeWhenShown("File Error", "k");
-    Translation result = Translate();
+    Translation::Type result = Translate();
     EXPECT_EQ(console.Screen(), "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
                                 "\f-[Converting File...]-\nThis converts input to ASP.\n"
                                 "\f-[Adding footer to output file...]-\nThis is the last step.\n"
@@ -258,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Compilers, UnstartableCompilerTest,
 
 TEST_F(TranslateTest, MissingBidSheetIsAFileErrorAndMakesNoScript) {
     console.Type("k");
-    Translation result = Translate();
+    Translation::Type result = Translate();
     EXPECT_EQ(console.Screen(), FileErrorScreen);
     EXPECT_FALSE(Exists("out.asp"));
     EXPECT_EQ(console.KeysLeft(), 1u);  // the key stays for the next screen
@@ -277,8 +283,8 @@ TEST_F(TranslateTest, RefusedBidSheetKeepsAnOldScript) {
         ScriptedConsole keys;
         keys.Type("k");
         WriteBytes("out.asp", old);
-        ResetSettings(input, "out.asp", "none", 0);
-        Translation result = Translate();
+        ResetSettings({{InputFile, input}, {OutputFile, "out.asp"}, {CompileFile, "none"}});
+        Translation::Type result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << input;
         EXPECT_EQ(ReadBytes("out.asp"), old) << input;
         EXPECT_EQ(result, Translation::FileError) << input;
@@ -302,8 +308,8 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
         if (OnDos && std::string(c.input) == "pipe") continue;  // DOS has no FIFOs
         ScriptedConsole keys;
         keys.Type("k");
-        ResetSettings(c.input, c.output, "none", 0);
-        Translation result = Translate();
+        ResetSettings({{InputFile, c.input}, {OutputFile, c.output}, {CompileFile, "none"}});
+        Translation::Type result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << c.name;
         EXPECT_EQ(result, Translation::FileError) << c.name;
     }
@@ -332,8 +338,9 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
             if (OnDos && (output == "link" || output == "hard")) continue;
             ScriptedConsole keys;
             keys.Type("k");
-            ResetSettings("bids.txt", output.c_str(), "comp.sh", 0);
-            Translation result = Translate();
+            ResetSettings(
+                {{InputFile, "bids.txt"}, {OutputFile, output.c_str()}, {CompileFile, "comp.sh"}});
+            Translation::Type result = Translate();
             EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
             EXPECT_EQ(result, Translation::FileError) << output;
             EXPECT_EQ(ReadBytes("bids.txt"), bids) << output;
@@ -349,16 +356,16 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
 TEST_F(TranslateTest, APathSettingTooLongToBeUsedOpensNoFile) {
     const std::string cut = "cut.txt";  // what the setting kept
     const std::string old = Script({"OLD"});
-    for (bool* tooLong : {&InputFileTooLong, &OutputFileTooLong, &CompileFileTooLong}) {
+    for (PathSetting& path : PathSettings) {
+        SCOPED_TRACE(path.key);
         ScriptedConsole keys;
         keys.Type("k");
         WriteBytes("bids.txt", "A1\r\n");
         WriteBytes(cut, old);
-        ResetSettings(tooLong == &InputFileTooLong ? cut.c_str() : "bids.txt",
-                      tooLong == &OutputFileTooLong ? cut.c_str() : "out.asp",
-                      tooLong == &CompileFileTooLong ? cut.c_str() : "none", 1);
-        *tooLong = true;
-        Translation result = Translate();
+        ResetSettings({{InputFile, "bids.txt"}, {OutputFile, "out.asp"}, {CompileFile, "none"}}, 1);
+        std::strcpy(path.value, cut.c_str());
+        path.tooLong = true;
+        Translation::Type result = Translate();
         EXPECT_EQ(result, Translation::SettingTooLong);
         EXPECT_EQ(keys.Screen(), FileErrorScreen);
         EXPECT_EQ(keys.KeysLeft(), 1u);  // the key stays for the menu
@@ -379,8 +386,10 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
         ScriptedConsole keys;
         keys.TypeWhenShown("File Error", "k");
         WriteBytes("bids.txt", sheet);
-        ResetSettings("bids.txt", "/dev/full", "no-such-compiler", 1);
-        Translation result = Translate();
+        ResetSettings(
+            {{InputFile, "bids.txt"}, {OutputFile, "/dev/full"}, {CompileFile, "no-such-compiler"}},
+            1);
+        Translation::Type result = Translate();
         std::vector<std::string> titles = Titles(keys.Screen());
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.back(), "File Error");

@@ -1,15 +1,19 @@
 #!/bin/sh
 # Installs what building Parvane needs and this machine lacks, with apt-get:
 # cmake, make and a C++ compiler; with --tests also GoogleTest, acl and
-# Python 3 (also for --windows and --dos); with --fuzz
+# Python 3 (also for --windows and --dos), and everything --package
+# installs, since the test suite builds and checks the Debian package and
+# the manual page; with --fuzz
 # also clang and its libFuzzer runtime; with --windows also the mingw-w64
 # cross compiler and wine for the Windows build and its tests (about 170 MB
 # to download, without the packages they only recommend); with --package
-# also what building and checking the Debian package and the manual page
-# takes (dpkg-dev, debhelper, lintian, devscripts' hardening-check, groff,
-# man); with --dos also DOSBox, QEMU (with mtools and dosfstools for its
-# disk images), Open Watcom for the real-mode DOS build and the DJGPP cross
-# compiler for the DOS unit suites (see below); with --format also
+# also what building, checking and testing the Debian package and the
+# manual page takes (build-essential, dpkg-dev, debhelper, GoogleTest and
+# Python 3 for the tests the package build runs, lintian, devscripts'
+# hardening-check, autopkgtest, groff, man); with --dos also DOSBox, QEMU
+# (with mtools and dosfstools for its disk images), Open Watcom for the
+# real-mode DOS build and the DJGPP cross compiler for the DOS unit suites
+# (see below); with --format also
 # clang-format for tools/check-format.sh. Does nothing when all
 # of it is there. Not run as root, it installs through sudo.
 #
@@ -51,6 +55,9 @@ for option in "$@"; do
         ;;
     esac
 done
+# The test suite builds the Debian package and checks it: --tests takes
+# in what --package installs.
+[ "$tests" = 0 ] || package=1
 here=$(cd "$(dirname "$0")" && pwd)
 djgpp_prefix=${PARVANE_DJGPP:-/opt/parvane-djgpp}
 djgpp_gxx=i586-pc-msdosdjgpp-g++
@@ -88,6 +95,11 @@ if [ "$fuzz" = 1 ]; then
 fi
 if [ "$format" = 1 ]; then need clang-format command -v clang-format; fi
 if [ "$package" = 1 ]; then
+    # dpkg-buildpackage asks for build-essential, and the package build
+    # runs the unit tests (debian/control's Build-Depends).
+    need build-essential installed build-essential
+    need libgtest-dev gtest
+    need python3 command -v python3
     need dpkg-dev command -v dpkg-shlibdeps
     need lintian command -v lintian
     need groff-base command -v groff
@@ -108,10 +120,11 @@ if [ "$windows" = 1 ]; then
         installed "$package" || bare="$bare $package"
     done
 fi
-# hardening-check comes with devscripts, without the many tools it only
-# recommends.
-if [ "$package" = 1 ] && ! command -v hardening-check >/dev/null 2>&1; then
-    bare="$bare devscripts"
+# hardening-check comes with devscripts, and autopkgtest runs the
+# package's own tests; both without the many tools they only recommend.
+if [ "$package" = 1 ]; then
+    command -v hardening-check >/dev/null 2>&1 || bare="$bare devscripts"
+    command -v autopkgtest >/dev/null 2>&1 || bare="$bare autopkgtest"
 fi
 # The DOS builds: DOSBox, and QEMU booting real DOS kernels from disk images
 # that mtools fills and fsck.fat checks, run their tests; GoogleTest is

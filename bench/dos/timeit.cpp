@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) status = spawnv(P_WAIT, argv[3], argv + 3);
     unsigned long ticks = Ticks() - start;
     std::FILE* out = std::fopen(argv[1], "ab");
-    if (out == 0) return 2;
+    if (out == nullptr) return 2;
     std::fprintf(out, "%s %lu.%lu ms status %d\r\n", argv[3], ticks * 54925UL / 1000 / runs,
                  ticks * 54925UL / 100 / runs % 10, status);
     return std::fclose(out) == 0 ? 0 : 2;

@@ -5,6 +5,7 @@
 
 #include "parvane/console/screens.h"
 #include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
 #include "parvane/streams/streams.h"
 
 namespace parvane {
@@ -114,7 +115,7 @@ void Write(const char* text) {
 
 // Closes what is open and shows the File Error screen, whose key stays for
 // the menu; returns outcome.
-Translation ReportFileError(Translation outcome = Translation::FileError) {
+Translation::Type ReportFileError(Translation::Type outcome = Translation::FileError) {
     CloseStreams();
     MessageBox(FileErrorText, "File Error");
     return outcome;
@@ -160,7 +161,7 @@ void ConvertBidLine() {
 
 // Hands the script to the compiler, which runs in place of this program.
 // Returns only when the compiler could not be started, after telling so.
-Translation CompileStep() {
+Translation::Type CompileStep() {
     StatusLine("Compiling...", "This procedure only runs DOS compilers!");
     execl(CompileFile, CompileFile, OutputFile, static_cast<char*>(nullptr));
     NoteFailure("the compiler %s could not be started: %s", CompileFile, ErrorText(errno));
@@ -171,7 +172,7 @@ Translation CompileStep() {
 // Writes the footer, closes both streams and compiles when CompileYN is 1.
 // Finished once the "Finished!" screen is shown; any other outcome ended on
 // a message screen.
-Translation Finish() {
+Translation::Type Finish() {
     StatusLine("Adding footer to output file...", "This is the last step.");
     for (const char* line : FooterLines) Write(line);
     // This also catches a read error of the bid sheet, which would otherwise
@@ -191,7 +192,7 @@ bool PausePrompt() {
 }
 
 // N at the pause prompt: the script stays without its footer, incomplete.
-Translation Abort() {
+Translation::Type Abort() {
     CloseStream(hInFile);
     CloseStream(hOutFile);
     return Translation::Aborted;
@@ -199,7 +200,7 @@ Translation Abort() {
 
 }  // namespace
 
-Translation Translate() {
+Translation::Type Translate() {
     ForgetFailures();
     ResetRun();
     if (NoteTooLongSettings()) return ReportFileError(Translation::SettingTooLong);
@@ -216,7 +217,7 @@ Translation Translate() {
         if (kbhit() && !PausePrompt()) return Abort();
     }
     // A message screen leaves its key for the menu, not for the prompt.
-    Translation outcome = Finish();
+    Translation::Type outcome = Finish();
     if (outcome == Translation::Finished && kbhit()) PausePrompt();
     return outcome;
 }

@@ -32,9 +32,12 @@ int CriticalErrno(unsigned code) {
 }
 
 const char* ErrorText(int error) {
-    if (error == BadCharacterErrno) return "Invalid character in file name";
-    if (error < CriticalErrnoBase || error >= CriticalErrnoBase + CriticalErrorCodes) return 0;
-    return CriticalTexts[error - CriticalErrnoBase];
+    const char* text = nullptr;
+    if (error == BadCharacterErrno)
+        text = "Invalid character in file name";
+    else if (error >= CriticalErrnoBase && error < CriticalErrnoBase + CriticalErrorCodes)
+        text = CriticalTexts[error - CriticalErrnoBase];
+    return text;
 }
 
 }  // namespace msdos

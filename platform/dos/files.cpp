@@ -15,6 +15,7 @@
 #include "platform/dos/names.h"
 #include "platform/dos/openfiles.h"
 #include "platform/files/aside.h"
+#include "platform/paths/paths.h"
 
 namespace sys {
 
@@ -102,7 +103,7 @@ struct Aside {
     }
     // DOS has no links: a leftover is a file that neither name nor a name
     // the user keeps spells (a directory or a device stays).
-    static files::aside::Found Look(const Name& asideName, const Name& name) {
+    static files::aside::Found::Type Look(const Name& asideName, const Name& name) {
         unsigned attributes = 0;
         const char* at = asideName.text;
         if (!msdos::GetAttributes(at, &attributes)) return files::aside::Found::Nothing;
@@ -111,11 +112,11 @@ struct Aside {
             return files::aside::Found::Other;
         return files::aside::Found::Leftover;
     }
-    static files::aside::Step Move(const Name& from, const Name& to) {
+    static files::aside::Step::Type Move(const Name& from, const Name& to) {
         return msdos::Rename(from.text, to.text) ? files::aside::Step::Done
                                                  : files::aside::Step::Failed;
     }
-    static files::aside::Step Remove(const Name& name) {
+    static files::aside::Step::Type Remove(const Name& name) {
         return msdos::Delete(name.text) || errno == ENOENT ? files::aside::Step::Done
                                                            : files::aside::Step::Failed;
     }
@@ -126,13 +127,9 @@ struct Aside {
 // The name as the aside protocol takes it; false (ENAMETOOLONG) when it
 // doesn't fit.
 bool NameOf(const char* path, DosName& name) {
-    std::size_t length = std::strlen(path);
-    if (length >= sizeof name.text) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(name.text, path, length + 1);
-    return true;
+    if (paths::CopyName(path, name.text, sizeof name.text)) return true;
+    errno = ENAMETOOLONG;
+    return false;
 }
 
 // The opener and the namer of a file a replace may have aside.
@@ -174,13 +171,10 @@ bool CopyFileMode(FILE* made, FILE* model) {
 
 // DOS has no links: every name is where its file lies.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(real, path, length + 1);
-    return true;
+    return paths::CopyName(path, real, size);
 }
 
-std::size_t DirectoryLength(const char* real) { return msdos::DirectoryLength(real); }
+std::size_t DirectoryLength(const char* real) { return paths::DosDirectoryLength(real); }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
 
@@ -216,7 +210,7 @@ bool RemoveLeftover(const char* real) {
 }
 
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return files::aside::Open<Aside>(OpenByName(real, mode), NameByName(real));
+    return files::aside::Open<Aside, FILE>(OpenByName(real, mode), NameByName(real));
 }
 
 }  // namespace sys

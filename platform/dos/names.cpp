@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos/errors.h"
+#include "platform/paths/paths.h"
 
 namespace msdos {
 
@@ -34,12 +35,7 @@ bool IsShortPart(const char* part, std::size_t length) {
 }
 
 // Where the name of the last part starts.
-const char* LastPart(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (IsSeparator(*p) || *p == ':') name = p + 1;
-    return name;
-}
+const char* LastPart(const char* path) { return path + paths::DosDirectoryLength(path); }
 
 // The extension of the last part, upper-cased into extension (4 bytes);
 // false when it has none of 1 to 3 letters.
@@ -83,10 +79,6 @@ int NameError(const char* path, bool longNames) {
     if (!longNames && !IsShortName(path)) return ENAMETOOLONG;
     if (!KeepsEveryCharacter(path, longNames)) return BadCharacterErrno;
     return 0;
-}
-
-std::size_t DirectoryLength(const char* path) {
-    return static_cast<std::size_t>(LastPart(path) - path);
 }
 
 bool SameName(const char* a, const char* b) {

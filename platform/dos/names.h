@@ -27,10 +27,6 @@ bool KeepsEveryCharacter(const char* path, bool longNames);
 // else msdos::BadCharacterErrno for a character DOS does not keep.
 int NameError(const char* path, bool longNames);
 
-// The length of a name's directory part, its last separator (\, / or the
-// drive's colon) included; 0 for a name alone.
-std::size_t DirectoryLength(const char* path);
-
 // Two full names (as DOS spells them, drive and folders from the root) are
 // one file when they match but for case and the kind of separator.
 bool SameName(const char* a, const char* b);

@@ -446,8 +446,8 @@ void DosConsole::Tone(unsigned hertz) {
 namespace sys {
 
 ConsoleDevice& Console() {
-    static dos16::DosConsole* console = 0;
-    if (console == 0) {
+    static dos16::DosConsole* console = nullptr;
+    if (console == nullptr) {
         std::atexit(dos16::AtExit);
         static dos16::DosConsole device;
         console = &device;

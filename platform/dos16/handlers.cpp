@@ -27,7 +27,7 @@ const unsigned BiosBreakEntry = 0x1B * 4;
 volatile unsigned CriticalErrors = 0;
 volatile unsigned CriticalCode = 0;
 volatile bool Break = false;
-void(__interrupt __far* OldBiosBreak)() = 0;
+void(__interrupt __far* OldBiosBreak)() = nullptr;
 
 #pragma off(check_stack)
 

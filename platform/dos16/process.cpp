@@ -91,10 +91,10 @@ int Start(const char* path, const char* const* arguments) {
     const char* program = path;
     if (msdos::IsBatchFile(path)) {
         program = std::getenv("COMSPEC");
-        if (program == 0 || !dos16::AddWord(tail, "/C") || !dos16::AddWord(tail, path))
-            return program == 0 ? ENOENT : E2BIG;
+        if (program == nullptr || !dos16::AddWord(tail, "/C") || !dos16::AddWord(tail, path))
+            return program == nullptr ? ENOENT : E2BIG;
     }
-    for (int i = 1; arguments[i] != 0; ++i)
+    for (int i = 1; arguments[i] != nullptr; ++i)
         if (!dos16::AddWord(tail, arguments[i])) return E2BIG;
     // The compiler meets DOS's own Ctrl-C and critical error handling, and
     // finds as much memory as this program can leave it.
@@ -126,7 +126,7 @@ const char* ProgramName() { return "PARVANE"; }
 // DOS's own reasons have their own words; the rest are the C library's.
 const char* OwnErrorText(int error) {
     const char* own = msdos::ErrorText(error);
-    return own != 0 ? own : std::strerror(error);
+    return own != nullptr ? own : std::strerror(error);
 }
 
 int MessageColumns() { return 80; }

@@ -333,9 +333,10 @@ int fprintf(FILE* s, const char* format, ...) {
     if (!BeginWrite(s)) return EOF;
     va_list args;
     va_start(args, format);
-    long count = conio::Format(format, args, [s](conio::Piece, const char* text, std::size_t n) {
-        return fwrite(text, 1, n, s) == n;
-    });
+    long count =
+        conio::Format(format, args, [s](conio::Piece::Type, const char* text, std::size_t n) {
+            return fwrite(text, 1, n, s) == n;
+        });
     va_end(args);
     return count < 0 ? EOF : count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
 }

@@ -67,10 +67,13 @@ const Reason Reasons[] = {
 // Writes into a buffer of a fixed size and never past it: what does not
 // fit whole is left off, and so is everything after it.
 struct Out {
+    Out(char* buffer, std::size_t buffer_size)
+        : text(buffer), size(buffer_size), length(0), full(false) {}
+
     char* text;
     std::size_t size;  // terminator included
-    std::size_t length = 0;
-    bool full = false;
+    std::size_t length;
+    bool full;
 
     void Put(const char* part, std::size_t count) {
         if (full || length + count >= size) {
@@ -86,18 +89,25 @@ struct Out {
     }
 };
 
-constexpr char Hex[] = "0123456789ABCDEF";
+const char Hex[] = "0123456789ABCDEF";
 
 // "<1B>": a byte by its value.
 void PutByte(Out& out, unsigned char byte) {
-    const char escape[] = {'<', Hex[byte >> 4], Hex[byte & 15], '>'};
+    char escape[4];
+    escape[0] = '<';
+    escape[1] = Hex[byte >> 4];
+    escape[2] = Hex[byte & 15];
+    escape[3] = '>';
     out.Put(escape, sizeof escape);
 }
 
 // "<U+202E>": a character by its code point, in at least four hex digits.
 void PutCodePoint(Out& out, unsigned long code) {
-    char escape[12] = {'<', 'U', '+'};
-    std::size_t length = 3;
+    char escape[12];
+    std::size_t length = 0;
+    escape[length++] = '<';
+    escape[length++] = 'U';
+    escape[length++] = '+';
     int digits = 4;
     while (digits < 6 && (code >> (4 * digits)) != 0) ++digits;
     for (int digit = digits - 1; digit >= 0; --digit)
@@ -293,8 +303,8 @@ std::size_t DecodeUtf8(const unsigned char* text, unsigned long& code) {
 }  // namespace
 
 const char* ErrorText(int error) {
-    for (const Reason& reason : Reasons)
-        if (reason.error == error) return reason.text;
+    for (std::size_t i = 0; i < sizeof Reasons / sizeof Reasons[0]; ++i)
+        if (Reasons[i].error == error) return Reasons[i].text;
     // DJGPP ends its texts with the error's name in brackets.
     static char text[128];
     std::snprintf(text, sizeof text, "%s", sys::OwnErrorText(error));
@@ -309,7 +319,7 @@ const char* ErrorText(int error) {
 // and no blank (a mark, too, so that marks stack). Else it is a leading
 // mark, at the start of the text or of a name, and shows as a blank.
 std::size_t EscapeText(const char* text, bool utf8, char* out, std::size_t size) {
-    Out escaped{out, size};
+    Out escaped(out, size);
     const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
     bool carries = false;  // a mark here would sit on the character before
     while (*at != '\0' && !escaped.full) {
@@ -340,14 +350,14 @@ std::size_t EscapeText(const char* text, bool utf8, char* out, std::size_t size)
 }
 
 std::size_t WrapMessage(const char* message, int columns, char* out, std::size_t size) {
-    Out wrapped{out, size};
+    Out wrapped(out, size);
     if (columns <= 0) {
         wrapped.Put(message);
         wrapped.End();
         return wrapped.length;
     }
     const std::size_t row = columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
-    constexpr std::size_t Indent = 2;
+    const std::size_t Indent = 2;
     const char* rest = message;
     for (bool first = true; *rest != '\0' && !wrapped.full; first = false) {
         std::size_t room = first || row <= Indent ? row : row - Indent;

@@ -8,7 +8,7 @@
 namespace messages {
 
 // The longest text a message carries; a longer one is cut there.
-constexpr std::size_t MessageLimit = 512;
+const std::size_t MessageLimit = 512;
 
 // Writes text as one message on standard error: "parvane: " (on DOS
 // "PARVANE: "), the text with its unprintable characters escaped

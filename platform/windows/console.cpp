@@ -7,6 +7,7 @@
 #include "platform/windows/console.h"
 #include "platform/system.h"
 #include "platform/windows/pipereader.h"
+#include "platform/windows/win32.h"
 
 #include <windows.h>
 
@@ -304,15 +305,25 @@ int WindowsConsole::Columns() {
     return info.dwSize.X;
 }
 
-void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
-    while (length > 0) {
+namespace {
+
+// One write to the output, as sys::WriteAllBy makes them, of 64 KiB at
+// most.
+struct WriteTo {
+    HANDLE out;
+    long operator()(const void* bytes, std::size_t length) const {
         DWORD want = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
         DWORD done = 0;
-        if (!WriteFile(out_, bytes, want, &done, nullptr) || done == 0)
-            return;  // the screen is gone
-        bytes += done;
-        length -= done;
+        if (!WriteFile(out, bytes, want, &done, nullptr)) return SetErrnoFromLastError();
+        return static_cast<long>(done);
     }
+};
+
+}  // namespace
+
+// Output that fails or takes no more is gone: there is nothing to report to.
+void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
+    sys::WriteAllBy(WriteTo{out_}, bytes, length);
 }
 
 // Output that is no console is text as Windows writes it: every line

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files/aside.h"
+#include "platform/paths/paths.h"
 #include "platform/windows/win32.h"
 
 namespace sys {
@@ -128,14 +129,6 @@ constexpr auto FileRenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22
 // replaces skip the attempt.
 bool g_noPosixRename = false;
 
-// Copies path into real (size); false when it doesn't fit.
-bool CopyName(const char* path, char* real, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(real, path, length + 1);
-    return true;
-}
-
 // A final path without its "\\?\" prefix, so that it reads as a name the
 // user could have typed: "\\?\C:\dir" is "C:\dir", "\\?\UNC\host\share"
 // is "\\host\share".
@@ -186,7 +179,7 @@ bool IsBusy(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
-files::aside::Step StepOf(bool done) {
+files::aside::Step::Type StepOf(bool done) {
     if (done) return files::aside::Step::Done;
     DWORD error = GetLastError();
     windows::SetErrno(error);
@@ -293,7 +286,7 @@ bool IsKeptFile(const BY_HANDLE_FILE_INFORMATION& info) {
 // leads to, but with that file's final path), and which is not the file
 // that name or a name the user keeps leads to (the same volume and file
 // index: where a link passes for its target, that much still shows).
-files::aside::Found LookAside(const wchar_t* asideName, const wchar_t* name) {
+files::aside::Found::Type LookAside(const wchar_t* asideName, const wchar_t* name) {
     constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     DWORD attributes = GetFileAttributesW(asideName);
     if (attributes == INVALID_FILE_ATTRIBUTES) return files::aside::Found::Nothing;
@@ -332,14 +325,14 @@ struct Aside {
     static bool Exists(const Name& name) {
         return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
-    static files::aside::Step Move(const Name& from, const Name& to) {
+    static files::aside::Step::Type Move(const Name& from, const Name& to) {
         return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
     }
-    static files::aside::Found Look(const Name& aside, const Name& name) {
+    static files::aside::Found::Type Look(const Name& aside, const Name& name) {
         return LookAside(aside.c_str(), name.c_str());
     }
     // A read-only file loses that attribute first: no delete removes it.
-    static files::aside::Step Remove(const Name& name) {
+    static files::aside::Step::Type Remove(const Name& name) {
         if (!ReadyForDelete(name.c_str())) {
             errno = EEXIST;
             return files::aside::Step::Failed;
@@ -393,15 +386,15 @@ bool CopyFileMode(FILE* made, FILE* model) {
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
     std::wstring name;
     if (windows::IsDeviceName(path) || !windows::Widen(path, name))
-        return CopyName(path, real, size);
+        return paths::CopyName(path, real, size);
     HANDLE file = Look(name.c_str());
-    if (file == INVALID_HANDLE_VALUE) return CopyName(path, real, size);
+    if (file == INVALID_HANDLE_VALUE) return paths::CopyName(path, real, size);
     std::wstring final;
     bool found = FinalPath(file, final);
     CloseHandle(file);
-    if (!found || IsOwnPath(name.c_str(), final)) return CopyName(path, real, size);
+    if (!found || IsOwnPath(name.c_str(), final)) return paths::CopyName(path, real, size);
     std::string narrow = windows::Narrow(final.c_str(), final.size());
-    return !narrow.empty() && CopyName(narrow.c_str(), real, size);
+    return !narrow.empty() && paths::CopyName(narrow.c_str(), real, size);
 }
 
 bool RemoveLeftover(const char* real) {
@@ -426,12 +419,7 @@ bool RemoveLeftover(const char* real) {
     return windows::SetErrnoFromLastError(), false;
 }
 
-std::size_t DirectoryLength(const char* real) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; real[i]; ++i)
-        if (real[i] == '\\' || real[i] == '/' || real[i] == ':') length = i + 1;
-    return length;
-}
+std::size_t DirectoryLength(const char* real) { return paths::DosDirectoryLength(real); }
 
 // Without one-step renames, a replace leaves the name without a file for
 // an instant (aside.h). The opener of such a file waits that instant out,
@@ -439,7 +427,7 @@ std::size_t DirectoryLength(const char* real) {
 // ever looks at the aside name: a missing bid sheet is missing at once,
 // whatever lies beside it.
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return files::aside::Open<Aside>(
+    return files::aside::Open<Aside, FILE>(
         [&] { return files::OpenReal(real, mode); },
         [&](std::wstring& name) { return windows::Widen(real, name); });
 }

@@ -3,12 +3,14 @@
 # chooses, in the C locale (plain ASCII) and in a UTF-8 one, keeps the
 # sections a reader looks for, and is dated.
 #   check_manpage.sh PAGE
-# Exits 77 (skipped) when groff or man is not installed.
+# Exits 77 (skipped) when groff or man is not installed; in CI (CI=true),
+# where every test runs, that is a failure.
 set -u
 page=$1
 for tool in groff man; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "no $tool here: the manual page is not checked" >&2
+        [ "${CI:-}" != true ] || { echo "in CI every test runs: this one fails" >&2; exit 1; }
         exit 77
     fi
 done

@@ -145,9 +145,6 @@ TEST(DosNameTest, FullNamesMatchButForCaseAndSeparators) {
     EXPECT_TRUE(msdos::SameName("C:\\WORK\\BIDS.TXT", "c:/work/bids.txt"));
     EXPECT_FALSE(msdos::SameName("C:\\WORK\\BIDS.TXT", "C:\\WORK\\BIDS.TX"));
     EXPECT_FALSE(msdos::SameName("C:\\WORK\\BIDS.TX", "C:\\WORK\\BIDS.TXT"));
-    EXPECT_EQ(msdos::DirectoryLength("C:\\WORK\\BIDS.TXT"), 8u);
-    EXPECT_EQ(msdos::DirectoryLength("B:BIDS.TXT"), 2u);
-    EXPECT_EQ(msdos::DirectoryLength("BIDS.TXT"), 0u);
 }
 
 // A name with a blank or a character DOS drops is refused, on every drive:

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "common/modem_script.h"
+#include "common/scratch_dir.h"
+#include "common/skip.h"
 #include "e2e/support/messages.h"
 #include "e2e/support/program_dir.h"
 
@@ -69,12 +71,13 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 // Root passes every permission check, so a file or a directory made
 // read-only stops only an ordinary user: as root the program is started as
-// "nobody" through setpriv. Empty when that is not possible, with the reason.
-std::string CannotRunUnprivileged() {
+// "nobody" through setpriv, in the test's folder dir (whose mode the test
+// sets), whose parents nobody must be able to pass. Empty when that is not
+// possible, with the reason.
+std::string CannotRunUnprivileged(const fs::path& dir) {
     if (geteuid() != 0) return "";
     if (access("/usr/bin/setpriv", X_OK) != 0) return "running as root and no setpriv to drop it";
-    // nobody must be able to reach the program.
-    for (fs::path at = Binary; at != at.parent_path(); at = at.parent_path()) {
+    for (fs::path at = dir.parent_path(); at != at.parent_path(); at = at.parent_path()) {
         struct stat info {};
         if (stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
             return at.string() + " is out of reach for an unprivileged user";
@@ -93,15 +96,29 @@ protected:
     }
 
     // Starts the program as an unprivileged user (see CannotRunUnprivileged).
+    // The build's folder may be out of that user's reach (a checkout in
+    // /root, or in a folder of mktemp's), so it runs a copy of the program
+    // in a scratch folder beside dir.
     bool StartUnprivileged(PtySession& session) {
         SpawnOptions options;
         options.directory = dir.string();
         if (geteuid() != 0) return session.Start(Binary, {}, options);
-        return session.Start("/usr/bin/setpriv",
-                             {"--reuid=" + std::to_string(Nobody),
-                              "--regid=" + std::to_string(Nobody), "--clear-groups", "--", Binary},
-                             options);
+        programCopy_ = std::make_unique<scratch::ScratchDir>("parvane-nobody");
+        const fs::path program = fs::path(programCopy_->Path()) / "parvane";
+        fs::copy_file(Binary, program);
+        const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(programCopy_->Path(), readable);
+        fs::permissions(program, readable);
+        return session.Start(
+            "/usr/bin/setpriv",
+            {"--reuid=" + std::to_string(Nobody), "--regid=" + std::to_string(Nobody),
+             "--clear-groups", "--", program.string()},
+            options);
     }
+
+private:
+    std::unique_ptr<scratch::ScratchDir> programCopy_;
 };
 
 // ---------------------------------------------------------------- translation
@@ -180,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The settings file may not be opened for writing: storing a path tells so,
 // the file keeps its bytes, and the configuration menu goes on.
 TEST_F(FaultTest, ReadOnlySettingsFileIsReportedAndKeepsItsBytes) {
-    std::string why = CannotRunUnprivileged();
-    if (!why.empty()) GTEST_SKIP() << why;
+    std::string why = CannotRunUnprivileged(dir);
+    if (!why.empty()) PARVANE_SKIP(why);
     Write(dir / "bids.txt", "A1\r\n");
     Configure("bids.txt", "out.asp", "FALSE", "none");
     const std::string settings = Read(dir / "VORN.INI");
@@ -242,8 +259,8 @@ TEST_P(FaultTemporaryFileTest, ValueOfAnotherLengthIsRefusedWithoutLoss) {
         Write(dir / TemporaryName(dir / "VORN.INI") / "inside.txt", "keep me\n");
         ASSERT_TRUE(Start(session));
     } else {
-        std::string why = CannotRunUnprivileged();
-        if (!why.empty()) GTEST_SKIP() << why;
+        std::string why = CannotRunUnprivileged(dir);
+        if (!why.empty()) PARVANE_SKIP(why);
         fs::permissions(dir / "VORN.INI", fs::perms::all & ~fs::perms::owner_exec &
                                               ~fs::perms::group_exec & ~fs::perms::others_exec);
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -312,7 +329,7 @@ TEST_P(FaultInjectedTest, TheScreenSaysWhatIsTrueAndNothingIsLeftBehind) {
     const fs::path ini = dir / "VORN.INI";
     if (c.what == Injected::Attributes &&
         setxattr(ini.c_str(), "user.parvane.test", "kept", 4, 0) != 0)
-        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+        PARVANE_SKIP("no user attributes here: " << std::strerror(errno));
 
     SpawnOptions options;
     options.directory = dir.string();

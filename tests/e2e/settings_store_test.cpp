@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "common/other_locks.h"
+#include "common/skip.h"
 #include "e2e/support/messages.h"
 #include "e2e/support/program_dir.h"
 
@@ -238,7 +239,7 @@ class SettingsFullDiskTest : public SettingsStoreTest,
 TEST_P(SettingsFullDiskTest, StoreWithoutRoomLeavesTheOldFile) {
     const DiskCase& c = GetParam();
     std::string why = CannotMountPrivately(dir / "probe");
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) PARVANE_SKIP(why);
 
     const std::string before =
         SettingsOfSize(Settings("bids.txt", "out.asp", "TRUE", "comp.sh"), c.size);
@@ -499,7 +500,7 @@ std::map<std::string, std::string> Attributes(const fs::path& file) {
 // access list that grants another user and group, also on the file behind
 // a link. Where the file system has none of these, the test says so.
 TEST_F(SettingsStoreTest, RewriteKeepsExtendedAttributesAndTheAccessList) {
-    if (access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "no setfacl (Debian's acl)";
+    if (access("/usr/bin/setfacl", X_OK) != 0) PARVANE_SKIP("no setfacl (Debian's acl)");
     for (bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "through a link" : "the file itself");
         for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
@@ -509,9 +510,9 @@ TEST_F(SettingsStoreTest, RewriteKeepsExtendedAttributesAndTheAccessList) {
         const std::string big(3000, 'b');
         if (setxattr(real.c_str(), "user.parvane.note", "kept", 4, 0) != 0 ||
             setxattr(real.c_str(), "user.parvane.big", big.data(), big.size(), 0) != 0)
-            GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+            PARVANE_SKIP("no user attributes here: " << std::strerror(errno));
         std::string acl = "/usr/bin/setfacl -m u:4321:rw-,g:4322:r-- '" + real.string() + "'";
-        if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "no access lists here";
+        if (std::system(acl.c_str()) != 0) PARVANE_SKIP("no access lists here");
         const auto before = Attributes(real);
         ASSERT_EQ(before.count("system.posix_acl_access"), 1u);
         struct stat old {};

@@ -5,7 +5,8 @@
 # licence's own words, and the sample as committed with its compiler
 # executable.
 #   check_install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
-# Exits 77 (skipped) without dpkg-parsechangelog (dpkg-dev).
+# Exits 77 (skipped) without dpkg-parsechangelog (dpkg-dev); in CI (CI=true),
+# where every test runs, that is a failure.
 set -u
 cmake=$1
 build=$2
@@ -13,6 +14,7 @@ source=$3
 version=$4
 if ! command -v dpkg-parsechangelog >/dev/null 2>&1; then
     echo "no dpkg-parsechangelog here: the installed files are not checked" >&2
+    [ "${CI:-}" != true ] || { echo "in CI every test runs: this one fails" >&2; exit 1; }
     exit 77
 fi
 

@@ -8,12 +8,14 @@
 # use), installs it, the compiler executable, and its batch run
 # translates it.
 #   check_sample.sh SOURCE_DIR PROGRAM
-# Exits 77 (skipped) without git.
+# Exits 77 (skipped) without git; in CI (CI=true), where every test runs,
+# that is a failure.
 set -u
 source=$(cd "$1" && pwd)
 program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 if ! command -v git >/dev/null 2>&1 || ! git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     echo "no git or no git checkout here: the sample is not checked" >&2
+    [ "${CI:-}" != true ] || { echo "in CI every test runs: this one fails" >&2; exit 1; }
     exit 77
 fi
 

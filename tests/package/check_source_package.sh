@@ -1,31 +1,39 @@
 #!/bin/sh
-# Builds the Debian source and binary packages with dpkg-buildpackage, twice,
-# from two copies of the source in folders of different names and with one
-# SOURCE_DATE_EPOCH, and checks them: the two .deb files are the same bytes;
-# the program carries every hardening dpkg-buildflags gives (PIE, stack
-# protector, _FORTIFY_SOURCE, relro, immediate binding); the package holds
-# exactly its files, the sample as committed and its compiler executable;
-# Depends names a package for every library the program loads; and
-# lintian --pedantic reports nothing on the source and binary packages.
+# Builds the Debian source and binary packages as tools/debian-package.sh
+# does, twice, from two clones of this source in folders of different
+# names (src-r1, src-r2) and with one SOURCE_DATE_EPOCH, the second with
+# DEB_BUILD_OPTIONS=nocheck, and checks them: the source package is the
+# same bytes from either clone, its tarball's top folder parvane-VERSION;
+# the two .deb files are the same bytes; the first build ran the unit
+# suite and the second none; the program carries every hardening
+# hardening-check knows (PIE, stack protector, _FORTIFY_SOURCE, relro,
+# immediate binding, and control-flow protection wherever the C library's
+# start files allow it); the package holds exactly its files, the sample
+# as committed and its compiler executable; Depends names a package for
+# every library the program loads; and lintian --pedantic reports nothing
+# on the source and binary packages.
 #   check_source_package.sh SOURCE_DIR VERSION
-# The copies take the files of the working tree that git does not ignore,
+# The clones take the files of the working tree that git does not ignore,
 # and examples/ as committed (cmake/committed-sample.cmake), as a build in
 # the working tree would package them.
-# Exits 77 (skipped) where a tool is missing (tools/install-deps.sh --package
-# installs them).
+# Exits 77 (skipped) where a tool or a build dependency is missing
+# (tools/install-deps.sh --package installs them); in CI (CI=true), where
+# every test runs, that is a failure.
 set -u
 source=$(cd "$1" && pwd)
 version=$2
-for tool in dpkg-buildpackage dh dpkg-deb dpkg-parsechangelog lintian hardening-check readelf cmake; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "no $tool here: the Debian source package is not built" >&2
-        exit 77
-    fi
+skip() {
+    echo "$*: the Debian source package is not built" >&2
+    [ "${CI:-}" != true ] || { echo "in CI every test runs: this one fails" >&2; exit 1; }
+    exit 77
+}
+for tool in dpkg-buildpackage dh dpkg-deb dpkg-parsechangelog lintian hardening-check readelf \
+        cmake git; do
+    command -v "$tool" >/dev/null 2>&1 || skip "no $tool here"
 done
 if ! dpkg-checkbuilddeps "$source/debian/control" 2>/dev/null; then
-    echo "the build dependencies are not installed: the Debian source package is not built" >&2
     dpkg-checkbuilddeps "$source/debian/control" >&2
-    exit 77
+    skip "the build dependencies are not installed"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parvane-dsc.XXXXXX")
@@ -41,8 +49,8 @@ commit_sample() {  # commit_sample DIR: the committed sample into DIR
         -DGIT="$(command -v git || echo git-NOTFOUND)" -P "$source/cmake/committed-sample.cmake"
 }
 
-# copy_source DIR: the source as a package of it is built, into DIR.
-copy_source() {
+# clone DIR: a git repository of the source as a package of it is built, in DIR.
+clone() {
     mkdir -p "$1"
     if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         (cd "$source" && git ls-files -z --cached --others --exclude-standard | tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$1"
@@ -50,20 +58,30 @@ copy_source() {
         tar -cf - -C "$source" --exclude=./build --exclude='./build-*' --exclude=./.git . | tar -xf - -C "$1"
     fi
     commit_sample "$1/examples"
+    git -C "$1" init -q && git -C "$1" add -A &&
+        git -C "$1" -c user.name=test -c user.email=test@example.org commit -q -m clone ||
+        { echo "could not make the clone $1" >&2; exit 1; }
 }
 
 arch=$(dpkg --print-architecture)
 epoch=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)
-for copy in one/parvane-$version another-folder/parvane-$version; do
-    copy_source "$work/$copy"
-    if ! (cd "$work/$copy" && env SOURCE_DATE_EPOCH="$epoch" DEB_BUILD_OPTIONS=parallel=4 \
-            dpkg-buildpackage -us -uc) >"$work/build.log" 2>&1; then
-        grep -v "^/usr/bin/c++ " "$work/build.log" | tail -n 60 >&2
-        echo "dpkg-buildpackage failed in $copy" >&2
+# Both at once, with six jobs between them.
+for build in "src-r1 parallel=4" "src-r2 parallel=2 nocheck"; do
+    copy=${build%% *}
+    clone "$work/$copy"
+    (env SOURCE_DATE_EPOCH="$epoch" DEB_BUILD_OPTIONS="${build#* }" \
+        sh "$work/$copy/tools/debian-package.sh" -o "$work/$copy.out" >"$work/$copy.log" 2>&1 ||
+        echo "$?" >"$work/$copy.failed") &
+done
+wait
+for copy in src-r1 src-r2; do
+    if [ -f "$work/$copy.failed" ]; then
+        grep -v "^/usr/bin/c++ " "$work/$copy.log" | tail -n 60 >&2
+        echo "tools/debian-package.sh failed in $copy" >&2
         exit 1
     fi
 done
-one=$work/one
+one=$work/src-r1.out
 deb=$one/parvane_${version}_$arch.deb
 for file in parvane_${version}.dsc parvane_${version}.tar.xz parvane_${version}_$arch.deb \
         parvane_${version}_$arch.changes; do
@@ -71,20 +89,43 @@ for file in parvane_${version}.dsc parvane_${version}.tar.xz parvane_${version}_
 done
 [ "$failed" = 0 ] || { ls "$one" >&2; exit 1; }
 
-# Reproducible: the same bytes from either folder, the source package too.
+# Reproducible: the same bytes from either clone, the source package too,
+# with or without the tests.
 for file in "$one"/*.deb "$one"/*.tar.xz "$one"/*.dsc; do
     name=$(basename "$file")
-    cmp -s "$file" "$work/another-folder/$name" || fail "$name differs between the two builds"
+    cmp -s "$file" "$work/src-r2.out/$name" || fail "$name differs between the two builds"
 done
+top=$(tar -tJf "$one/parvane_${version}.tar.xz" | cut -d/ -f1 | sort -u)
+[ "$top" = "parvane-$version" ] || fail "the source tarball's top folders are $top, not parvane-$version"
 
-# Hardened: every protection hardening-check knows.
+# The unit suite ran in the first build, alone; nocheck left it out of the second.
+labels=$(sed -n '/^Label Time Summary:/,/^$/p' "$work/src-r1.log" | sed '1d; /^$/d' | cut -d' ' -f1 | sort -u)
+[ "$labels" = unit ] || fail "the package build ran the tests labelled '$labels', not the unit suite alone"
+grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$work/src-r1.log" ||
+    fail "the package build's tests did not all pass"
+! grep -q 'tests passed' "$work/src-r2.log" || fail "DEB_BUILD_OPTIONS=nocheck still ran tests"
+
+# Hardened: every protection hardening-check knows. The control-flow
+# protection (the IBT and SHSTK marks of x86) reaches a program only when
+# every object linked into it has the marks: where the C library's start
+# files lack them, no program linked on this system can have them, and
+# marking it by force would claim what those files lack. Then that check
+# alone is let go, and says why.
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/parvane
-# (Control-flow protection is not among the flags this dpkg-buildflags gives
-# and is not asked for; stack clash protection hardening-check can't tell.)
-if ! hardening-check --nocfprotection "$program" >"$work/hardening.log" 2>&1; then
-    cat "$work/hardening.log" >&2
-    fail "the program lacks some hardening"
+if ! hardening-check "$program" >"$work/hardening.log" 2>&1; then
+    unmarked=""
+    for file in Scrt1.o crti.o crtn.o; do
+        path=$(cc -print-file-name=$file)
+        readelf -n "$path" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK' || unmarked="$unmarked $path"
+    done
+    if [ -n "$unmarked" ] && [ "$(grep -c ': no\b' "$work/hardening.log")" = 1 ] &&
+            grep -q '^ Control flow integrity: no' "$work/hardening.log"; then
+        echo "note: hardening-check's control-flow check let go: the C library's start files$unmarked lack the IBT and SHSTK marks" >&2
+    else
+        cat "$work/hardening.log" >&2
+        fail "the program lacks some hardening"
+    fi
 fi
 for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
         "Read-only relocations" "Immediate binding"; do

@@ -1,6 +1,7 @@
 # The Windows ZIP as cpack makes it: exactly the files of the folder, text
 # files with Windows line ends, and a sample VORN.INI that runs as shipped
-# without starting a compiler.
+# without starting a compiler; and cmake --install, without --strip, lays
+# out the same program, stripped of the build's debugging sections.
 #   cmake -DCPACK=... -DBUILD=... -DWORK=... -DVERSION=... -P check_folder.cmake
 set(failures "")
 function(fail text)
@@ -83,6 +84,25 @@ foreach(part "parvane.exe go" "THE KEYS" "THE SETTINGS FILE" "EXIT CODES"
 endforeach()
 if(readme MATCHES "@|parvane\\(1\\)|apt-get")
     fail("README.TXT holds a placeholder, a manual page or Debian commands")
+endif()
+
+# The installed folder's program is the ZIP's, not the build's.
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/installed
+    RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+    fail("cmake --install failed:\n${log}")
+else()
+    file(SIZE ${folder}/parvane.exe zipped)
+    file(SIZE ${WORK}/installed/parvane.exe installed)
+    file(SIZE ${BUILD}/parvane.exe built)
+    file(SHA256 ${folder}/parvane.exe zipped_sum)
+    file(SHA256 ${WORK}/installed/parvane.exe installed_sum)
+    if(NOT installed_sum STREQUAL zipped_sum)
+        fail("cmake --install installs a parvane.exe of ${installed} bytes, the ZIP holds one of ${zipped}")
+    endif()
+    if(NOT zipped LESS built)
+        fail("the ZIP's parvane.exe (${zipped} bytes) is not stripped: the build's has ${built}")
+    endif()
 endif()
 
 if(failures)

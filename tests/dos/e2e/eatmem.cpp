@@ -5,7 +5,7 @@
 // less than that.
 #include <dos.h>
 #include <i86.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 namespace {
 
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // behind them.
     unsigned own = *static_cast<unsigned __far*>(MK_FP(_psp - 1, 3));
     unsigned long block = static_cast<unsigned long>(own) + 1 + LargestFree();
-    unsigned long left = std::strtoul(argv[1], 0, 10) * 64;  // paragraphs
+    unsigned long left = std::strtoul(argv[1], nullptr, 10) * 64;  // paragraphs
     if (block <= left + 1 + own) return 2;
     unsigned keep = static_cast<unsigned>(block - left - 1);
     unsigned most = 0;

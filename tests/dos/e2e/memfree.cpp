@@ -21,7 +21,7 @@ int main() {
     intdos(&regs, &regs);
     unsigned long paragraphs = static_cast<unsigned long>(own) + 1 + regs.w.bx;
     std::FILE* out = std::fopen("MEMFREE.TXT", "ab");
-    if (out == 0) return 2;
+    if (out == nullptr) return 2;
     std::fprintf(out, "%lu\r\n", paragraphs * 16);
     return std::fclose(out) == 0 ? 0 : 2;
 }

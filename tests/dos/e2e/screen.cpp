@@ -30,7 +30,7 @@ int Dump(const char* path) {
     const unsigned char __far* cells =
         static_cast<const unsigned char __far*>(MK_FP(segment, BiosWord(0x4E)));
     std::FILE* out = std::fopen(path, "wb");
-    if (out == 0) return 2;
+    if (out == nullptr) return 2;
     for (int row = 0; row < rows; ++row) {
         char line[133];
         int length = 0;
@@ -50,7 +50,7 @@ int Where(const char* path) {
     regs.h.bh = Bios(0x62);  // the page shown
     int86(0x10, &regs, &regs);
     std::FILE* out = std::fopen(path, "wb");
-    if (out == 0) return 2;
+    if (out == nullptr) return 2;
     std::fprintf(out, "%d %d\r\n", regs.h.dh + 1, regs.h.dl + 1);
     return std::fclose(out) == 0 ? 0 : 2;
 }

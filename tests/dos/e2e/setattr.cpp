@@ -21,7 +21,7 @@ int Tell(const char* path, const char* out) {
     unsigned attributes = 0;
     if (_dos_getfileattr(path, &attributes) != 0) return 2;
     std::FILE* file = std::fopen(out, "wb");
-    if (file == 0) return 2;
+    if (file == nullptr) return 2;
     const struct {
         unsigned bit;
         char letter;
