@@ -51,8 +51,8 @@ using dosfile::unlink;
 // files::Lock, files::Replace, ... (platform/files/files.h).
 
 using process::CompileStepText;
-using process::VersionNotice;
 using process::execl;
+using process::VersionNotice;
 
 // What the program says on standard error.
 using messages::ErrorText;

@@ -19,9 +19,7 @@ Call::Call() {
     segments.es = segments.ds;
 }
 
-unsigned OffsetOf(const void* pointer) {
-    return reinterpret_cast<unsigned>(pointer);
-}
+unsigned OffsetOf(const void* pointer) { return reinterpret_cast<unsigned>(pointer); }
 
 // DOS's error codes (INT 21h, carry set) as errno. The codes 19 to 31 are
 // the critical errors 0 to 12 as a call reports them when INT 24h failed it.

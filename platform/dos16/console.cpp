@@ -219,8 +219,7 @@ private:
     unsigned char pending_scan_;
 };
 
-DosConsole::DosConsole()
-    : wrapped_(false), keys_length_(-1), keys_read_(0), pending_scan_(0) {
+DosConsole::DosConsole() : wrapped_(false), keys_length_(-1), keys_read_(0), pending_scan_(0) {
     int input = DeviceOf(StandardInput);
     int output = DeviceOf(StandardOutput);
     keyboard_ = input != -1 && (input & CharacterDevice) != 0 && (input & ConsoleInput) != 0;
