@@ -45,19 +45,13 @@ const unsigned TimerChannel2 = 0x42;
 const unsigned SpeakerPort = 0x61;
 const unsigned long TimerHertz = 1193182UL;
 
-void WriteOut(const char* bytes, std::size_t length) {
-    while (length > 0) {
-        Call call;
-        call.regs.h.ah = 0x40;
-        call.regs.x.bx = StandardOutput;
-        call.regs.x.cx = length;
-        call.regs.x.dx = OffsetOf(bytes);
-        // A full disk or a closed output: nothing more to show.
-        if (!Dos(call) || call.regs.x.ax == 0) return;
-        bytes += call.regs.x.ax;
-        length -= call.regs.x.ax;
-    }
+// One write to standard output, as sys::WriteAllBy makes them.
+long WriteOnce(const void* bytes, std::size_t length) {
+    return sys::Write(StandardOutput, bytes, length);
 }
+
+// A full disk or a closed output takes no more: nothing more is shown.
+void WriteOut(const char* bytes, std::size_t length) { sys::WriteAllBy(WriteOnce, bytes, length); }
 
 // ---------------------------------------------------------------- the BIOS's screen
 
