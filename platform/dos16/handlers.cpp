@@ -12,10 +12,8 @@ namespace handlers {
 
 namespace {
 
-// What INT 24h may answer: the bits of AH that allow an answer, and AL.
+// What INT 24h may answer: the bit of AH that allows a failure, and AL.
 const unsigned char FailAllowed = 0x08;
-const unsigned char IgnoreAllowed = 0x20;
-const unsigned char AnswerIgnore = 0;
 const unsigned char AnswerAbort = 2;
 const unsigned char AnswerFail = 3;
 
@@ -32,17 +30,17 @@ void(__interrupt __far* OldBiosBreak)() = nullptr;
 #pragma off(check_stack)
 
 // Answers "fail": DOS then fails the call that met the error (DOS error
-// 83). Where DOS allows no failure (DOS 2, some errors), it is ignored if
-// it may be; else DOS ends the program, and gives back only its own
-// vectors: the BIOS's one goes back here, written straight into the table,
-// as a critical error handler may call no DOS function for it.
+// 83). Where DOS allows no failure (DOS 2, an error while it writes its
+// own tables), the answer is "abort", never "ignore", which would take a
+// write that did not happen for done: DOS ends the program, and gives back
+// only its own vectors, so the BIOS's one goes back here, written straight
+// into the table, as a critical error handler may call no DOS function
+// for it.
 void __interrupt __far OnCriticalError(union INTPACK registers) {
     CriticalCode = registers.w.di;
     ++CriticalErrors;
     if ((registers.h.ah & FailAllowed) != 0) {
         registers.h.al = AnswerFail;
-    } else if ((registers.h.ah & IgnoreAllowed) != 0) {
-        registers.h.al = AnswerIgnore;
     } else {
         void(__interrupt __far * __far * entry)() =
             static_cast<void(__interrupt __far * __far*)()>(MK_FP(0, BiosBreakEntry));
