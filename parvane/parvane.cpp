@@ -37,7 +37,7 @@ bool NoteTooLongSettings() {
     return any;
 }
 
-int ExitStatusOf(Translation result) {
+int ExitStatusOf(Translation::Type result) {
     switch (result) {
     case Translation::Finished: return ExitDone;
     case Translation::Aborted: return ExitAborted;

@@ -2,6 +2,7 @@
 // The global settings, shared by every part of the program.
 #pragma once
 
+#include "parvane/translator/translate.h"
 #include "platform/platform.h"
 
 namespace parvane {
@@ -43,9 +44,8 @@ bool FullyConfigured();
 // when there is one.
 bool NoteTooLongSettings();
 
-// The status the end of a translation gives the program (translate.h).
-enum class Translation;
-int ExitStatusOf(Translation result);
+// The status the end of a translation gives the program.
+int ExitStatusOf(Translation::Type result);
 
 // What went wrong in a run, noted where it happens ("bids.txt: No such file
 // or directory") and told on standard error at the end of a batch run, one

@@ -10,6 +10,7 @@
 
 #include "parvane/parvane.h"
 #include "parvane/streams/streams.h"
+#include "parvane/translator/frame.h"
 #include "parvane/translator/translate.h"
 #include "common/modem_script.h"
 #include "common/text_oracle.h"
@@ -24,6 +25,9 @@ using modem_script::BidLines;
 using modem_script::Header;
 using modem_script::Script;
 
+// The streams open now: a run leaves none.
+int OpenStreams() { return dosfile::flushall(); }
+
 // The titles of the screens shown, in order.
 std::vector<std::string> Titles(const std::string& screen) {
     std::vector<std::string> titles;
@@ -33,6 +37,13 @@ std::vector<std::string> Titles(const std::string& screen) {
         at = end;
     }
     return titles;
+}
+
+TEST(LineFrame, HoldsTheTextsAsTheStreamStoresThem) {
+    const LineFrame frame = FrameOf("TRANSMIT \"", "^M\"\n", "WAITFOR \"FOS >\"\n");
+    EXPECT_EQ(std::string(frame.before, frame.before + frame.before_size), "TRANSMIT \"");
+    EXPECT_EQ(std::string(frame.after, frame.after + frame.after_size),
+              "^M\"\r\nWAITFOR \"FOS >\"\r\n");
 }
 
 class TranslateTest : public ConsoleInWorkDir {
@@ -52,7 +63,7 @@ class ScriptTest : public TranslateTest, public ::testing::WithParamInterface<Sc
 
 TEST_P(ScriptTest, WritesTwoLinesPerBidBetweenHeaderAndFooter) {
     WriteBytes("bids.txt", GetParam().bidSheet);
-    Translation result = Translate();
+    Translation::Type result = Translate();
     EXPECT_EQ(ReadBytes("out.asp"), Script(GetParam().bids));
     EXPECT_EQ(result, Translation::Finished);
 }
@@ -97,7 +108,7 @@ TEST_F(TranslateTest, LinesOfEveryShapeAcrossTheBuffersEnds) {
     }
     sheet += "LAST";
     WriteBytes("bids.txt", sheet);
-    Translation result = Translate();
+    Translation::Type result = Translate();
     const std::string script = ReadBytes("out.asp");
     const std::string expected = Script(oracle::Lines(sheet, LineSize - 1, OutOfFileText));
     std::size_t differ =
@@ -145,15 +156,14 @@ TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
         ScriptedConsole keys;
         WriteBytes("bids.txt", sheet);
         keys.TypeWhenShown("Converting File", "xN");
-        Translation result = Translate();
+        Translation::Type result = Translate();
         EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
         EXPECT_EQ(Titles(keys.Screen()),
                   (std::vector<std::string>{"Writing Header To File...", "Converting File...",
                                             "Processed Paused"}));
         EXPECT_EQ(keys.Beeps(), 1);  // for the x that started the pause
         EXPECT_EQ(result, Translation::Aborted);
-        EXPECT_EQ(hInFile, nullptr);
-        EXPECT_EQ(hOutFile, nullptr);
+        EXPECT_EQ(OpenStreams(), 0);
     }
 }
 
@@ -167,8 +177,7 @@ TEST_F(TranslateTest, InputEndingAtThePromptAbortsARunStillGoing) {
     EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
     EXPECT_TRUE(
         console.Screen().ends_with("-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"));
-    EXPECT_EQ(hInFile, nullptr);
-    EXPECT_EQ(hOutFile, nullptr);
+    EXPECT_EQ(OpenStreams(), 0);
 
     ScriptedConsole after;
     WriteBytes("bids.txt", "");
@@ -191,7 +200,7 @@ TEST_F(TranslateTest, KeyPendingAtTheEndBringsThePromptAfterFinished) {
         ScriptedConsole keys;
         WriteBytes("bids.txt", "A1\r\n");
         keys.TypeWhenShown("-[Finished!]-", answer);
-        Translation result = Translate();
+        Translation::Type result = Translate();
         EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
         std::vector<std::string> titles = Titles(keys.Screen());
         std::vector<std::string> after = {"Finished!", "Processed Paused"};
@@ -235,7 +244,7 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     WriteBytes("bids.txt", "A1\r\n");
     ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
     console.TypeWhenShown("File Error", "k");
-    Translation result = Translate();
+    Translation::Type result = Translate();
     EXPECT_EQ(console.Screen(), "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
                                 "\f-[Converting File...]-\nThis converts input to ASP.\n"
                                 "\f-[Adding footer to output file...]-\nThis is the last step.\n"
@@ -244,8 +253,7 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
     EXPECT_EQ(console.KeysLeft(), 1u);
     EXPECT_EQ(result, Translation::CompilerNotStarted);
-    EXPECT_EQ(hInFile, nullptr);
-    EXPECT_EQ(hOutFile, nullptr);
+    EXPECT_EQ(OpenStreams(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, UnstartableCompilerTest,
@@ -258,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Compilers, UnstartableCompilerTest,
 
 TEST_F(TranslateTest, MissingBidSheetIsAFileErrorAndMakesNoScript) {
     console.Type("k");
-    Translation result = Translate();
+    Translation::Type result = Translate();
     EXPECT_EQ(console.Screen(), FileErrorScreen);
     EXPECT_FALSE(Exists("out.asp"));
     EXPECT_EQ(console.KeysLeft(), 1u);  // the key stays for the next screen
@@ -278,7 +286,7 @@ TEST_F(TranslateTest, RefusedBidSheetKeepsAnOldScript) {
         keys.Type("k");
         WriteBytes("out.asp", old);
         ResetSettings(input, "out.asp", "none", 0);
-        Translation result = Translate();
+        Translation::Type result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << input;
         EXPECT_EQ(ReadBytes("out.asp"), old) << input;
         EXPECT_EQ(result, Translation::FileError) << input;
@@ -303,7 +311,7 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
         ScriptedConsole keys;
         keys.Type("k");
         ResetSettings(c.input, c.output, "none", 0);
-        Translation result = Translate();
+        Translation::Type result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << c.name;
         EXPECT_EQ(result, Translation::FileError) << c.name;
     }
@@ -333,7 +341,7 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
             ScriptedConsole keys;
             keys.Type("k");
             ResetSettings("bids.txt", output.c_str(), "comp.sh", 0);
-            Translation result = Translate();
+            Translation::Type result = Translate();
             EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
             EXPECT_EQ(result, Translation::FileError) << output;
             EXPECT_EQ(ReadBytes("bids.txt"), bids) << output;
@@ -358,14 +366,13 @@ TEST_F(TranslateTest, APathSettingTooLongToBeUsedOpensNoFile) {
                       tooLong == &OutputFileTooLong ? cut.c_str() : "out.asp",
                       tooLong == &CompileFileTooLong ? cut.c_str() : "none", 1);
         *tooLong = true;
-        Translation result = Translate();
+        Translation::Type result = Translate();
         EXPECT_EQ(result, Translation::SettingTooLong);
         EXPECT_EQ(keys.Screen(), FileErrorScreen);
         EXPECT_EQ(keys.KeysLeft(), 1u);  // the key stays for the menu
         EXPECT_EQ(ReadBytes(cut), old);
         EXPECT_FALSE(Exists("out.asp"));
-        EXPECT_EQ(hInFile, nullptr);
-        EXPECT_EQ(hOutFile, nullptr);
+        EXPECT_EQ(OpenStreams(), 0);
         EXPECT_EQ(ExitStatusOf(result), ExitNotConfigured);
     }
     ResetSettings();
@@ -380,15 +387,14 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
         keys.TypeWhenShown("File Error", "k");
         WriteBytes("bids.txt", sheet);
         ResetSettings("bids.txt", "/dev/full", "no-such-compiler", 1);
-        Translation result = Translate();
+        Translation::Type result = Translate();
         std::vector<std::string> titles = Titles(keys.Screen());
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.back(), "File Error");
         EXPECT_EQ(keys.Screen().find("Compiling..."), std::string::npos);
         EXPECT_EQ(keys.Screen().find("Finished!"), std::string::npos);
         EXPECT_EQ(result, Translation::FileError);
-        EXPECT_EQ(hInFile, nullptr);
-        EXPECT_EQ(hOutFile, nullptr);
+        EXPECT_EQ(OpenStreams(), 0);
     }
 }
 

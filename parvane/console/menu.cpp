@@ -64,7 +64,7 @@ int MainMenu() {
             if (FullyConfigured()) {
                 // A run ends the menus with 0 whatever it gave, unless input
                 // ended on one of its screens: then as a batch run would.
-                Translation result = Translate();
+                Translation::Type result = Translate();
                 if (InputEnded()) return ExitStatusOf(result);
             } else {
                 MessageBox(NotConfigured, "Settings Error");

@@ -6,40 +6,50 @@
 #include "parvane/console/screens.h"
 #include "parvane/parvane.h"
 #include "parvane/streams/streams.h"
+#include "parvane/translator/frame.h"
 
 namespace parvane {
 
+namespace {
+
+// The bid sheet and the script while a translation runs.
 FILE* hInFile;
 FILE* hOutFile;
 
-namespace {
-
 // The wait line that follows every transmit line.
-constexpr char WaitLine[] = "WAITFOR \"FOS >\"\n";
+const char WaitLine[] = "WAITFOR \"FOS >\"\n";
 
+// The script's first and last lines, each list ended by a null pointer.
 const char* const HeaderLines[] = {
     "PROC MAIN\n",
     "TRANSMIT \"5^M\"\n",
     "WAITFOR \"FOS >\"\n",
+    nullptr,
 };
 
 const char* const FooterLines[] = {
-    "TRANSMIT \"X^M\"\n",  "WAITFOR \"FOS\"\n", "TRANSMIT \"9^M\"\n",
-    "WAITFOR \"FOS >\"\n", "TRANSMIT \"C\"\n",  "ENDPROC\n",
+    "TRANSMIT \"X^M\"\n",
+    "WAITFOR \"FOS\"\n",
+    "TRANSMIT \"9^M\"\n",
+    "WAITFOR \"FOS >\"\n",
+    "TRANSMIT \"C\"\n",
+    "ENDPROC\n",
+    nullptr,
 };
 
 const char* const FileErrorText = "Check File Names And Access Levels Before Trying Again.";
 
 // The state of one run beside its two streams, set anew by ResetRun.
 struct RunState {
-    char lookAhead = 0;        // the character the last look-ahead read
-    long lookAheadResult = 0;  // that read's result: at least 1 while bid lines follow
-    bool writeFailed = false;  // a write of the script failed: the run ends in a File Error
+    RunState() : lookAhead(0), lookAheadResult(0), writeFailed(false) {}
+    char lookAhead;        // the character the last look-ahead read
+    long lookAheadResult;  // that read's result: at least 1 while bid lines follow
+    bool writeFailed;      // a write of the script failed: the run ends in a File Error
 };
 RunState Run;
 
 void ResetRun() {
-    Run = RunState{};
+    Run = RunState();
     hInFile = nullptr;
     hOutFile = nullptr;
 }
@@ -112,9 +122,13 @@ void Write(const char* text) {
     if (WriteToFile(hOutFile, text) != 0) Run.writeFailed = true;
 }
 
+void WriteLines(const char* const* lines) {
+    for (; *lines; ++lines) Write(*lines);
+}
+
 // Closes what is open and shows the File Error screen, whose key stays for
 // the menu; returns outcome.
-Translation ReportFileError(Translation outcome = Translation::FileError) {
+Translation::Type ReportFileError(Translation::Type outcome = Translation::FileError) {
     CloseStreams();
     MessageBox(FileErrorText, "File Error");
     return outcome;
@@ -136,18 +150,23 @@ inline void DoLookAhead() {
 
 // The transmit line: "TRANSMIT \"", the bid line, "^M\"\n". The bid line is
 // read straight into its place behind the prefix, which stays in the buffer.
-constexpr char TransmitPrefix[] = "TRANSMIT \"";
-constexpr char TransmitSuffix[] = "^M\"\n";
-constexpr int PrefixLength = sizeof TransmitPrefix - 1;
-constexpr int SuffixLength = sizeof TransmitSuffix - 1;
+const char TransmitPrefix[] = "TRANSMIT \"";
+const char TransmitSuffix[] = "^M\"\n";
+const int PrefixLength = sizeof TransmitPrefix - 1;
+const int SuffixLength = sizeof TransmitSuffix - 1;
 char Transmit[PrefixLength + LineSize + SuffixLength] = "TRANSMIT \"";
 
 // The same two script lines around a plain bid line copied straight from
-// the bid sheet's buffer into the script's.
-constexpr LineFrame TransmitFrame = FrameOf(TransmitPrefix, {TransmitSuffix, WaitLine});
+// the bid sheet's buffer into the script's, made at the start of a run. The
+// prefix has no LF; the suffix and the wait line end in one each, stored as
+// CR LF.
+LineFrame TransmitFrame;
+static_assert(PrefixLength <= dosfile::CopyFrontBlock &&
+                  SuffixLength + 1 + sizeof WaitLine - 1 + 1 <= dosfile::CopyBackBlock,
+              "the transmit line's texts fit the frame");
 
 void ConvertBidLine() {
-    if (!fcopyline(hInFile, hOutFile, TransmitFrame)) {
+    if (!CopyLine(hInFile, hOutFile, TransmitFrame)) {
         long length;
         char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
         std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
@@ -160,7 +179,7 @@ void ConvertBidLine() {
 
 // Hands the script to the compiler, which runs in place of this program.
 // Returns only when the compiler could not be started, after telling so.
-Translation CompileStep() {
+Translation::Type CompileStep() {
     StatusLine("Compiling...", "This procedure only runs DOS compilers!");
     execl(CompileFile, CompileFile, OutputFile, static_cast<char*>(nullptr));
     NoteFailure("the compiler %s could not be started: %s", CompileFile, ErrorText(errno));
@@ -171,9 +190,9 @@ Translation CompileStep() {
 // Writes the footer, closes both streams and compiles when CompileYN is 1.
 // Finished once the "Finished!" screen is shown; any other outcome ended on
 // a message screen.
-Translation Finish() {
+Translation::Type Finish() {
     StatusLine("Adding footer to output file...", "This is the last step.");
-    for (const char* line : FooterLines) Write(line);
+    WriteLines(FooterLines);
     // This also catches a read error of the bid sheet, which would otherwise
     // pass for its end.
     if (!CloseStreams()) return ReportFileError();
@@ -191,7 +210,7 @@ bool PausePrompt() {
 }
 
 // N at the pause prompt: the script stays without its footer, incomplete.
-Translation Abort() {
+Translation::Type Abort() {
     CloseStream(hInFile);
     CloseStream(hOutFile);
     return Translation::Aborted;
@@ -199,13 +218,14 @@ Translation Abort() {
 
 }  // namespace
 
-Translation Translate() {
+Translation::Type Translate() {
     ForgetFailures();
     ResetRun();
+    TransmitFrame = FrameOf(TransmitPrefix, TransmitSuffix, WaitLine);
     if (NoteTooLongSettings()) return ReportFileError(Translation::SettingTooLong);
     if (!OpenStreams()) return ReportFileError();
     StatusLine("Writing Header To File...", "This puts a header on the ASP.");
-    for (const char* line : HeaderLines) Write(line);
+    WriteLines(HeaderLines);
     DoLookAhead();
     StatusLine("Converting File...", "This converts input to ASP.");
     // The keyboard is tested after every bid line, and once more after the
@@ -216,7 +236,7 @@ Translation Translate() {
         if (kbhit() && !PausePrompt()) return Abort();
     }
     // A message screen leaves its key for the menu, not for the prompt.
-    Translation outcome = Finish();
+    Translation::Type outcome = Finish();
     if (outcome == Translation::Finished && kbhit()) PausePrompt();
     return outcome;
 }
