@@ -248,27 +248,27 @@ bool ParseMode(const char* mode, unsigned* flags, bool* text) {
     return true;
 }
 
+// No stream, for an open that failed, with the reason. (Open Watcom's C++
+// takes no bare nullptr as a returned pointer.)
+FILE* Refused(int error) {
+    errno = error;
+    return static_cast<FILE*>(nullptr);
+}
+
 }  // namespace
 
 FILE* OpenStream(const char* path, const char* mode, unsigned more) {
     unsigned flags = 0;
     bool text = true;
-    if (!path || !ParseMode(mode, &flags, &text)) {
-        errno = EINVAL;
-        return nullptr;
-    }
+    if (!path || !ParseMode(mode, &flags, &text)) return Refused(EINVAL);
     flags |= more;
     FILE* s = static_cast<FILE*>(std::malloc(sizeof(FILE)));
-    if (!s) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    if (!s) return Refused(ENOMEM);
     s->handle = sys::Open(path, flags);
     if (s->handle == sys::NoHandle) {
         int error = errno;
         std::free(s);
-        errno = error;
-        return nullptr;
+        return Refused(error);
     }
     ReadAt(s, 0);
     s->kernel = 0;
