@@ -326,7 +326,7 @@ std::size_t ReadSlowly(void* buffer, std::size_t size, std::size_t count, FILE* 
     return ReadChars(s, static_cast<unsigned char*>(buffer), size * count, false) / size;
 }
 
-std::size_t ReadLineSlowly(FILE* s, char* buffer, std::size_t size) {
+std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
     if (size == 0) return 0;
     std::size_t n = ReadChars(s, reinterpret_cast<unsigned char*>(buffer), size - 1, true);
     buffer[n] = '\0';

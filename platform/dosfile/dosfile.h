@@ -12,12 +12,13 @@
 // character behind them.
 //
 // A stream is one buffer of the side's size and a few pointers into it. The
-// operations a text file is read and written with line by line are inline
-// below: each handles the common case over the buffer and leaves everything
-// else (refilling, flushing, CR inside a line, the end of the data, errors)
-// to one function out of line. Where the side has the wide scans (scan.h),
-// a few of them also take a short line in one 64-byte window: that extra is
-// at the end. The system's files are reached through platform/system.h.
+// operations the translator runs for every bid line (a character read, a
+// look-ahead and the step back, a write) are inline below: each handles the
+// common case over the buffer and leaves everything else (refilling,
+// flushing, CR inside a line, the end of the data, errors) to one function
+// out of line. Where the side has the wide scans (scan.h), fcopyline copies
+// a short line in one 64-byte window from buffer to buffer: that extra is at
+// the end. The system's files are reached through platform/system.h.
 #pragma once
 
 #include <cstddef>
@@ -66,16 +67,11 @@ struct FILE {
 // The out-of-line halves of the inline operations.
 int GetcSlowly(FILE* stream);
 std::size_t ReadSlowly(void* buffer, std::size_t size, std::size_t count, FILE* stream);
-std::size_t ReadLineSlowly(FILE* stream, char* buffer, std::size_t size);
 int SeekSlowly(FILE* stream, long offset, int origin);
 bool WriteSlowly(FILE* stream, const unsigned char* bytes, std::size_t n);
 
 #if defined(PARVANE_WIDE_SCANS)
-// The wide extras, at the end: true when they took the case.
-DOS_ALWAYS_INLINE bool ReadLineInWindow(FILE* stream, char* buffer, std::size_t size,
-                                        std::size_t* length);
-DOS_ALWAYS_INLINE bool WriteLineInWindow(FILE* stream, const unsigned char* bytes,
-                                         std::size_t count);
+// The wide extra, at the end: true when it took the line.
 DOS_ALWAYS_INLINE bool CopyLineInWindow(FILE* from, FILE* to, const unsigned char* front,
                                         std::size_t front_size, const unsigned char* back,
                                         std::size_t back_size);
@@ -135,13 +131,7 @@ DOS_ALWAYS_INLINE std::size_t fread(void* buffer, std::size_t size, std::size_t 
 // Reads characters up to and including a LF, at most size - 1 of them, and
 // terminates them; returns their count (a line may hold NUL bytes), 0 at the
 // end of the data. Bytes of the buffer behind the terminator may change.
-DOS_ALWAYS_INLINE std::size_t freadline(FILE* stream, char* buffer, std::size_t size) {
-#if defined(PARVANE_WIDE_SCANS)
-    std::size_t length;
-    if (ReadLineInWindow(stream, buffer, size, &length)) return length;
-#endif
-    return ReadLineSlowly(stream, buffer, size);
-}
+std::size_t freadline(FILE* stream, char* buffer, std::size_t size);
 
 // Moves the position; whatever was read ahead is given up, but a move that
 // stays inside the buffer does not read the file again. 0 on success.
@@ -160,9 +150,6 @@ DOS_ALWAYS_INLINE int fseek(FILE* stream, long offset, int origin) {
 DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count,
                                      FILE* stream) {
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
-#if defined(PARVANE_WIDE_SCANS)
-    if (size == 1 && WriteLineInWindow(stream, bytes, count)) return count;
-#endif
     // The common case: text that the buffer's room takes even when every
     // byte is a LF. The room is negative while the stream reads.
     std::ptrdiff_t room = stream->wend - stream->pos;
@@ -244,47 +231,9 @@ int fdataleft(FILE* stream);
 
 int unlink(const char* path);
 
-// ---------------------------------------------------------------- the wide extras
+// ---------------------------------------------------------------- the wide extra
 
 #if defined(PARVANE_WIDE_SCANS)
-
-// freadline's common case: a text line of up to 62 characters that ends
-// with LF or CR LF in the buffer, looked at and copied as one window of 64
-// bytes, so that lines of any length up to there take the same steps.
-DOS_ALWAYS_INLINE bool ReadLineInWindow(FILE* stream, char* buffer, std::size_t size,
-                                        std::size_t* length) {
-    const unsigned char* p = stream->pos;
-    if (size < 64 || stream->rend - p <= 64 || !stream->text) return false;
-    const scan::Window whole = scan::WindowOf(64);
-    std::uint64_t bits = scan::Stops(p, whole);
-    unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
-    scan::CopyWindow(out, p, whole);
-    if (bits == 0) return false;
-    std::size_t k = scan::LowestBit(bits);  // p[k + 1] is data
-    std::size_t next = p[k] == scan::LF                           ? k + 1
-                       : p[k] == scan::CR && p[k + 1] == scan::LF ? k + 2
-                                                                  : 0;
-    if (next == 0 || k + 1 >= size) return false;
-    out[k] = '\n';
-    out[k + 1] = '\0';
-    stream->pos += next;
-    *length = k + 1;
-    return true;
-}
-
-// fwrite's common case: a text line of 16 to 64 bytes whose one LF ends it,
-// stored as one window and its CR LF.
-DOS_ALWAYS_INLINE bool WriteLineInWindow(FILE* stream, const unsigned char* bytes,
-                                         std::size_t count) {
-    if (count - 16 > 48 || stream->wend - stream->pos <= 64 || !stream->text) return false;
-    scan::Window w = scan::WindowOf(count);
-    if (scan::LineFeeds(bytes, w) != static_cast<std::uint64_t>(1) << (count - 1)) return false;
-    scan::CopyWindow(stream->pos, bytes, w);
-    stream->pos[count - 1] = scan::CR;
-    stream->pos[count] = scan::LF;
-    stream->pos += count + 1;
-    return true;
-}
 
 // fcopyline where the side has the wide scans.
 DOS_ALWAYS_INLINE bool CopyLineInWindow(FILE* from, FILE* to, const unsigned char* front,
