@@ -210,6 +210,10 @@ int ParvaneMain(int argc, char* argv[]) {
     if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
     if (argc > 1 && IsUnknownOption(argv[1])) return UsageError(argv[1]);
     ForgetFailures();
+    // A replace of the settings file never removes nor puts back one of
+    // these, should it stand where the old settings go aside.
+    static const char* const Kept[] = {InputFile, OutputFile, CompileFile, SettingsFile};
+    files::KeepFiles(Kept, sizeof Kept / sizeof Kept[0]);
     LoadSettings();
     if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();
     int status = BatchRun();

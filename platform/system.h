@@ -167,11 +167,13 @@ LockState::Type TryLock(dosfile::FILE* stream);
 // The real name under which the file that path really lies: while the name
 // is a symbolic link, its target, a relative target counting from the
 // link's directory. The name found need not exist. Written to real (size
-// characters, terminated); false when the links loop or a name doesn't fit.
+// characters, terminated); false when the links loop or a name doesn't fit
+// (Windows: also in the code page that names are read in).
 bool ResolveLinks(const char* path, char* real, std::size_t size);
 
 // The length of a real name's directory part, its last separator included;
-// 0 for a name alone.
+// 0 for a name alone (paths/paths.h has it for names spelt as DOS and
+// Windows spell them).
 std::size_t DirectoryLength(const char* real);
 
 // Opens a real name as fopen does, for a caller that replaces that file
@@ -210,8 +212,16 @@ bool RemoveLeftover(const char* real);
 // names in one directory), in one step: whoever opens to sees the one file
 // or the other, never a mix (and, but for the instant of a replace aside,
 // never none). The change is asked to reach the disk before the call
-// returns. False (nothing changed) when the system refuses it.
+// returns. False (nothing changed) when the system refuses it; EEXIST where
+// something that no replace left stands at the name aside (AsideName),
+// which stays as it is.
 bool Replace(const char* from, const char* to);
+
+// The name beside a real name under which Replace stands the old file for
+// an instant, where the system needs one (Windows, DOS; see files/aside.h),
+// written to aside (size characters, terminated). False where there is none
+// (POSIX) or it doesn't fit.
+bool AsideName(const char* real, char* aside, std::size_t size);
 
 // ---------------------------------------------------------------- starting a program
 
@@ -245,7 +255,10 @@ const char* OwnErrorText(int error);
 //
 // Each side's side.h (included above) defines, in namespace sys:
 //   StreamBufferSize   bytes each text stream reads and writes at a time
-//   DisplayKeptUnits   what the console keeps of a screen to draw it again
+//   DisplayKeptUnits   what the console keeps of a screen to draw it again,
+//                      in glyphs and cursor moves (two bytes each)
+//   DisplayOutputSize  bytes the console gathers for one write to the screen
+//                      (16 at least)
 // and may define PARVANE_WIDE_SCANS where the streams' 64-byte scans pay.
 
 // ---------------------------------------------------------------- the rule

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -32,6 +33,9 @@ struct FakeDisk {
     // succeeds, but the name stays until that handle closes (wine).
     std::uint64_t asideHeldUntil = 0;
     bool asideRemoved = false;
+    // Names where something stands that is no file a replace left there (a
+    // directory, a link, a file the user keeps).
+    std::set<std::string> others;
     std::uint64_t now = 0;
     // Another copy's replace ends meanwhile: at this time the name gets
     // this file (0: never).
@@ -67,6 +71,13 @@ struct FakeSide {
             g_disk->files.erase(Settings);
         }
         return g_disk->files.count(name) != 0;
+    }
+    static aside::Found Look(const Name& aside, const Name&) {
+        if (!Exists(aside)) return aside::Found::Nothing;
+        if (g_disk->others.count(aside) != 0) return aside::Found::Other;
+        // A file whose delete waits for another handle can't be opened.
+        if (aside == Aside && g_disk->asideRemoved) return aside::Found::Busy;
+        return aside::Found::Leftover;
     }
     // A step that changes the disk: it may crash or fail.
     static bool Faulty() {
@@ -253,6 +264,35 @@ TEST_F(AsideTest, ABusyAsideNameIsWaitedForUpToTheLimit) {
         EXPECT_EQ(disk.At(Settings), "old");
         EXPECT_EQ(disk.At(New), "new");
     }
+}
+
+// What no replace left at the aside name (a directory, a link, a file the
+// user keeps) is never removed nor moved to the name: a replace fails
+// before its first step and changes nothing, and an opener finds no file
+// at once, without waiting for a replace that can't get past it.
+TEST_F(AsideTest, WhatNoReplaceLeftAsideStaysAsItIs) {
+    Start(false);
+    disk.files[Aside] = "a directory";
+    disk.others.insert(Aside);
+    const auto before = disk.files;
+    errno = 0;
+    EXPECT_FALSE(Replace());
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(disk.steps, 0);
+    EXPECT_EQ(disk.files, before);
+
+    disk.files.erase(Settings);
+    errno = 0;
+    EXPECT_FALSE(Recover());
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(disk.steps, 0);
+    EXPECT_EQ(disk.now, 0u) << "waited for a replace";
+    EXPECT_EQ(disk.At(Aside), "a directory");
+    EXPECT_EQ(disk.At(Settings), std::nullopt);
+
+    // A replace that ends meanwhile is still seen.
+    disk.files[Settings] = "new";
+    EXPECT_TRUE(Recover());
 }
 
 // An opener that finds no file: with nothing aside it fails at once, and

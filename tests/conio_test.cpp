@@ -173,6 +173,25 @@ TEST(Keys, TheRingGivesKeysInOrderAndDropsWhatAFullRingCantHold) {
 
 using posix::KeyBytes;
 
+// The keyboard's time in a test: it stands still but when the test moves
+// it, or when the keyboard waits for input that isn't there: such a wait
+// returns at once, with its time gone by. Only a wait without a limit
+// really waits.
+class MovedTime : public posix::KeyboardTime {
+public:
+    long long NowNs() override { return now_.count(); }
+    int Poll(pollfd* fds, nfds_t count, int timeout) override {
+        int ready = poll(fds, count, timeout < 0 ? -1 : 0);
+        if (ready == 0 && timeout > 0) now_ += std::chrono::milliseconds(timeout);
+        return ready;
+    }
+    void Move(std::chrono::nanoseconds by) { now_ += by; }
+    std::chrono::nanoseconds Now() const { return now_; }
+
+private:
+    std::chrono::nanoseconds now_ = 1h;
+};
+
 // Every key until the input ends, as codes.
 std::vector<int> KeysToTheEnd(Keyboard& keyboard) {
     std::vector<int> codes;
@@ -253,32 +272,43 @@ TEST_P(KeyboardTest, ManyKeysTypedAheadAllArriveInOrder) {
 }
 
 TEST_P(KeyboardTest, LoneEscapeComesAfterAShortWait) {
-    Keyboard keyboard(read_, KeyBytes::Terminal);
+    MovedTime time;
+    Keyboard keyboard(read_, KeyBytes::Terminal, time);
     Type("\x1b");
     EXPECT_FALSE(keyboard.KeyWaiting()) << "an arrow key's first byte must not show as Esc";
-    auto start = Clock::now();
+    auto start = time.Now();
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
-    EXPECT_GE(Clock::now() - start, 40ms);
+    EXPECT_GE(time.Now() - start, 40ms);
+    EXPECT_EQ(time.Now() - start, 50ms) << "one wait, as long as the rest of a sequence may take";
     EXPECT_FALSE(keyboard.KeyWaiting());
 
     Type("\x1b");
     EXPECT_FALSE(keyboard.KeyWaiting());
-    std::this_thread::sleep_for(70ms);
+    time.Move(49ms);
+    EXPECT_FALSE(keyboard.KeyWaiting()) << "not before its time is up";
+    time.Move(21ms);
     EXPECT_TRUE(keyboard.KeyWaiting()) << "kbhit sees the lone Esc once its time is up";
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(27));
 }
 
 TEST_P(KeyboardTest, SequenceSplitAcrossWritesIsStillOneKey) {
-    Keyboard keyboard(read_, KeyBytes::Terminal);
+    MovedTime time;
+    Keyboard keyboard(read_, KeyBytes::Terminal, time);
     Type("\x1b[");
     EXPECT_FALSE(keyboard.KeyWaiting());
-    std::thread rest([this] {
-        std::this_thread::sleep_for(15ms);
-        Type("A");
-    });
+    time.Move(49ms);  // the rest comes late, but in time
+    Type("A");
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(0));
     EXPECT_EQ(keyboard.ReadKey(), KeyRead::Key(72));
-    rest.join();
+
+    // Too late: what came before it is two keys, and the rest starts anew.
+    Type("\x1b[");
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    time.Move(50ms);
+    Type("A");
+    std::vector<int> got;
+    while (keyboard.KeyWaiting()) got.push_back(keyboard.ReadKey().Code());
+    EXPECT_EQ(got, (std::vector<int>{27, '[', 'A'}));
 }
 
 // Redirected keys are not decoded: Esc and what follows it are keys at
@@ -466,6 +496,35 @@ TEST_F(TerminalConsoleOnPipes, OutputThatIsNoTerminalGetsTextAndFormFeedsOnly) {
     console.Tone(0);
     EXPECT_EQ(Written(), "Choice: \f");
     EXPECT_EQ(console.Columns(), 0);
+}
+
+// A program that shares the output may make it non-blocking: what does not
+// fit the pipe now waits until the reader has made room, and nothing is
+// lost. An output that fails ends the writing, at once.
+TEST_F(TerminalConsoleOnPipes, WritesEverythingToAnOutputMadeNonBlockingAndStopsAtAFailure) {
+    fcntl(out_write_, F_SETFL, fcntl(out_write_, F_GETFL) | O_NONBLOCK);
+    posix::TerminalConsole console(in_read_, out_write_);
+    std::string screens;
+    for (int i = 0; screens.size() < 300000; ++i) screens += std::to_string(i) + ' ';
+    std::string got;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{out_read_, POLLIN, 0};
+            poll(&ready, 1, -1);
+            ssize_t n = read(out_read_, buffer, sizeof buffer);
+            if (n == 0) break;  // the writer is done
+            if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    console.Write(screens.data(), screens.size());
+    close(out_write_);
+    out_write_ = -1;
+    reader.join();
+    EXPECT_EQ(got.size(), screens.size());
+    EXPECT_TRUE(got == screens);
+
+    posix::WriteAll(-1, "no descriptor", 13);  // returns, and tries no more
 }
 
 TEST_F(TerminalConsoleOnPipes, KeysFromAPipeAreTakenByteByByte) {
@@ -680,8 +739,8 @@ TEST(Display, KeptTextIsBoundedAndLosesItsOldestLines) {
     }
     display->Flush();
     std::string replayed = Play(*display, "R").bytes;
-    EXPECT_LE(replayed.size(), Display::KeptUnits);
-    EXPECT_GT(replayed.size(), Display::KeptUnits - 2 * line.size());
+    EXPECT_LE(replayed.size(), sys::DisplayKeptUnits);
+    EXPECT_GT(replayed.size(), sys::DisplayKeptUnits - 2 * line.size());
     EXPECT_TRUE(all.ends_with(replayed));
     EXPECT_EQ(all[all.size() - replayed.size() - 1], '\n') << "the replay starts a line";
 }

@@ -81,6 +81,77 @@ TEST(EscapeText, ShowsWhatATerminalWouldActOnOrHideAsEscapes) {
     }
 }
 
+struct InvisibleCase {
+    const char* what;
+    std::string name;
+    std::string shown;  // in a UTF-8 locale
+};
+
+// What a terminal shows as a blank or as nothing: every default-ignorable
+// code point, wherever it stands, and a combining mark that has no letter
+// or digit to sit on, at the start of a name or after a blank, punctuation
+// or an escape. Each with the characters at the edges of its class, which
+// stay as they are.
+TEST(EscapeText, ShowsIgnorableCharactersAndLeadingMarksAsEscapes) {
+    const InvisibleCase cases[] = {
+        {"a Hangul choseong filler at the start of a name", "\xe1\x85\x9fVORN.INI",
+         "<U+115F>VORN.INI"},
+        {"a Hangul filler inside a name", "bids\xe3\x85\xa4.txt", "bids<U+3164>.txt"},
+        {"an emoji's variation selector", "\xe2\x9d\xa4\xef\xb8\x8f.asp",
+         "\xe2\x9d\xa4<U+FE0F>.asp"},
+        {"a combining mark at the start of a name",
+         "\xcc\x81"
+         "bids.txt",
+         "<U+0301>bids.txt"},
+        {"the Hangul jamo fillers, not the letters beside them",
+         "\xe1\x85\x9e\xe1\x85\x9f\xe1\x85\xa0\xe1\x85\xa1",
+         "\xe1\x85\x9e<U+115F><U+1160>\xe1\x85\xa1"},
+        {"the Hangul filler and the halfwidth one",
+         "\xe3\x85\xa3\xe3\x85\xa4\xe3\x85\xa5 \xef\xbe\x9f\xef\xbe\xa0\xef\xbe\xa1",
+         "\xe3\x85\xa3<U+3164>\xe3\x85\xa5 \xef\xbe\x9f<U+FFA0>\xef\xbe\xa1"},
+        {"variation selectors, not the comma after them", "a\xef\xb8\x80\xef\xb8\x8f\xef\xb8\x90",
+         "a<U+FE00><U+FE0F>\xef\xb8\x90"},
+        {"Mongolian free variation selectors", "\xe1\xa0\x8a\xe1\xa0\x8b\xe1\xa0\x8f\xe1\xa0\x90",
+         "\xe1\xa0\x8a<U+180B><U+180F>\xe1\xa0\x90"},
+        {"the soft hyphen, not its neighbours", "\xc2\xac\xc2\xad\xc2\xae",
+         "\xc2\xac<U+00AD>\xc2\xae"},
+        {"Khmer inherent vowels, not the vowel sign after them",
+         "\xe1\x9e\x80\xe1\x9e\xb6\xe1\x9e\xb4\xe1\x9e\xb5",
+         "\xe1\x9e\x80\xe1\x9e\xb6<U+17B4><U+17B5>"},
+        {"the combining grapheme joiner, a mark that is ignorable", "a\xcd\x8e\xcd\x8f",
+         "a\xcd\x8e<U+034F>"},
+        {"ignorable code points not yet given out",
+         "\xe2\x81\xa5\xef\xbf\xb0\xef\xbf\xb8\xef\xbf\xbc",
+         "<U+2065><U+FFF0><U+FFF8>\xef\xbf\xbc"},
+        {"the ignorable end of plane 14, not what follows",
+         "\xf3\xa0\x80\x80\xf3\xa0\x84\x80\xf3\xa0\xbf\xbf\xf3\xa1\x80\x80",
+         "<U+E0000><U+E0100><U+E0FFF>\xf3\xa1\x80\x80"},
+        {"marks on letters and digits",
+         "Cafe\xcc\x81 a\xcc\x81\xcc\xa3 1\xe2\x83\x9d \xce\xb1\xcc\x81",
+         "Cafe\xcc\x81 a\xcc\x81\xcc\xa3 1\xe2\x83\x9d \xce\xb1\xcc\x81"},
+        {"a mark after a blank, a quote, a slash, a dot",
+         "reading \xcc\x81x '\xcc\x81x' dir/\xcc\x81x .\xcc\x81",
+         "reading <U+0301>x '<U+0301>x' dir/<U+0301>x .<U+0301>"},
+        {"every mark of a leading run", "\xcc\x81\xcc\xa3x", "<U+0301><U+0323>x"},
+        {"a mark after a space beyond ASCII", "\xc2\xa0\xcc\x81 \xe3\x80\x80\xcc\x81",
+         "\xc2\xa0<U+0301> \xe3\x80\x80<U+0301>"},
+        {"the first combining marks' block and its neighbours",
+         " \xcb\xbf \xcc\x80 \xcd\xaf \xcd\xb0", " \xcb\xbf <U+0300> <U+036F> \xcd\xb0"},
+        {"spacing and enclosing marks", " \xe0\xa4\x83 \xe0\xa4\x95\xe0\xa4\x83 \xe2\x83\x9d",
+         " <U+0903> \xe0\xa4\x95\xe0\xa4\x83 <U+20DD>"},
+        {"marks beyond the first plane",
+         " \xf0\x90\x87\xbc \xf0\x90\x87\xbd \xf0\x9e\xa5\x8a \xf0\x9e\xa5\x8b "
+         "\xf0\x9d\x85\x98\xf0\x9d\x85\xa5",
+         " \xf0\x90\x87\xbc <U+101FD> <U+1E94A> \xf0\x9e\xa5\x8b \xf0\x9d\x85\x98\xf0\x9d\x85\xa5"},
+        {"a mark after an escape", "\x1b\xcc\x81 \xe2\x80\x8b\xcc\x81 \xff\xcc\x81",
+         "<1B><U+0301> <U+200B><U+0301> <FF><U+0301>"},
+    };
+    for (const InvisibleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Escaped(c.name, true), c.shown);
+    }
+}
+
 // A buffer too small for the whole text takes what fits, never half an
 // escape, and nothing is written behind it.
 TEST(EscapeText, KeepsToItsBufferAndNeverCutsAnEscape) {

@@ -1,10 +1,13 @@
 // One writer at a time: a store waits for the settings file's lock, held
 // here by another process. When the file it waited for has been replaced or
 // removed in the meantime, it stores into the file the name has now. A wait
-// of more than a moment says so on the screen, and Esc gives it up.
+// of more than a moment says so on the screen, and Esc gives it up. The
+// lock and the locks other programs take wait for each other.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "parvane/settings/profile.h"
+#include "common/other_locks.h"
 #include "common/settings_file.h"
 #include "platform/platform.h"
 #include "support/scripted_console.h"
@@ -246,6 +250,108 @@ INSTANTIATE_TEST_SUITE_P(
         // Input that ends gives up as Esc does, also after other keys.
         WaitCase{"ForEverEndOfInputGivesUp", 0ms, "n", true, StoreFailure::InUse, true}),
     [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- other programs' locks
+
+// A child process that holds a lock of the settings file until it is
+// killed: take runs in the child and says whether it holds the lock.
+class LockHolder {
+public:
+    template <typename Take>
+    explicit LockHolder(Take take) {
+        int report[2];
+        if (::pipe(report) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(report[0]);
+            char held = take() ? 'y' : 'n';
+            if (::write(report[1], &held, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(report[1]);
+        pollfd ready{report[0], POLLIN, 0};
+        char held = 'n';
+        if (child_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(report[0], &held, 1) == 1)
+            holds_ = held == 'y';
+        ::close(report[0]);
+    }
+    ~LockHolder() { Kill(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool Holds() const { return holds_; }
+    // Kills the child and waits until it has ended, its files closed.
+    void Kill() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    bool holds_ = false;
+};
+
+using other_locks::Kind;
+using other_locks::Took;
+using other_locks::TryTake;
+
+class OtherLockTest : public ::testing::TestWithParam<other_locks::KindCase> {};
+
+// Another program holds a lock of the settings file, of its own kind: a
+// store's lock is refused, also after a wait, until that program ends. A
+// refused lock keeps nothing of itself: another program's flock is free.
+TEST_P(OtherLockTest, KeepsAStoresLockOutUntilItsProgramEnds) {
+    const Kind kind = GetParam().kind;
+    WorkDir dir;
+    WriteBytes(Ini, Before);
+    LockHolder other([kind] {
+        int fd = ::open(Ini, O_RDWR);
+        return fd >= 0 && TryTake(kind, fd) == Took::Taken;
+    });
+    ASSERT_TRUE(other.Holds());
+    FILE* stream = fopen(Ini, "r+");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(files::TryLock(stream), files::LockState::Busy);
+    EXPECT_EQ(files::Lock(stream, 200), files::LockState::Busy);
+    if (kind != Kind::Flock) {
+        int probe = ::open(Ini, O_RDWR);
+        EXPECT_EQ(TryTake(Kind::Flock, probe), Took::Taken) << "a refused lock kept its flock";
+        ::close(probe);
+    }
+    other.Kill();
+    EXPECT_EQ(files::TryLock(stream), files::LockState::Locked);
+    fclose(stream);
+    EXPECT_EQ(ReadBytes(Ini), Before);
+}
+
+// A store holds the lock and reads the settings, which opens and closes the
+// file again: every other kind of lock is refused until the store's process
+// ends, and then is free.
+TEST_P(OtherLockTest, IsKeptOutByAStoresLockUntilTheStoreEnds) {
+    const Kind kind = GetParam().kind;
+    WorkDir dir;
+    WriteBytes(Ini, Before);
+    LockHolder store([] {
+        FILE* stream = fopen(Ini, "r+");
+        if (stream == nullptr || files::Lock(stream, files::Forever) != files::LockState::Locked)
+            return false;
+        char value[16];
+        GetPrivateProfileString("Compile", "CompileYN", "", value, sizeof value, Ini);
+        return std::string(value) == "TRUE";
+    });
+    ASSERT_TRUE(store.Holds());
+    int fd = ::open(Ini, O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(TryTake(kind, fd), Took::Busy) << "the store's lock was not seen";
+    store.Kill();
+    EXPECT_EQ(TryTake(kind, fd), Took::Taken) << "the lock outlived its process";
+    ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OtherLockTest, ::testing::ValuesIn(other_locks::Kinds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace parvane

@@ -52,6 +52,26 @@ void ChangeCompileFlag() {
     Store("Compile", "CompileYN", CompileYN == 1 ? "TRUE" : "FALSE");
 }
 
+// Names what stands where the old settings file goes aside during a
+// replace, for the file that the name file leads to; false when the system
+// has no such name.
+bool ShowAsideInTheWay(const char* file) {
+    char real[files::PathLimit];
+    char aside[files::PathLimit];
+    if (!files::ResolveLinks(file, real, sizeof real) ||
+        !files::AsideName(real, aside, sizeof aside))
+        return false;
+    // A longer name is cut, as in every message.
+    char message[MessageSize];
+    if (std::snprintf(message, sizeof message,
+                      "Cannot put the new %s in the place of the old one: %s is in the way "
+                      "and was left as it is. The setting was not stored.",
+                      file, aside) < 0)
+        return false;
+    MessageBox(message, "File Error");
+    return true;
+}
+
 }  // namespace
 
 void ShowStoreFailure(StoreFailure failure, const char* file) {
@@ -81,6 +101,9 @@ void ShowStoreFailure(StoreFailure failure, const char* file) {
         format = "Cannot give the new %s the permissions and attributes of the old one. "
                  "The setting was not stored.";
         break;
+    case StoreFailure::AsideInTheWay:
+        if (ShowAsideInTheWay(file)) return;
+        [[fallthrough]];
     case StoreFailure::CannotReplace:
         format = "Cannot put the new %s in the place of the old one. "
                  "The setting was not stored.";

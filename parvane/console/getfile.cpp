@@ -9,13 +9,13 @@ namespace {
 
 // The entry takes no more characters than a path setting can hold, so the
 // name on screen is the name the caller stores.
-static_assert(EntrySize == PathSize - 1);
+static_assert(EntrySize == PathSize - 1, "the entry is as long as a path setting");
 
 // The entry being edited, set anew by ResetEntry whenever the prompt
 // starts or starts over and on Esc.
 struct EntryState {
-    char text[EntrySize + 1] = "";
-    int length = 0;
+    char text[EntrySize + 1];
+    int length;
 };
 EntryState Entry;
 
@@ -26,11 +26,12 @@ bool IsFileNameChar(int key) {
 
 // Sets the entry to the stored value, cut to the entry's size.
 void ResetEntry(const char* stored) {
-    Entry = EntryState{};
+    Entry.length = 0;
     while (Entry.length < EntrySize && stored[Entry.length] != '\0') {
         Entry.text[Entry.length] = stored[Entry.length];
         ++Entry.length;
     }
+    Entry.text[Entry.length] = '\0';
 }
 
 void AddChar(int key) {
@@ -55,10 +56,12 @@ bool CanOpen(const char* name) {
 }
 
 // How the editing of the entry ended.
-enum class Edit { Confirmed, Cancelled, InputEnded };
+namespace Edit {
+enum Type { Confirmed, Cancelled, InputEnded };
+}
 
 // Shows the prompt and edits the entry until Enter, Esc or the end of input.
-Edit EditEntry(const char* title, const char* stored) {
+Edit::Type EditEntry(const char* title, const char* stored) {
     clrscr();
     printf("-[%s]-\n", title);
     printf("File Name: %s", stored);
@@ -81,13 +84,16 @@ Edit EditEntry(const char* title, const char* stored) {
 }  // namespace
 
 const char* GetFile(const char* title, const char* stored, int mustExist) {
-    Edit edit;
+    Edit::Type edit;
     do {
         edit = EditEntry(title, stored);
     } while (mustExist == 1 && edit == Edit::Confirmed && !CanOpen(Entry.text));
-    if (edit == Edit::InputEnded) return nullptr;
-    printf("\n");
-    return Entry.text;
+    const char* name = nullptr;  // standard input ended before Enter or Esc
+    if (edit != Edit::InputEnded) {
+        printf("\n");
+        name = Entry.text;
+    }
+    return name;
 }
 
 }  // namespace parvane

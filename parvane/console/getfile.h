@@ -6,7 +6,7 @@ namespace parvane {
 // The entry's buffer, in characters without the terminator: as long as a
 // path setting (PathSize - 1), so that typing stops where the setting the
 // caller stores the name in would cut it.
-constexpr int EntrySize = 143;
+const int EntrySize = 143;
 
 // Asks for a file name under title, pre-filled with stored. Enter confirms,
 // Esc gives stored back. With mustExist 1 a confirmed name must open for

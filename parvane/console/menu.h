@@ -7,7 +7,7 @@ namespace parvane {
 extern const char* const Credits;
 
 // What ReadChoice is given for Enter or Esc when that key is no choice.
-constexpr int NoChoice = 0;
+const int NoChoice = 0;
 
 // Reads keys until one of choices, Enter or Esc comes; every other key is
 // dropped without echo or beep. Enter gives enterAs, Esc gives escAs, unless

@@ -32,6 +32,8 @@ enum class StoreFailure {
     CannotKeepMode,  // the new file could not be given what the old one keeps (mode, owner,
                      // extended attributes)
     CannotReplace,   // the new file could not take the old one's place
+    AsideInTheWay,   // the same, as what no store left stands where the old one goes aside
+                     // meanwhile (files::AsideName); it is left as it is
     NotClosed,       // the value IS stored; closing the settings file failed afterwards
 };
 

@@ -266,7 +266,7 @@ StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan, c
         failure = StoreFailure::CannotWrite;
     if (fclose(out) != 0 && failure == StoreFailure::None) failure = StoreFailure::CannotWrite;
     if (failure == StoreFailure::None && !files::Replace(temp, target.real))
-        failure = StoreFailure::CannotReplace;
+        failure = errno == EEXIST ? StoreFailure::AsideInTheWay : StoreFailure::CannotReplace;
     if (failure != StoreFailure::None) files::Remove(temp);
     return failure;
 }

@@ -82,6 +82,21 @@ void Done() {
     g_display.Flush();
 }
 
+// Hands printf's pieces to the display: the format's text as the program's
+// own, %s and %c as data, but a %c of 8, which is the program moving its
+// own cursor.
+struct ToDisplay {
+    bool operator()(Piece::Type piece, const char* text, std::size_t length) const {
+        if (piece == Piece::Text)
+            g_display.Text(text, length);
+        else if (piece == Piece::Char && *text == '\b')
+            g_display.Back();
+        else
+            g_display.Data(text, length);
+        return true;
+    }
+};
+
 // Clears the screen and shows again what it showed, in its new shape.
 void Redraw() {
     g_display.Flush();
@@ -113,17 +128,9 @@ void clrscr() {
 int printf(const char* format, ...) {
     LookNextTime();
     if (!g_shape_known) TakeShape();
-    va_list args;
+    std::va_list args;
     va_start(args, format);
-    long count = Format(format, args, [](Piece piece, const char* text, std::size_t length) {
-        if (piece == Piece::Text)
-            g_display.Text(text, length);
-        else if (piece == Piece::Char && *text == '\b')
-            g_display.Back();  // the program moving its own cursor
-        else
-            g_display.Data(text, length);
-        return true;
-    });
+    long count = Format(format, args, ToDisplay());
     va_end(args);
     Done();
     return static_cast<int>(count);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/conio/display.h"
+#include "platform/conio/format.h"
 #include "platform/conio/keys.h"
 #include "platform/system.h"
 
@@ -28,7 +29,7 @@ void clrscr();
 // for byte. The one exception is a %c of 8: that is the program moving its
 // cursor one column left, as "%c %c" with 8 and 8 erases the last character
 // shown, also at the start of a wrapped row.
-int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int printf(const char* format, ...) PARVANE_PRINTF(1, 2);
 
 // Waits for one key and returns its code (0 to 255) without echo. Once
 // standard input has ended it returns EOF, at once and at every later call.
@@ -40,8 +41,8 @@ int getch();
 // The clock is read at every test while tests come a millisecond or more
 // apart, and at most at every KbhitTestsPerClockRead-th while they come
 // faster, so that a loop that tests once per line stays cheap.
-constexpr unsigned KbhitLookMs = 10;
-constexpr int KbhitTestsPerClockRead = 16;
+const unsigned KbhitLookMs = 10;
+const int KbhitTestsPerClockRead = 16;
 
 namespace detail {
 // Tests left that answer "no key" at once, without the clock: set by a test

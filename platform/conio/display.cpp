@@ -13,14 +13,14 @@ namespace {
 // Code page 437 as Unicode, for the bytes that are not printable ASCII;
 // NUL shows as a space, as on the DOS screen.
 // clang-format off
-constexpr std::uint16_t LowGlyphs[32] = {
+const std::uint16_t LowGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
-constexpr std::uint16_t Delete = 0x2302;
-constexpr std::uint16_t HighGlyphs[128] = {
+const std::uint16_t Delete = 0x2302;
+const std::uint16_t HighGlyphs[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
@@ -42,13 +42,32 @@ constexpr std::uint16_t HighGlyphs[128] = {
 
 bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
+// The units kept, as this system's side sizes them.
+const std::size_t KeptUnits = sys::DisplayKeptUnits;
+
+// The longest piece Put takes at once: a cursor sequence (PutColumn).
+const std::size_t LongestPiece = 16;
+
 }  // namespace
+
+static_assert(sys::DisplayOutputSize >= LongestPiece, "a cursor sequence fits the output");
 
 std::uint16_t GlyphOf(unsigned char byte) {
     if (byte < 0x20) return LowGlyphs[byte];
     if (byte == 0x7F) return Delete;
     return HighGlyphs[byte - 0x80];
 }
+
+Display::Display(Sink sink)
+    : sink_(sink),
+      columns_(0),
+      glyphs_(Glyphs::Ascii),
+      column_(0),
+      pending_wrap_(false),
+      wrapped_rows_(0),
+      kept_start_(0),
+      kept_count_(0),
+      out_length_(0) {}
 
 void Display::SetShape(int columns, Glyphs::Type glyphs) {
     columns_ = columns > 0 ? columns : 0;
@@ -172,7 +191,7 @@ void Display::MoveBack() {
 }
 
 void Display::PutColumn(int column) {
-    char sequence[16];
+    char sequence[LongestPiece];
     std::size_t length = 0;
     sequence[length++] = '\x1b';
     sequence[length++] = '[';

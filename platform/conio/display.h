@@ -6,13 +6,17 @@
 //     the form the output takes (see Glyphs);
 //   - it knows the cursor's column, so a backspace at the start of a wrapped
 //     row goes to the last column of the row above, as DOS did;
-//   - it keeps what was shown since the last clear (up to KeptUnits units,
-//     the oldest lines going first), so a lost screen can be drawn again.
-// It is the same on every system; the bytes go to a sink.
+//   - it keeps what was shown since the last clear (up to the side's
+//     DisplayKeptUnits units, the oldest lines going first), so a lost
+//     screen can be drawn again.
+// It is the same on every system; the bytes go to a sink, a block of the
+// side's DisplayOutputSize bytes at a time at most.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include PARVANE_SIDE_H
 
 namespace conio {
 
@@ -36,15 +40,9 @@ enum Type {
 
 class Display {
 public:
-    using Sink = void (*)(const char* bytes, std::size_t length);
+    typedef void (*Sink)(const char* bytes, std::size_t length);
 
-    // A unit is one glyph or one cursor movement: eight full screens of 80
-    // by 24, line ends included, and more of shorter lines.
-    static constexpr std::size_t KeptUnits = 16384;
-
-    constexpr explicit Display(Sink sink) : sink_(sink) {}
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
+    explicit Display(Sink sink);
 
     // The screen's width in columns (0: not known, so no wrap is followed
     // and no cursor sequence is sent) and how glyphs go out.
@@ -71,10 +69,12 @@ public:
 
 private:
     // A kept unit: a byte shown as a glyph (0 to 255) or a movement.
-    using Unit = std::uint16_t;
-    static constexpr Unit LineFeed = 0x100;
-    static constexpr Unit Return = 0x101;
-    static constexpr Unit Backspace = 0x102;
+    typedef std::uint16_t Unit;
+    enum Movement { LineFeed = 0x100, Return = 0x101, Backspace = 0x102 };
+
+    // Not copied: one display stands for one screen.
+    Display(const Display&);
+    Display& operator=(const Display&);
 
     void Do(Unit unit, bool keep);
     void Keep(Unit unit);
@@ -84,21 +84,22 @@ private:
     void PutColumn(int column);  // moves to a column of this row
 
     Sink sink_;
-    int columns_ = 0;
-    Glyphs::Type glyphs_ = Glyphs::Ascii;
+    int columns_;
+    Glyphs::Type glyphs_;
 
     // Where the cursor stands: a column, and whether the last column has
     // just been written (the terminal wraps at the next glyph, not now).
-    int column_ = 0;
-    bool pending_wrap_ = false;
-    int wrapped_rows_ = 0;  // rows above the cursor's that a wrap continued
+    int column_;
+    bool pending_wrap_;
+    int wrapped_rows_;  // rows above the cursor's that a wrap continued
 
-    Unit kept_[KeptUnits] = {};
-    std::size_t kept_start_ = 0;
-    std::size_t kept_count_ = 0;
+    // A unit is one glyph or one cursor movement.
+    Unit kept_[sys::DisplayKeptUnits];
+    std::size_t kept_start_;
+    std::size_t kept_count_;
 
-    char out_[4096] = {};
-    std::size_t out_length_ = 0;
+    char out_[sys::DisplayOutputSize];
+    std::size_t out_length_;
 };
 
 }  // namespace conio

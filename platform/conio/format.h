@@ -9,6 +9,16 @@
 #include <cstddef>
 #include <cstring>
 
+// Marks a function that formats as printf does, its format the argument
+// at format_index (from 1) and the values from first_value on, so that GCC
+// and clang check every call; other compilers check nothing.
+#if defined(__GNUC__)
+#define PARVANE_PRINTF(format_index, first_value) \
+    __attribute__((format(printf, format_index, first_value)))
+#else
+#define PARVANE_PRINTF(format_index, first_value)
+#endif
+
 namespace conio {
 
 // True when every % in the format starts one of %s, %c, %%.
@@ -23,15 +33,19 @@ inline bool FormatIsValid(const char* format) {
 
 // What a piece of rendered text is: the format's own text, or the value of
 // a %s or a %c. The console shows values otherwise than its own text.
-enum class Piece { Text, String, Char };
+namespace Piece {
+enum Type { Text, String, Char };
+}
 
-// Renders a format, handing the pieces of text in order to
-// put(Piece piece, const char* text, std::size_t length), which returns
-// false to stop. %% gives "%"; any other directive is handed on as text,
-// as it stands. A null %s argument shows as "(null)". Returns the count of
-// characters rendered, or -1 when put stopped.
-template <typename Put>
-long Format(const char* format, va_list args, Put&& put) {
+// Renders a format, handing the pieces of text in order to the function
+// object put, taken by value as the standard algorithms take theirs:
+// put(Piece::Type piece, const char* text, std::size_t length), which
+// returns false to stop (a lambda fits as well). %% gives "%"; any
+// other directive is handed on as text, as it stands. A null %s argument
+// shows as "(null)". Returns the count of characters rendered, or -1 when
+// put stopped.
+template <class Put>
+long Format(const char* format, std::va_list args, Put put) {
     long count = 0;
     const char* run = format;  // the format's text not handed on yet
     for (const char* f = format;; ++f) {

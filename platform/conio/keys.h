@@ -8,11 +8,12 @@
 
 #include <cstddef>
 
-namespace conio::keys {
+namespace conio {
+namespace keys {
 
-constexpr unsigned char Backspace = 8;
-constexpr unsigned char Enter = 13;
-constexpr unsigned char Esc = 27;
+const unsigned char Backspace = 8;
+const unsigned char Enter = 13;
+const unsigned char Esc = 27;
 
 // DOS scan codes of the cursor and function keys.
 // clang-format off
@@ -29,23 +30,28 @@ enum Scan {
 // can pass for a key code, nor for getch's EOF.
 class KeyRead {
 public:
-    static constexpr KeyRead Key(unsigned char code) { return KeyRead(Outcome::Key, code); }
-    static constexpr KeyRead ScreenLost() { return KeyRead(Outcome::ScreenLost, 0); }
-    static constexpr KeyRead Ended() { return KeyRead(Outcome::Ended, 0); }
+    static KeyRead Key(unsigned char code) { return KeyRead(Outcome::Key, code); }
+    static KeyRead ScreenLost() { return KeyRead(Outcome::ScreenLost, 0); }
+    static KeyRead Ended() { return KeyRead(Outcome::Ended, 0); }
 
-    constexpr bool IsKey() const { return outcome_ == Outcome::Key; }
-    constexpr bool IsScreenLost() const { return outcome_ == Outcome::ScreenLost; }
-    constexpr bool IsEnded() const { return outcome_ == Outcome::Ended; }
+    bool IsKey() const { return outcome_ == Outcome::Key; }
+    bool IsScreenLost() const { return outcome_ == Outcome::ScreenLost; }
+    bool IsEnded() const { return outcome_ == Outcome::Ended; }
     // The key's code, 0 to 255; 0 for the outcomes that are no key.
-    constexpr unsigned char Code() const { return code_; }
+    unsigned char Code() const { return code_; }
 
-    friend constexpr bool operator==(KeyRead, KeyRead) = default;
+    friend bool operator==(KeyRead a, KeyRead b) {
+        return a.outcome_ == b.outcome_ && a.code_ == b.code_;
+    }
+    friend bool operator!=(KeyRead a, KeyRead b) { return !(a == b); }
 
 private:
-    enum class Outcome : unsigned char { Key, ScreenLost, Ended };
-    constexpr KeyRead(Outcome outcome, unsigned char code) : outcome_(outcome), code_(code) {}
+    struct Outcome {
+        enum Type { Key, ScreenLost, Ended };
+    };
+    KeyRead(Outcome::Type outcome, unsigned char code) : outcome_(outcome), code_(code) {}
 
-    Outcome outcome_;
+    Outcome::Type outcome_;
     unsigned char code_;
 };
 
@@ -59,13 +65,15 @@ enum Type { KeyWaiting, ScreenLost, Ended };
 // key, itself, but a line feed is Enter, so that a file of lines is a file
 // of Enters. No byte is decoded further: Esc is Esc, 127 is 127 (no
 // Backspace, as DOS read it), 0 is the prefix of an extended key.
-constexpr unsigned char RedirectedKey(unsigned char byte) { return byte == '\n' ? Enter : byte; }
+inline unsigned char RedirectedKey(unsigned char byte) { return byte == '\n' ? Enter : byte; }
 
 // Decoded keys waiting to be read, oldest first. A key pushed into a full
 // ring is dropped, as a full DOS keyboard buffer drops it.
 template <std::size_t Size>
 class KeyRing {
 public:
+    KeyRing() : head_(0), count_(0) {}
+
     bool Empty() const { return count_ == 0; }
     std::size_t Room() const { return Size - count_; }
 
@@ -83,9 +91,9 @@ public:
     }
 
 private:
-    unsigned char codes_[Size] = {};
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
+    unsigned char codes_[Size];
+    std::size_t head_;
+    std::size_t count_;
 };
 
 // Writes the UTF-8 form of a code point (up to U+10FFFF) into out, which
@@ -113,4 +121,5 @@ inline std::size_t EncodeUtf8(unsigned long point, unsigned char* out) {
     return 4;
 }
 
-}  // namespace conio::keys
+}  // namespace keys
+}  // namespace conio

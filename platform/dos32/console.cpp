@@ -50,14 +50,13 @@ void ActOnBreak() {
     if (TakeBreak()) std::raise(SIGINT);
 }
 
-void WriteOut(const char* bytes, std::size_t length) {
-    while (length > 0) {
-        int written = ::write(StandardOutput, bytes, length);
-        if (written <= 0) return;  // a full disk or a closed output: nothing more to show
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
+// One write to standard output, as sys::WriteAllBy makes them.
+long WriteOnce(const void* bytes, std::size_t length) {
+    return ::write(StandardOutput, bytes, length);
 }
+
+// A full disk or a closed output takes no more: nothing more is shown.
+void WriteOut(const char* bytes, std::size_t length) { sys::WriteAllBy(WriteOnce, bytes, length); }
 
 class DosConsole : public ConsoleDevice {
 public:

@@ -17,6 +17,7 @@
 
 #include "platform/dos32/msdos.h"
 #include "platform/files/aside.h"
+#include "platform/paths/paths.h"
 
 namespace sys {
 
@@ -93,6 +94,8 @@ namespace {
 // The archive bit is the new file's own: it has just been written.
 constexpr unsigned KeptAttributes = _A_HIDDEN | _A_SYSTEM;
 
+}  // namespace
+
 // Where the old file stands aside while the new one takes its name: the
 // same name with the extension "~" and the first two letters of its own
 // (VORN.INI: VORN.~IN), still an 8.3 name. False when it doesn't fit.
@@ -117,6 +120,8 @@ bool AsideName(const char* path, char* aside, std::size_t size) {
     return true;
 }
 
+namespace {
+
 // A name of the aside protocol: a fixed buffer, as DOS names are short.
 struct DosName {
     char text[PathLimit];
@@ -132,6 +137,17 @@ struct Aside {
         return false;
     }
     static bool Exists(const Name& name) { return ::__file_exists(name.text) != 0; }
+    // DOS has no links: a leftover is a file that neither name nor a name
+    // the user keeps spells (a directory or a device stays).
+    static files::aside::Found Look(const Name& asideName, const Name& name) {
+        struct ::stat info;
+        if (::stat(asideName.text, &info) != 0) return files::aside::Found::Nothing;
+        const char* at = asideName.text;
+        if (!S_ISREG(info.st_mode) || SameFileName(at, name.text) ||
+            files::aside::IsKept([&](const char* kept) { return SameFileName(kept, at); }))
+            return files::aside::Found::Other;
+        return files::aside::Found::Leftover;
+    }
     static files::aside::Step Move(const Name& from, const Name& to) {
         return ::_rename(from.text, to.text) == 0 ? files::aside::Step::Done
                                                   : files::aside::Step::Failed;
@@ -178,18 +194,10 @@ bool CopyFileMode(FILE* made, FILE* model) {
 
 // DOS has no links: every name is where its file lies.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(real, path, length + 1);
-    return true;
+    return paths::CopyName(path, real, size);
 }
 
-std::size_t DirectoryLength(const char* real) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; real[i]; ++i)
-        if (real[i] == '\\' || real[i] == '/' || real[i] == ':') length = i + 1;
-    return length;
-}
+std::size_t DirectoryLength(const char* real) { return paths::DosDirectoryLength(real); }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
 

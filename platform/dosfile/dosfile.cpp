@@ -248,11 +248,11 @@ bool ParseMode(const char* mode, unsigned* flags, bool* text) {
     return true;
 }
 
-// No stream, for an open that failed, with the reason. (Open Watcom's C++
-// takes no bare nullptr as a returned pointer.)
+// No stream, for an open that failed, with the reason.
 FILE* Refused(int error) {
     errno = error;
-    return static_cast<FILE*>(nullptr);
+    FILE* none = nullptr;  // wpp takes no nullptr in a return
+    return none;
 }
 
 }  // namespace

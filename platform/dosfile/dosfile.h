@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/conio/format.h"
 #include "platform/dosfile/scan.h"
 #include "platform/system.h"
 
@@ -199,11 +200,7 @@ DOS_ALWAYS_INLINE int fputs(const char* text, FILE* stream) {
 
 // Formats with %s, %c and %% and writes the result; EOF on error, else the
 // count of characters formatted.
-int fprintf(FILE* stream, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
+int fprintf(FILE* stream, const char* format, ...) PARVANE_PRINTF(2, 3);
 
 int fflush(FILE* stream);
 int flushall();  // flushes every open stream; the count of streams

@@ -27,9 +27,16 @@
 // ASIDE back to NAME. One that dies
 // in [in place] leaves a stale ASIDE, which the next replace removes. No
 // other open ever looks at ASIDE.
+//
+// Only what a replace can have left at ASIDE is removed or moved back: a
+// plain file, reached by that name alone, that is neither NAME's file nor
+// one the user keeps (files::KeepFiles). Anything else there (a directory,
+// a link, a device, the bid sheet under a second name) stays as it is: a
+// replace fails then (errno EEXIST), and an opener finds no file.
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 
 namespace files::aside {
@@ -46,14 +53,39 @@ enum class Step {
 // for a replace to end [aside], in milliseconds.
 constexpr std::uint64_t AsideWait = 1000;
 
+// What stands at an aside name.
+enum class Found {
+    Nothing,
+    Leftover,  // what a replace put there and may remove or move back
+    Other,     // anything else, left as it is
+    Busy,      // can't be looked at now (its delete waits for another handle)
+};
+
 // What a Side provides, as static members, over its Name type:
 //   bool AsideName(const Name& name, Name& aside);  false (errno set): no room
 //   bool Exists(const Name& name);                   a file or anything else
+//   Found Look(const Name& aside, const Name& name); what stands at name's
+//                                                   aside name (see above),
+//                                                   never following a link
 //   Step Move(const Name& from, const Name& to);     to a free name, on the disk
 //   Step Remove(const Name& name);                  Done may leave the name
 //                                                   until other handles close
 //   std::uint64_t NowMs();                          a steady clock
 //   void Pause();                                   a short wait
+
+// The names files::KeepFiles was given, for a Side's Look: the index-th,
+// nullptr past the last.
+const char* KeptFile(std::size_t index);
+
+// True when same(kept) holds for one of the names files::KeepFiles was
+// given that is not empty: whether it names the file at an aside name.
+template <class Same>
+bool IsKept(Same same) {
+    for (std::size_t i = 0; const char* kept = KeptFile(i); ++i) {
+        if (kept[0] != '\0' && same(kept)) return true;
+    }
+    return false;
+}
 
 namespace detail {
 
@@ -71,7 +103,8 @@ Step Retry(Do step) {
 }  // namespace detail
 
 // Puts from in the place of to (see the diagram). False, errno set, when
-// it could not; nothing has changed then.
+// it could not; nothing has changed then. EEXIST: what stands at the aside
+// name is no leftover, and stays.
 template <class Side>
 bool Replace(const typename Side::Name& from, const typename Side::Name& to) {
     using Name = typename Side::Name;
@@ -83,7 +116,11 @@ bool Replace(const typename Side::Name& from, const typename Side::Name& to) {
     }
     if (!Side::Exists(to)) return Side::Move(from, to) == Step::Done;
     Step cleared = detail::Retry<Side>([&] {
-        if (Side::Exists(aside)) {
+        switch (Side::Look(aside, to)) {
+        case Found::Nothing: break;
+        case Found::Other: errno = EEXIST; return Step::Failed;
+        case Found::Busy: errno = EACCES; return Step::Busy;
+        case Found::Leftover: {
             Step removed = Side::Remove(aside);
             if (removed != Step::Done) return removed;
             // Removed, yet still there: its delete waits for a handle that
@@ -93,6 +130,8 @@ bool Replace(const typename Side::Name& from, const typename Side::Name& to) {
                 errno = EACCES;
                 return Step::Busy;
             }
+            break;
+        }
         }
         return Side::Move(to, aside);
     });
@@ -120,8 +159,8 @@ bool AwaitReplace(const typename Side::Name& name, const typename Side::Name& as
     while (!Side::Exists(name)) {
         if (Side::NowMs() >= until) {
             // Fails, and changes nothing, when a new file takes the name
-            // in the meantime.
-            Side::Move(aside, name);
+            // in the meantime; nothing but a leftover comes back.
+            if (Side::Look(aside, name) == Found::Leftover) Side::Move(aside, name);
             break;
         }
         Side::Pause();
@@ -142,7 +181,8 @@ constexpr int Looks = 3;
 // there now, because a replace in [aside] has ended (also one that went on
 // to [done] before this look), or because the old file that a dead replace
 // left aside has been put back. False (errno ENOENT) when there is none,
-// and nothing beside name was touched.
+// and nothing beside name was touched. What stands at the aside name and
+// is no leftover is not waited for: no replace gets past it.
 template <class Side>
 bool Recover(const typename Side::Name& name) {
     typename Side::Name aside;
@@ -151,8 +191,10 @@ bool Recover(const typename Side::Name& name) {
         return false;
     }
     for (int look = 0; look < detail::Looks; ++look) {
-        if (Side::Exists(aside)) return detail::AwaitReplace<Side>(name, aside);
+        Found found = Side::Look(aside, name);
+        if (found == Found::Leftover) return detail::AwaitReplace<Side>(name, aside);
         if (Side::Exists(name)) return true;
+        if (found == Found::Other) break;
     }
     errno = ENOENT;
     return false;

@@ -1,7 +1,9 @@
 // The file helpers that are the same on every system: the lock's wait, over
-// each system's TryLock, and removing a file by its real name.
+// each system's TryLock, removing a file by its real name, and the names of
+// the files the user keeps.
 #include "platform/files/files.h"
 
+#include "platform/files/aside.h"
 #include "platform/system.h"
 
 namespace files {
@@ -11,7 +13,20 @@ namespace {
 // How long the lock's wait pauses between two tries, in milliseconds.
 const unsigned LockPause = 10;
 
+// What KeepFiles was given.
+const char* const* g_kept = nullptr;
+std::size_t g_keptCount = 0;
+
 }  // namespace
+
+void KeepFiles(const char* const* names, std::size_t count) {
+    g_kept = names;
+    g_keptCount = count;
+}
+
+const char* aside::KeptFile(std::size_t index) {
+    return index < g_keptCount ? g_kept[index] : nullptr;
+}
 
 // No system call waits for a lock with a limit on every system: the wait is
 // tries and pauses, as DOS's lock never waits at all.

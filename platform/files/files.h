@@ -83,7 +83,16 @@ FILE* OpenReal(const char* real, const char* mode);
 // Removes the file a real name names.
 bool Remove(const char* real);
 
+// The files the user keeps beside the one replaced (the paths the settings
+// name, and the settings file), by the names they are stored under: a
+// replace never removes, nor does an opener put back, a file at the name
+// aside that one of them names. names holds count pointers to buffers that
+// outlive every replace and may change between two; an empty name names
+// nothing.
+void KeepFiles(const char* const* names, std::size_t count);
+
 // What each side provides (platform/system.h).
+using sys::AsideName;
 using sys::CopyFileMode;
 using sys::DirectoryLength;
 using sys::FlushToDisk;

@@ -8,7 +8,7 @@
 namespace messages {
 
 // The longest text a message carries; a longer one is cut there.
-constexpr std::size_t MessageLimit = 512;
+const std::size_t MessageLimit = 512;
 
 // Writes text as one message on standard error: "parvane: " (on DOS
 // "PARVANE: "), the text with its unprintable characters escaped
@@ -29,9 +29,12 @@ const char* ErrorText(int error);
 // character of a UTF-8 text as "<U+" its code point ">" ("<U+202E>"), and a
 // "<" of the text itself as "<3C>". Escaped are the C0 controls, DEL and
 // the C1 controls; with utf8 also the format characters and separators
-// (bidi controls, zero-width characters, U+FEFF, ...) and every byte that
-// is no part of a UTF-8 character; without utf8 every byte above 127.
-// Everything else, the backslash included, stays as it is. An escape that
+// (bidi controls, zero-width characters, U+FEFF, ...), the default-ignorable
+// code points (Hangul fillers, variation selectors, ...), a combining mark
+// with no letter or digit before it to sit on (at the start, after a blank,
+// punctuation or an escape: a leading mark, as at the start of a name), and
+// every byte that is no part of a UTF-8 character; without utf8 every byte
+// above 127. Everything else, the backslash included, stays as it is. An escape that
 // does not fit whole is left off, and so is the rest. Returns the length
 // written.
 std::size_t EscapeText(const char* text, bool utf8, char* out, std::size_t size);

@@ -62,18 +62,80 @@ bool SameFileName(const char* a, const char* b) {
 
 // ---------------------------------------------------------------- the lock
 //
-// POSIX: flock, which the system drops with the last descriptor of the
-// file's open description, so also when the process dies.
+// POSIX has two kinds of locks that don't see each other on Linux: flock,
+// which every copy of this program takes, and the record locks of fcntl
+// and lockf, which other programs take, and so does the Windows build under
+// wine (its LockFile of LockOffset is a record lock that wine's server
+// holds). The lock is both, of the whole file, taken together or not at
+// all, so that it waits for either kind and either kind waits for it. Both
+// belong to the file's open description and go with its last descriptor,
+// so also when the process dies, however it dies.
+//
+// The record lock is the open description's own (F_OFD_SETLK), which the
+// system weighs against all other record locks. A classic record lock
+// (F_SETLK) belongs to the process instead, and the process loses it unseen
+// when it closes any descriptor of the file, as the settings reader does
+// while a store holds the lock: this side never takes one. Where the system
+// has no description's record lock (no F_OFD_SETLK, or a kernel before
+// Linux 3.15) or the file system keeps no record locks, the lock is flock
+// alone; where flock is itself a record lock of the whole file (FreeBSD),
+// the two kinds exclude each other anyway.
 
 namespace sys {
 
-LockState::Type TryLock(FILE* stream) {
-    int fd = static_cast<int>(fileno(stream));
+namespace {
+
+// The state for a lock call that failed with error.
+LockState::Type Refused(int error) {
+    if (error == EWOULDBLOCK || error == EAGAIN || error == EACCES) return LockState::Busy;
+    errno = error;
+    return LockState::Failed;
+}
+
+LockState::Type TryFlock(int fd) {
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockState::Locked;
-        if (errno == EWOULDBLOCK) return LockState::Busy;
-        if (errno != EINTR) return LockState::Failed;
+        if (errno != EINTR) return Refused(errno);
     }
+}
+
+#if defined(F_OFD_SETLK)
+// True when a record lock failed only because the system or the file
+// system keeps none of this kind.
+bool NoRecordLocks(int error) { return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP; }
+
+// A write lock of the whole file, however far it grows, held by the open
+// description of fd.
+LockState::Type TryRecordLock(int fd) {
+    struct ::flock whole;
+    std::memset(&whole, 0, sizeof whole);  // l_pid must be 0
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return LockState::Locked;
+        if (errno == EINTR) continue;
+        return NoRecordLocks(errno) ? LockState::Locked : Refused(errno);
+    }
+}
+#else
+LockState::Type TryRecordLock(int) { return LockState::Locked; }
+#endif
+
+}  // namespace
+
+LockState::Type TryLock(FILE* stream) {
+    int fd = static_cast<int>(fileno(stream));
+    LockState::Type state = TryFlock(fd);
+    if (state != LockState::Locked) return state;
+    state = TryRecordLock(fd);
+    if (state != LockState::Locked) {
+        int error = errno;
+        ::flock(fd, LOCK_UN);
+        errno = error;
+    }
+    return state;
 }
 
 }  // namespace sys
@@ -258,5 +320,8 @@ bool Replace(const char* from, const char* to) {
     SyncDirectory(to);
     return true;
 }
+
+// A replace here stands no file aside.
+bool AsideName(const char*, char*, std::size_t) { return false; }
 
 }  // namespace sys

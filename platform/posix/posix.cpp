@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace posix {
 
@@ -20,13 +19,6 @@ bool NativePath(const char* path, char* out, std::size_t size) {
         out[i] = path[i] == '\\' ? '/' : path[i];
     }
     out[i] = '\0';
-    return true;
-}
-
-bool CopyName(const char* path, char* out, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(out, path, length + 1);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "platform/paths/paths.h"
+
 namespace posix {
 
 // Writes the POSIX path for a DOS-style path: at most size - 1 characters
@@ -13,7 +15,7 @@ bool NativePath(const char* path, char* out, std::size_t size);
 
 // Copies a name that is the system's own spelling already (a real name, see
 // files::ResolveLinks) into out; false when it doesn't fit.
-bool CopyName(const char* path, char* out, std::size_t size);
+using paths::CopyName;
 
 // Gives each closed standard descriptor (input, output, error) the null
 // device, so that no file opened later takes its place: keys would be read

@@ -104,34 +104,48 @@ Keys LetterKey(unsigned char final_byte) {
 
 // ---------------------------------------------------------------- time
 
-long long NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+class MonotonicTime : public KeyboardTime {
+public:
+    long long NowNs() override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    }
+    int Poll(pollfd* fds, nfds_t count, int timeout) override { return poll(fds, count, timeout); }
+};
+
+MonotonicTime g_system_time;
 
 }  // namespace
+
+KeyboardTime& SystemTime() { return g_system_time; }
 
 // ---------------------------------------------------------------- output
 
 volatile std::sig_atomic_t g_screen_lost = 0;
 
-void WriteAll(int fd, const char* text, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, text, length);
-        if (n > 0) {
-            text += n;
-            length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Someone sharing the descriptor made it non-blocking.
+namespace {
+
+// One write to the terminal, as sys::WriteAllBy makes them. A descriptor
+// that someone sharing it made non-blocking is waited for until it takes
+// bytes again.
+struct WriteTo {
+    int fd;
+    long operator()(const void* bytes, std::size_t size) const {
+        for (;;) {
+            ssize_t n = ::write(fd, bytes, size);
+            if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
             pollfd ready{fd, POLLOUT, 0};
-            if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
-        } else {
-            return;  // the screen is gone; nothing to report to
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
         }
     }
+};
+
+}  // namespace
+
+// A terminal that takes no more is gone: there is nothing to report to.
+void WriteAll(int fd, const char* text, std::size_t length) {
+    sys::WriteAllBy(WriteTo{fd}, text, length);
 }
 
 namespace {
@@ -240,7 +254,8 @@ Keys KeyDecoder::Flush() {
 
 // ================================================================ Keyboard
 
-Keyboard::Keyboard(int fd, KeyBytes bytes) : fd_(fd), decode_(bytes == KeyBytes::Terminal) {
+Keyboard::Keyboard(int fd, KeyBytes bytes, KeyboardTime& time)
+    : fd_(fd), decode_(bytes == KeyBytes::Terminal), time_(time) {
     struct stat info {};
     if (fstat(fd, &info) != 0) ended_ = true;  // no input at all
 }
@@ -249,7 +264,7 @@ void Keyboard::Push(const Keys& keys) {
     for (int i = 0; i < keys.count; ++i) queue_.Push(keys.code[i]);
 }
 
-bool Keyboard::SequenceExpired() const { return NowNs() >= deadline_ns_; }
+bool Keyboard::SequenceExpired() const { return time_.NowNs() >= deadline_ns_; }
 
 void Keyboard::ExpireSequence() { Push(decoder_.Flush()); }
 
@@ -266,7 +281,7 @@ void Keyboard::ReadAvailable() {
     if (n > 0) {
         for (ssize_t i = 0; i < n; ++i) Push(decoder_.Feed(bytes[i]));
         // The rest of a sequence comes right behind its start.
-        if (decoder_.Pending()) deadline_ns_ = NowNs() + EscapeTimeoutMs * 1000000LL;
+        if (decoder_.Pending()) deadline_ns_ = time_.NowNs() + EscapeTimeoutMs * 1000000LL;
         return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -283,7 +298,7 @@ bool Keyboard::KeyWaiting() {
         if (!queue_.Empty()) return true;
     }
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) > 0) ReadAvailable();
+    if (time_.Poll(&ready, 1, 0) > 0) ReadAvailable();
     return !queue_.Empty();
 }
 
@@ -294,7 +309,7 @@ bool Keyboard::Await() {
     for (;;) {
         int timeout = -1;
         if (decoder_.Pending()) {
-            long long left = deadline_ns_ - NowNs();
+            long long left = deadline_ns_ - time_.NowNs();
             if (left <= 0) {
                 ExpireSequence();
                 return true;
@@ -302,7 +317,7 @@ bool Keyboard::Await() {
             timeout = static_cast<int>((left + 999999) / 1000000);
         }
         pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        int n = poll(ready, wake_ >= 0 ? 2 : 1, timeout);
+        int n = time_.Poll(ready, wake_ >= 0 ? 2 : 1, timeout);
         if (n > 0 && wake_ >= 0 && (ready[1].revents & POLLIN) != 0) {
             Drain(wake_);
             return false;
@@ -412,13 +427,7 @@ void TerminalConsole::Tone(unsigned hertz) {
 }
 
 // Keys typed meanwhile wait in the kernel's queue.
-void TerminalConsole::Sleep(unsigned milliseconds) {
-    timespec left{};
-    left.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
-    }
-}
+void TerminalConsole::Sleep(unsigned milliseconds) { sys::Pause(milliseconds); }
 
 int TerminalConsole::Columns() {
     if (!screen_) return 0;

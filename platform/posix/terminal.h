@@ -3,6 +3,8 @@
 // another one is installed. Only the console layer and its tests include this.
 #pragma once
 
+#include <poll.h>
+
 #include <csignal>
 #include <cstddef>
 
@@ -61,11 +63,28 @@ constexpr int EscapeTimeoutMs = 50;
 // each byte one key (keys::RedirectedKey).
 enum class KeyBytes { Terminal, Redirected };
 
+// The time a keyboard goes by: a steady clock, by which the rest of an
+// escape sequence is waited for, and the keyboard's one wait for input,
+// which that time limits. The system's (SystemTime) is the monotonic clock
+// and poll; a test's moves time itself.
+class KeyboardTime {
+public:
+    virtual ~KeyboardTime() = default;
+    // Nanoseconds since some fixed moment.
+    virtual long long NowNs() = 0;
+    // As poll(2): waits until one of the descriptors is ready, or for at
+    // most timeout milliseconds (-1: as long as it takes, 0: not at all).
+    virtual int Poll(pollfd* fds, nfds_t count, int timeout) = 0;
+};
+
+// CLOCK_MONOTONIC and poll(2); lives as long as the process.
+KeyboardTime& SystemTime();
+
 // Reads keys from a file descriptor (not owned) into a queue. Nothing of the
 // descriptor is changed.
 class Keyboard {
 public:
-    Keyboard(int fd, KeyBytes bytes);
+    Keyboard(int fd, KeyBytes bytes, KeyboardTime& time = SystemTime());
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
@@ -98,6 +117,7 @@ private:
 
     int fd_;
     bool decode_;
+    KeyboardTime& time_;
     int wake_ = -1;
     KeyDecoder decoder_;
     keys::KeyRing<QueueSize> queue_;
@@ -143,7 +163,8 @@ private:
 // Whether the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
 bool LocaleIsUtf8();
 
-// Writes all of the text unless the descriptor fails; async-signal-safe.
+// Writes all of the text unless the descriptor fails or takes no more, by
+// the rule of sys::WriteAllBy; async-signal-safe.
 void WriteAll(int fd, const char* text, std::size_t length);
 
 // Set by the process's signal handlers when the screen's content was lost

@@ -15,7 +15,7 @@ namespace process {
 
 namespace {
 
-constexpr int MaxArguments = 64;  // arg0 included
+const int MaxArguments = 64;  // arg0 included
 
 // Hands the process to the program: what this one wrote goes out first, the
 // terminal is in its own modes for the program, and when the program could
@@ -39,7 +39,7 @@ int execl(const char* path, const char* arg0, ...) {
     }
     const char* arguments[MaxArguments + 1];
     int count = 0;
-    va_list more;
+    std::va_list more;
     va_start(more, arg0);
     for (const char* argument = arg0; argument != nullptr; argument = va_arg(more, const char*)) {
         if (count == MaxArguments) {

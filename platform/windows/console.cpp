@@ -7,6 +7,7 @@
 #include "platform/windows/console.h"
 #include "platform/system.h"
 #include "platform/windows/pipereader.h"
+#include "platform/windows/win32.h"
 
 #include <windows.h>
 
@@ -65,6 +66,22 @@ std::optional<unsigned char> AltScanCode(unsigned virtual_key) {
     }
 }
 
+// The code of a key the program knows by its code, for an event that
+// carries no character: wine hands Esc over so, as a virtual key alone.
+// Ctrl-Enter and Ctrl-Backspace as the BIOS gives them; no Ctrl-Tab,
+// which the BIOS gives as an extended key.
+std::optional<unsigned char> KnownKey(unsigned virtual_key, bool ctrl) {
+    switch (virtual_key) {
+    case VK_ESCAPE: return Esc;
+    case VK_RETURN: return static_cast<unsigned char>(ctrl ? '\n' : Enter);
+    case VK_BACK: return static_cast<unsigned char>(ctrl ? 127 : Backspace);
+    case VK_TAB:
+        if (ctrl) return std::nullopt;
+        return static_cast<unsigned char>('\t');
+    default: return std::nullopt;
+    }
+}
+
 // An extended key as it arrives, 0 and its scan code; nothing without one.
 std::size_t Extended(std::optional<unsigned char> scan, unsigned char* one) {
     if (!scan) return 0;
@@ -80,8 +97,15 @@ std::size_t Codes(const KeyEvent& event, wchar_t& high_surrogate, unsigned char*
     wchar_t c = event.character;
     // Alt and a key, as the BIOS gives it, whatever the key types.
     if (alt && !ctrl) return Extended(AltScanCode(event.virtual_key), one);
-    // Nothing for a modifier alone, or a key DOS has no code for.
-    if (c == 0) return Extended(ScanCode(event.virtual_key), one);
+    // Without a character: a key known by its code, a cursor or function
+    // key, or nothing for a modifier alone or a key DOS has no code for.
+    if (c == 0) {
+        if (std::optional<unsigned char> known = KnownKey(event.virtual_key, ctrl)) {
+            one[0] = *known;
+            return 1;
+        }
+        return Extended(ScanCode(event.virtual_key), one);
+    }
     if (c >= 0xD800 && c <= 0xDBFF) {
         high_surrogate = c;
         return 0;
@@ -281,15 +305,25 @@ int WindowsConsole::Columns() {
     return info.dwSize.X;
 }
 
-void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
-    while (length > 0) {
+namespace {
+
+// One write to the output, as sys::WriteAllBy makes them, of 64 KiB at
+// most.
+struct WriteTo {
+    HANDLE out;
+    long operator()(const void* bytes, std::size_t length) const {
         DWORD want = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
         DWORD done = 0;
-        if (!WriteFile(out_, bytes, want, &done, nullptr) || done == 0)
-            return;  // the screen is gone
-        bytes += done;
-        length -= done;
+        if (!WriteFile(out, bytes, want, &done, nullptr)) return SetErrnoFromLastError();
+        return static_cast<long>(done);
     }
+};
+
+}  // namespace
+
+// Output that fails or takes no more is gone: there is nothing to report to.
+void WindowsConsole::WriteBytes(const char* bytes, std::size_t length) {
+    sys::WriteAllBy(WriteTo{out_}, bytes, length);
 }
 
 // Output that is no console is text as Windows writes it: every line

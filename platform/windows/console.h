@@ -26,12 +26,13 @@ struct KeyEvent {
 };
 
 // Turns key events into the codes of a DOS keyboard, as its BIOS gives
-// them: Enter 13, Backspace 8, Esc 27, Ctrl-Enter 10, Ctrl-Backspace 127, a
+// them: Enter 13, Backspace 8, Esc 27, Tab 9, Ctrl-Enter 10, Ctrl-Backspace
+// 127 (these also from an event with no character, as wine gives Esc), a
 // cursor or function key 0 and its scan code, Alt with a letter, a digit,
 // '-', '=' or F1 to F10 0 and the scan code the BIOS gives it (Alt-1 is 0
-// and 120), a character beyond
-// ASCII the bytes of its UTF-8 form. Modifier keys alone, key releases and
-// Alt with any other key give nothing; AltGr types its character.
+// and 120), a character beyond ASCII the bytes of its UTF-8 form. Modifier
+// keys alone, key releases and Alt with any other key give nothing; AltGr
+// types its character.
 class KeyTranslator {
 public:
     // Writes the codes of one event into codes (room for max) and returns

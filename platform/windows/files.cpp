@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files/aside.h"
+#include "platform/paths/paths.h"
 #include "platform/windows/win32.h"
 
 namespace sys {
@@ -128,14 +129,6 @@ constexpr auto FileRenameInfoExClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22
 // replaces skip the attempt.
 bool g_noPosixRename = false;
 
-// Copies path into real (size); false when it doesn't fit.
-bool CopyName(const char* path, char* real, std::size_t size) {
-    std::size_t length = std::strlen(path);
-    if (length >= size) return false;
-    std::memcpy(real, path, length + 1);
-    return true;
-}
-
 // A final path without its "\\?\" prefix, so that it reads as a name the
 // user could have typed: "\\?\C:\dir" is "C:\dir", "\\?\UNC\host\share"
 // is "\\host\share".
@@ -193,32 +186,6 @@ files::aside::Step StepOf(bool done) {
     return IsBusy(error) ? files::aside::Step::Busy : files::aside::Step::Failed;
 }
 
-// The steps of the replace through a name aside: NAME.replaced~ beside
-// NAME (windows::AsideName). Without POSIX renames a file that is open
-// anywhere can't be replaced, and the settings writer itself holds the file
-// it replaces open; an open file can be renamed, though.
-struct Aside {
-    using Name = std::wstring;
-    static bool AsideName(const Name& name, Name& aside) {
-        if (windows::AsideName(name.c_str(), aside)) return true;
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    static bool Exists(const Name& name) {
-        return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
-    static files::aside::Step Move(const Name& from, const Name& to) {
-        return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
-    }
-    static files::aside::Step Remove(const Name& name) {
-        if (DeleteFileW(name.c_str())) return files::aside::Step::Done;
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) return files::aside::Step::Done;
-        return StepOf(false);
-    }
-    static std::uint64_t NowMs() { return GetTickCount64(); }
-    static void Pause() { Sleep(1); }
-};
-
 // Gives the file a handle has open the attributes, its times as they are.
 bool SetAttributes(HANDLE file, DWORD attributes) {
     FILE_BASIC_INFO basic{};  // times of 0 stay as they are
@@ -250,6 +217,28 @@ bool IsOwnPath(const wchar_t* name, const std::wstring& final) {
            CompareStringOrdinal(full.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// True when a file's final path is that of the name it was opened by, in
+// the folder the name's folder part leads to, however that is spelled (a
+// short name, a link or junction on the way): no link at the name itself,
+// also where the system shows one as the file it leads to (as wine shows
+// a Unix link).
+bool IsAtOwnName(const wchar_t* name, const std::wstring& final) {
+    std::wstring full;
+    if (!windows::FullPathName(name, full)) return false;
+    if (CompareStringOrdinal(full.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL) return true;
+    std::size_t cut = full.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return false;
+    HANDLE folder = Look(full.substr(0, cut + 1).c_str());  // the root with its backslash
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    std::wstring there;
+    bool found = FinalPath(folder, there);
+    CloseHandle(folder);
+    if (!found) return false;
+    if (there.empty() || there.back() != L'\\') there += L'\\';
+    there.append(full, cut + 1);
+    return CompareStringOrdinal(there.c_str(), -1, final.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 // Readies a leftover that is no directory for its delete, by a handle to
 // what the name leads to. A store killed after it gave its file the
 // settings file's attributes may have left it read-only, which no delete
@@ -266,13 +255,95 @@ bool ReadyForDelete(const wchar_t* name) {
     BY_HANDLE_FILE_INFORMATION info{};
     std::wstring final;
     bool known = Identify(file, info) && FinalPath(file, final);
-    bool own = !known || IsOwnPath(name, final);
+    bool own = !known || IsAtOwnName(name, final);
     if (known && own && (info.dwFileAttributes & NotPlain) == 0 &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         SetAttributes(file, info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     CloseHandle(file);
     return own;
 }
+
+// True when a file, known by its handle's information, is the one a name
+// leads to (through links).
+bool IsFileOf(const BY_HANDLE_FILE_INFORMATION& info, const wchar_t* name) {
+    BY_HANDLE_FILE_INFORMATION named{};
+    return IdentifyName(name, named) && SameIdentity(info, named);
+}
+
+// True when one of the names the user keeps (files::KeepFiles) leads to
+// the file.
+bool IsKeptFile(const BY_HANDLE_FILE_INFORMATION& info) {
+    return files::aside::IsKept([&](const char* kept) {
+        std::wstring name;
+        return !windows::IsDeviceName(kept) && windows::Widen(kept, name) &&
+               IsFileOf(info, name.c_str());
+    });
+}
+
+// What stands at the aside name of name, looked at by a handle that
+// follows no link. A leftover is a plain file (no directory, no reparse
+// point) whose final path is its own (wine shows a Unix link as the file it
+// leads to, but with that file's final path), and which is not the file
+// that name or a name the user keeps leads to (the same volume and file
+// index: where a link passes for its target, that much still shows).
+files::aside::Found LookAside(const wchar_t* asideName, const wchar_t* name) {
+    constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    DWORD attributes = GetFileAttributesW(asideName);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return files::aside::Found::Nothing;
+    if (attributes & NotPlain) return files::aside::Found::Other;
+    HANDLE file = CreateFileW(asideName, FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return files::aside::Found::Nothing;
+        return IsBusy(error) ? files::aside::Found::Busy : files::aside::Found::Other;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::wstring final;
+    bool known = Identify(file, info);
+    bool own = !FinalPath(file, final) || IsAtOwnName(asideName, final);
+    CloseHandle(file);
+    if (!known || !own || (info.dwFileAttributes & NotPlain) != 0)
+        return files::aside::Found::Other;
+    if (IsFileOf(info, name) || IsKeptFile(info)) return files::aside::Found::Other;
+    return files::aside::Found::Leftover;
+}
+
+// The steps of the replace through a name aside: NAME.replaced~ beside
+// NAME (windows::AsideName). Without POSIX renames a file that is open
+// anywhere can't be replaced, and the settings writer itself holds the file
+// it replaces open; an open file can be renamed, though.
+struct Aside {
+    using Name = std::wstring;
+    static bool AsideName(const Name& name, Name& aside) {
+        if (windows::AsideName(name.c_str(), aside)) return true;
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    static bool Exists(const Name& name) {
+        return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    static files::aside::Step Move(const Name& from, const Name& to) {
+        return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+    }
+    static files::aside::Found Look(const Name& aside, const Name& name) {
+        return LookAside(aside.c_str(), name.c_str());
+    }
+    // A read-only file loses that attribute first: no delete removes it.
+    static files::aside::Step Remove(const Name& name) {
+        if (!ReadyForDelete(name.c_str())) {
+            errno = EEXIST;
+            return files::aside::Step::Failed;
+        }
+        if (DeleteFileW(name.c_str())) return files::aside::Step::Done;
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return files::aside::Step::Done;
+        return StepOf(false);
+    }
+    static std::uint64_t NowMs() { return GetTickCount64(); }
+    static void Pause() { Sleep(1); }
+};
 
 }  // namespace
 
@@ -308,20 +379,22 @@ bool CopyFileMode(FILE* made, FILE* model) {
 // junctions anywhere in it, as the system reports it for an open handle. A
 // name that leads to no file (also a link whose target is missing) is where
 // a new file would go and stands as it is. So does a name whose final path
-// is only its full path, so that an ordinary name stays the user's own.
+// is only its full path, so that an ordinary name stays the user's own. A
+// final path with a character that no byte of the code page means has no
+// real name: false, rather than the link's own name, in whose place a
+// replace would put a file.
 bool ResolveLinks(const char* path, char* real, std::size_t size) {
     std::wstring name;
     if (windows::IsDeviceName(path) || !windows::Widen(path, name))
-        return CopyName(path, real, size);
+        return paths::CopyName(path, real, size);
     HANDLE file = Look(name.c_str());
-    if (file == INVALID_HANDLE_VALUE) return CopyName(path, real, size);
+    if (file == INVALID_HANDLE_VALUE) return paths::CopyName(path, real, size);
     std::wstring final;
     bool found = FinalPath(file, final);
     CloseHandle(file);
-    if (!found || IsOwnPath(name.c_str(), final)) return CopyName(path, real, size);
+    if (!found || IsOwnPath(name.c_str(), final)) return paths::CopyName(path, real, size);
     std::string narrow = windows::Narrow(final.c_str(), final.size());
-    if (narrow.empty()) return CopyName(path, real, size);
-    return CopyName(narrow.c_str(), real, size);
+    return !narrow.empty() && paths::CopyName(narrow.c_str(), real, size);
 }
 
 bool RemoveLeftover(const char* real) {
@@ -346,12 +419,7 @@ bool RemoveLeftover(const char* real) {
     return windows::SetErrnoFromLastError(), false;
 }
 
-std::size_t DirectoryLength(const char* real) {
-    std::size_t length = 0;
-    for (std::size_t i = 0; real[i]; ++i)
-        if (real[i] == '\\' || real[i] == '/' || real[i] == ':') length = i + 1;
-    return length;
-}
+std::size_t DirectoryLength(const char* real) { return paths::DosDirectoryLength(real); }
 
 // Without one-step renames, a replace leaves the name without a file for
 // an instant (aside.h). The opener of such a file waits that instant out,
@@ -365,6 +433,16 @@ FILE* OpenReplaceable(const char* real, const char* mode) {
 }
 
 bool IsNamed(const char* real, FILE* stream) { return SameFile(stream, real); }
+
+bool AsideName(const char* real, char* aside, std::size_t size) {
+    constexpr std::size_t Suffix = sizeof windows::AsideSuffix / sizeof windows::AsideSuffix[0];
+    std::size_t length = std::strlen(real);
+    if (length + Suffix > size) return false;
+    std::memcpy(aside, real, length);
+    for (std::size_t i = 0; i < Suffix; ++i)  // the suffix is ASCII, its terminator included
+        aside[length + i] = static_cast<char>(windows::AsideSuffix[i]);
+    return true;
+}
 
 bool Identity(FILE* stream, std::uint64_t* identity) {
     BY_HANDLE_FILE_INFORMATION info{};

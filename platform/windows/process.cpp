@@ -39,9 +39,38 @@ bool CommandProcessor(std::wstring& path) {
     return true;
 }
 
+// True when a full path ends in ".bat" or ".cmd", in any case, whatever
+// characters come before (also those no byte of the code page means).
+bool IsBatchPath(const std::wstring& full) {
+    constexpr std::size_t Extension = 4;
+    if (full.size() < Extension) return false;
+    char tail[Extension + 1] = {};
+    for (std::size_t i = 0; i < Extension; ++i) {
+        wchar_t c = full[full.size() - Extension + i];
+        tail[i] = c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return windows::IsBatchName(tail);
+}
+
+// A full path as bytes of the code page names are read in; where one of
+// its characters has none there (a folder named in another script), its
+// short form, whose names are ASCII where the volume keeps short names.
+// Empty when neither can be spelled.
+std::string PathBytes(const std::wstring& full) {
+    std::string bytes = windows::Narrow(full.c_str(), full.size());
+    if (!bytes.empty()) return bytes;
+    DWORD size = GetShortPathNameW(full.c_str(), nullptr, 0);  // with the terminator
+    if (size == 0 || size > windows::WideLimit) return bytes;
+    std::wstring brief(size, L'\0');
+    DWORD length = GetShortPathNameW(full.c_str(), brief.data(), size);
+    if (length == 0 || length >= size) return bytes;
+    return windows::Narrow(brief.c_str(), length);
+}
+
 // A batch file, run by cmd.exe. Its full path goes on the command line, as
 // cmd.exe would search the search path for a bare name; one that names no
-// file is a program that can't be started.
+// file is a program that can't be started, and so is one whose full path
+// can't be spelled in bytes (EINVAL).
 bool BatchStart(const std::wstring& full, const char* const* arguments, Launch& start) {
     DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return windows::SetErrnoFromLastError(), false;
@@ -52,8 +81,7 @@ bool BatchStart(const std::wstring& full, const char* const* arguments, Launch& 
     // The batch file's own name is its path; the arguments behind it follow.
     const char* const* behind = arguments[0] != nullptr ? arguments + 1 : arguments;
     std::string line;
-    if (!windows::BatchCommandLine(windows::Narrow(full.c_str(), full.size()).c_str(), behind,
-                                   line)) {
+    if (!windows::BatchCommandLine(PathBytes(full).c_str(), behind, line)) {
         errno = EINVAL;
         return false;
     }
@@ -82,8 +110,7 @@ int Start(const char* path, const char* const* arguments) {
     // Windows looks at the name as the file system keeps it: without the
     // dots and blanks that end it.
     std::wstring full;
-    bool batch = windows::FullPathName(program.c_str(), full) &&
-                 windows::IsBatchName(windows::Narrow(full.c_str(), full.size()).c_str());
+    bool batch = windows::FullPathName(program.c_str(), full) && IsBatchPath(full);
     Launch start;
     if (!(batch ? BatchStart(full, arguments, start) : ProgramStart(program, arguments, start)))
         return errno;

@@ -20,4 +20,8 @@ const std::size_t StreamBufferSize = 512 * 1024;
 // of 80 by 24, line ends included, and more of shorter lines.
 const std::size_t DisplayKeptUnits = 16384;
 
+// Bytes the console gathers before it writes them to the screen in one
+// write: a screen of plain text fits.
+const std::size_t DisplayOutputSize = 4096;
+
 }  // namespace sys

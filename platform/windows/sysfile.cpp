@@ -3,7 +3,7 @@
 // Files are shared for reading, writing and deleting, as POSIX files are, so
 // another program may read a file this one writes and a file still open may
 // be renamed over. A missing file is missing at once: only the opener of a
-// file that files::Replace replaces waits for it (replaced.cpp).
+// file that files::Replace replaces waits for it (files::OpenReplaceable).
 #include "platform/system.h"
 
 #include <windows.h>

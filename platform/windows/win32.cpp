@@ -18,20 +18,14 @@ bool Widen(const char* text, std::wstring& out) {
     }
     if (bytes == 0) return true;
     int length = static_cast<int>(bytes);
-    UINT codePage = CP_UTF8;
-    DWORD flags = MB_ERR_INVALID_CHARS;
-    int units = MultiByteToWideChar(codePage, flags, text, length, nullptr, 0);
-    if (units == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
-        codePage = CP_ACP;
-        flags = 0;
-        units = MultiByteToWideChar(codePage, flags, text, length, nullptr, 0);
-    }
+    int units = MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, text, length, nullptr, 0);
     if (units <= 0 || static_cast<std::size_t>(units) >= WideLimit) {
         errno = units <= 0 ? EINVAL : ENAMETOOLONG;
         return false;
     }
     out.resize(static_cast<std::size_t>(units));
-    if (MultiByteToWideChar(codePage, flags, text, length, out.data(), units) != units) {
+    if (MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, text, length, out.data(), units) !=
+        units) {
         out.clear();
         errno = EINVAL;
         return false;
@@ -59,10 +53,17 @@ std::string Narrow(const wchar_t* text, std::size_t length) {
     std::string narrow;
     if (length == 0 || length > 0x7FFFFFF) return narrow;
     int units = static_cast<int>(length);
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return narrow;
+    // No near character in the place of one the code page lacks: that
+    // would name another file.
+    BOOL lacking = FALSE;
+    int bytes = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text, units, nullptr, 0,
+                                    nullptr, &lacking);
+    if (bytes <= 0 || lacking) return narrow;
     narrow.resize(static_cast<std::size_t>(bytes));
-    WideCharToMultiByte(CP_UTF8, 0, text, units, narrow.data(), bytes, nullptr, nullptr);
+    if (WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text, units, narrow.data(), bytes,
+                            nullptr, &lacking) != bytes ||
+        lacking)
+        narrow.clear();
     return narrow;
 }
 

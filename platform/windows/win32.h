@@ -15,10 +15,14 @@ constexpr std::size_t WideLimit = 32768;
 // Every wide name below is a std::wstring of the calling function's own, so
 // that no two calls (nor the console's reader thread) ever share a buffer.
 
-// The UTF-16 form of a stored name into out. Bytes that are valid UTF-8 are
-// read as UTF-8; anything else as the system's ANSI code page, so that no
-// byte is lost either way. Backslashes and slashes stay as they are. False
-// (errno ENAMETOOLONG) when it would not fit in WideLimit, out then empty.
+// The UTF-16 form of a stored name into out, each byte read in the OEM
+// code page: the console's, in which a DOS program under Windows named its
+// files (what SetFileApisToOEM gives the ANSI calls), so that a byte means
+// one character on the screen and in a name, and a VORN.INI written on DOS
+// names the same files here. Backslashes and slashes stay as they are.
+// False, out then empty, when it would not fit in WideLimit (errno
+// ENAMETOOLONG) or the bytes are no text of that code page (EINVAL: a lead
+// byte alone in a code page of two-byte characters).
 bool Widen(const char* text, std::wstring& out);
 
 // The full path of a name into out, as GetFullPathNameW gives it (trailing
@@ -26,7 +30,8 @@ bool Widen(const char* text, std::wstring& out);
 // system can't give it.
 bool FullPathName(const wchar_t* name, std::wstring& out);
 
-// The UTF-8 form of UTF-16 text.
+// The bytes of UTF-16 text in the OEM code page, as Widen reads them back;
+// empty when a character has no byte there.
 std::string Narrow(const wchar_t* text, std::size_t length);
 
 // Sets errno for a Windows error code (GetLastError()) and returns -1.

@@ -4,7 +4,6 @@
 // and one that is no regular file at all.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -25,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/other_locks.h"
 #include "e2e/support/messages.h"
 #include "e2e/support/program_dir.h"
 
@@ -583,13 +583,15 @@ const std::string GaveUp =
     "stored.\r\n" +
     std::string(ScreenEnd);
 
-// The lock of VORN.INI, held by this process as another program would hold
-// it, until it goes.
+// A lock of VORN.INI, held by this process as another program would hold
+// it (flock, as another copy of the program does, unless told), until it
+// goes.
 class HeldLock {
 public:
-    explicit HeldLock(const fs::path& file) : fd_(open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+    explicit HeldLock(const fs::path& file, other_locks::Kind kind = other_locks::Kind::Flock)
+        : fd_(open(file.c_str(), O_RDWR | O_CLOEXEC)) {
         EXPECT_GE(fd_, 0);
-        EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+        EXPECT_EQ(other_locks::TryTake(kind, fd_), other_locks::Took::Taken);
     }
     ~HeldLock() { Release(); }
     HeldLock(const HeldLock&) = delete;
@@ -629,6 +631,33 @@ TEST_F(SettingsStoreTest, ALockHeldForSecondsIsWaitedForAndSaidSo) {
     ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
     EXPECT_EQ(TemporaryFiles(), "");
 }
+
+class SettingsOtherLockTest : public SettingsStoreTest,
+                              public ::testing::WithParamInterface<other_locks::KindCase> {};
+
+// Another program holds a lock of VORN.INI of its own kind: the store waits
+// and says so, and stores when the lock comes free.
+TEST_P(SettingsOtherLockTest, EachKindOfLockIsWaitedFor) {
+    Configure("bids.txt", "out.asp", "TRUE", "comp.sh");
+    const std::string before = Read(dir / "VORN.INI");
+    HeldLock held(dir / "VORN.INI", GetParam().kind);
+    PtySession session;
+    ASSERT_TRUE(Start(session));
+    ASSERT_NO_FATAL_FAILURE(OpenConfiguration(session));
+    session.Send("3");
+    ASSERT_TRUE(session.TakeUntil("[Y/N]? ")) << session.Output();
+    session.Send("y");
+    ASSERT_TRUE(session.TakeUntil(Waiting, 3000ms)) << session.Output();
+    EXPECT_EQ(Read(dir / "VORN.INI"), before);
+    held.Release();
+    ASSERT_NO_FATAL_FAILURE(BackAtConfiguration(session));
+    EXPECT_EQ(Read(dir / "VORN.INI"), Settings("bids.txt", "out.asp", "FALSE", "comp.sh"));
+    ASSERT_NO_FATAL_FAILURE(ExitFromConfiguration(session));
+    EXPECT_EQ(TemporaryFiles(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsOtherLockTest, ::testing::ValuesIn(other_locks::Kinds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A lock held for ever: Esc gives up, the File Error screen says why, and
 // VORN.INI keeps every byte. The key that ends the message is the menu's.

@@ -224,6 +224,16 @@ const HostileName HostileNames[] = {
      "a\xe2\x80\x8b"
      "b\xef\xbb\xbf",
      "<U+2066>a<U+200B>b<U+FEFF>", "<E2><81><A6>a<E2><80><8B>b<EF><BB><BF>"},
+    {"Hangul fillers",
+     "\xe1\x85\x9f"
+     "bids\xe3\x85\xa4.txt",
+     "<U+115F>bids<U+3164>.txt", "<E1><85><9F>bids<E3><85><A4>.txt"},
+    {"variation selector", "\xe2\x9d\xa4\xef\xb8\x8f.txt", "\xe2\x9d\xa4<U+FE0F>.txt",
+     "<E2><9D><A4><EF><B8><8F>.txt"},
+    {"combining mark at the start",
+     "\xcc\x81"
+     "bids.txt",
+     "<U+0301>bids.txt", "<CC><81>bids.txt"},
     {"letters beyond ASCII", "caf\xc3\xa9.txt", "caf\xc3\xa9.txt", "caf<C3><A9>.txt"},
     {"a < of its own", "a<1B>.txt", "a<3C>1B>.txt", "a<3C>1B>.txt"},
 };

@@ -2,6 +2,8 @@
 //   file_helper lock NAME
 //       opens NAME, takes its lock, says "locked" on standard output and
 //       holds the lock until it is killed;
+//   file_helper trylock NAME
+//       opens NAME, asks once for its lock and says "locked" or "busy";
 //   file_helper doslock NAME
 //       the same with the lock a DOS copy of the program takes: LockFile of
 //       the byte that the DOS build locks by INT 21h function 5Ch, as a DOS
@@ -52,6 +54,16 @@ int Lock(const char* name) {
     return 0;
 }
 
+int TryLock(const char* name) {
+    dosfile::FILE* stream = dosfile::fopen(name, "r+");
+    if (stream == nullptr) return 2;
+    files::LockState::Type state = files::TryLock(stream);
+    if (state == files::LockState::Failed) return 2;
+    Say(state == files::LockState::Locked ? "locked\n" : "busy\n");
+    dosfile::fclose(stream);
+    return 0;
+}
+
 // The DOS build asks for offset 0x7FFFFFF0 and one byte, in CX:DX and SI:DI.
 int DosLock(const char* name) {
     std::wstring wide;
@@ -95,6 +107,7 @@ int Read(const char* name, const char* old_name, const char* new_name) {
 
 int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "lock") == 0) return Lock(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "trylock") == 0) return TryLock(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "doslock") == 0) return DosLock(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "read") == 0) return Read(argv[2], argv[3], argv[4]);
     return 2;

@@ -8,6 +8,7 @@
 #undef GetPrivateProfileString
 #undef WritePrivateProfileString
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -189,19 +190,28 @@ TEST(WideNames, TwoThreadsAskingAtOnceEachGetTheirOwnAnswer) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(WideNames, UTF8OrTheAnsiCodePageUpToTheLimit) {
+// A stored name's bytes are read in the OEM code page and come back the
+// same: no byte is read as UTF-8 or in the ANSI code page. In code page
+// 437 (wine's for an English locale, the DOS screen's) 0x82 is U+00E9 (e
+// acute) and 0xE9 U+0398 (Theta); a character the code page lacks has no
+// bytes, nor does a near one stand in for it (U+0100, A macron, is no A).
+TEST(WideNames, EachByteInTheOemCodePageBothWaysUpToTheLimit) {
     std::wstring wide = L"stale";
     EXPECT_TRUE(windows::Widen("", wide));
     EXPECT_EQ(wide, L"");
-    EXPECT_TRUE(windows::Widen("b\xc3\xaf"
-                               "d \xe2\x82\xac\\x/y",
-                               wide));
-    EXPECT_EQ(wide, L"b\u00efd \u20ac\\x/y");
-    // Not UTF-8: each byte as the ANSI code page has it.
-    EXPECT_TRUE(windows::Widen("caf\xe9", wide));
-    wchar_t ansi[8] = {};
-    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "caf\xe9", 4, ansi, 8), 4);
-    EXPECT_EQ(wide, std::wstring(ansi));
+    const std::string bytes = "caf\x82 \xe9\xc3\xa9\\x/y";
+    EXPECT_TRUE(windows::Widen(bytes.c_str(), wide));
+    wchar_t oem[32] = {};
+    ASSERT_EQ(
+        MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), oem, 32),
+        static_cast<int>(bytes.size()));
+    EXPECT_EQ(wide, std::wstring(oem));
+    EXPECT_EQ(windows::Narrow(wide.c_str(), wide.size()), bytes);
+    EXPECT_EQ(windows::Narrow(L"a\xD83D\xDE00", 3), "");  // U+1F600, in no code page
+    if (GetOEMCP() == 437) {
+        EXPECT_EQ(wide, L"caf\u00e9 \u0398\u251c\u2310\\x/y");
+        EXPECT_EQ(windows::Narrow(L"\u0100", 1), "");
+    }
     const std::string longest(windows::WideLimit - 1, 'a');
     EXPECT_TRUE(windows::Widen(longest.c_str(), wide));
     EXPECT_EQ(wide.size(), longest.size());
@@ -473,6 +483,158 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
     EXPECT_FALSE(Exists(aside));
 }
 
+// A stale aside file that is read-only, hidden and system, as ATTRIB +R or
+// a copy from a CD leaves it: no delete removes it as it is. The next store
+// of a new length that stands the old file aside (wine has no one-step
+// renames) clears the attribute, removes the file and stores.
+TEST_F(ReplaceTest, AReadOnlyStaleAsideFileGoesWithTheNextStore) {
+    if (OneStepRenames()) GTEST_SKIP() << "this system replaces in one step, never aside";
+    const std::string aside = ini + ".replaced~";
+    const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY |
+                                                             FILE_ATTRIBUTE_HIDDEN |
+                                                             FILE_ATTRIBUTE_SYSTEM};
+    std::string value = "a.txt";
+    WriteBytes(ini, "[FilePaths]\r\n\rInputFile=" + value + "\r\n\r");
+    for (DWORD attribute : attributes) {
+        WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
+        ASSERT_TRUE(SetFileAttributesW(Wide(aside).c_str(), attribute));
+        value = "x" + value;  // another length each time
+        EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", value.c_str(),
+                                                     ini.c_str()),
+                  parvane::StoreFailure::None)
+            << attribute;
+        EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + value + "\r\n\r") << attribute;
+        EXPECT_FALSE(Exists(aside)) << attribute;
+        // So that the scratch folder goes, should the file have stayed.
+        SetFileAttributesW(Wide(aside).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// The folder spelled by its short name (as a DOS-era batch file may have
+// changed to it): a stale aside file is still one that a replace left, and
+// goes with the next store; one left by a killed store comes back.
+TEST_F(ReplaceTest, AStaleAsideFileIsKnownUnderTheFoldersShortName) {
+    wchar_t brief[MAX_PATH] = {};
+    DWORD length = GetShortPathNameW(Wide(scratch.Dir()).c_str(), brief, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+    std::string folder;
+    for (DWORD i = 0; i < length; ++i) folder += static_cast<char>(brief[i]);
+    if (folder == scratch.Dir()) GTEST_SKIP() << "the folder has no short name of its own";
+    const std::string name = folder + "\\VORN.INI";
+    const std::string aside = ini + ".replaced~";
+    WriteBytes(ini, "[FilePaths]\r\n\rInputFile=a.txt\r\n\r");
+    WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
+    EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", "ab.txt", name.c_str()),
+              parvane::StoreFailure::None);
+    EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=ab.txt\r\n\r");
+    EXPECT_EQ(Exists(aside), OneStepRenames()) << "one-step renames never look aside";
+
+    WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
+    DeleteFileW(Wide(ini).c_str());
+    char value[32];
+    parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value,
+                                     name.c_str());
+    EXPECT_STREQ(value, "older.txt");
+    EXPECT_FALSE(Exists(aside));
+}
+
+// What stands at the aside name and no replace left there stays as it is,
+// and so does every file it leads to: a directory; a Unix link (made by
+// ctest) to a file beside it or in another folder, which wine shows as that
+// file, so that its delete would delete the file; a second name of the bid
+// sheet, a file the user keeps; a second name of the settings file itself.
+// A replace of the settings file, held open and locked as a store holds
+// it, that stands the old file aside fails (EEXIST) before it changes
+// anything.
+TEST_F(ReplaceTest, WhatNoReplaceLeftAtTheAsideNameStaysAsItIs) {
+    if (OneStepRenames()) GTEST_SKIP() << "this system replaces in one step, never aside";
+    const std::string settings = "[FilePaths]\r\n\rInputFile=a.txt\r\n\r";
+    const std::string links = LinksDir();
+    MakeDirectory(ini + ".replaced~");
+    WriteBytes(ini + ".replaced~\\inside.txt", "inside\r\n");
+    Scratch second, third;
+    const std::string sheet = second.Name("BIDS.TXT");
+    WriteBytes(sheet, "A1\r\n");
+    ASSERT_TRUE(CreateHardLinkW(Wide(second.Name("VORN.INI.replaced~")).c_str(),
+                                Wide(sheet).c_str(), nullptr));
+    WriteBytes(third.Name("VORN.INI"), settings);
+    ASSERT_TRUE(CreateHardLinkW(Wide(third.Name("VORN.INI.replaced~")).c_str(),
+                                Wide(third.Name("VORN.INI")).c_str(), nullptr));
+    const char* const kept[] = {sheet.c_str()};
+    files::KeepFiles(kept, 1);
+    struct Case {
+        std::string dir;     // holds VORN.INI and what stands at its aside name
+        std::string target;  // a file that stays as it is
+        std::string bytes;
+    } cases[] = {
+        {scratch.Dir(), ini + ".replaced~\\inside.txt", "inside\r\n"},
+        {links.empty() ? "" : links + "\\aside\\near", links + "\\aside\\near\\BIDS.TXT", "A1\r\n"},
+        {links.empty() ? "" : links + "\\aside\\far", links + "\\aside\\elsewhere\\kept.txt",
+         "kept\r\n"},
+        {second.Dir(), sheet, "A1\r\n"},
+        {third.Dir(), third.Name("VORN.INI"), settings},
+    };
+    for (const Case& c : cases) {
+        if (c.dir.empty()) continue;  // no links made for this run
+        const std::string name = c.dir + "\\VORN.INI";
+        const std::string temp_name = c.dir + "\\~parvane.tmp";
+        SCOPED_TRACE(c.dir);
+        if (c.dir != third.Dir()) WriteBytes(name, settings);
+        dosfile::FILE* held = dosfile::fopen(name.c_str(), "r+");
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(files::Lock(held, files::Forever), files::LockState::Locked);
+        ASSERT_NO_FATAL_FAILURE(WriteTemporary(temp_name, "new, longer\r\n"));
+        errno = 0;
+        EXPECT_FALSE(files::Replace(temp_name.c_str(), name.c_str()));
+        EXPECT_EQ(errno, EEXIST);
+        dosfile::fclose(held);
+        EXPECT_EQ(ReadBytes(name), settings);
+        EXPECT_EQ(ReadBytes(c.target), c.bytes);
+        EXPECT_TRUE(Exists(name + ".replaced~"));
+        EXPECT_TRUE(files::Remove(temp_name.c_str()));
+        if (c.dir != third.Dir()) DeleteFileW(Wide(name).c_str());
+    }
+    EXPECT_TRUE(fs::is_directory(Utf8Path(ini + ".replaced~")));
+    files::KeepFiles(nullptr, 0);
+}
+
+// Beside a missing settings file, what stands at its aside name and no
+// replace left there (a directory, a Unix link to other.ini made by ctest)
+// never comes back: its opener finds no file at once, without the wait
+// for a replace, the reader takes the default, and the directory, the link
+// and what it leads to stay as they are.
+TEST_F(ReplaceTest, OnlyAFileComesBackToAMissingSettingsFile) {
+    const std::string links = LinksDir();
+    MakeDirectory(ini + ".replaced~");
+    WriteBytes(ini + ".replaced~\\VORN.INI", "[FilePaths]\r\n\rInputFile=inside.txt\r\n\r");
+    struct Case {
+        std::string dir;
+        std::string target;  // a file that stays as it is
+    } cases[] = {
+        {scratch.Dir(), ini + ".replaced~\\VORN.INI"},
+        {links.empty() ? "" : links + "\\aside\\missing", links + "\\aside\\missing\\other.ini"},
+    };
+    for (const Case& c : cases) {
+        if (c.dir.empty()) continue;  // no links made for this run
+        SCOPED_TRACE(c.dir);
+        const std::string name = c.dir + "\\VORN.INI";
+        const std::string bytes = ReadBytes(c.target);
+        auto start = std::chrono::steady_clock::now();
+        errno = 0;
+        EXPECT_EQ(files::OpenReplaceable(name.c_str(), "r"), nullptr);
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        char value[32];
+        parvane::GetPrivateProfileString("FilePaths", "InputFile", "default", value, sizeof value,
+                                         name.c_str());
+        EXPECT_STREQ(value, "default");
+        EXPECT_FALSE(Exists(name));
+        EXPECT_TRUE(Exists(name + ".replaced~"));
+        EXPECT_EQ(ReadBytes(c.target), bytes);
+    }
+}
+
 TEST_F(ReplaceTest, TheNewFileKeepsTheAttributesOfTheOld) {
     struct Case {
         DWORD model;
@@ -531,6 +693,31 @@ TEST(ResolveLinks, ALinkLeadsToItsTarget) {
                   CSTR_EQUAL)
             << c.name << " -> " << real;
     }
+}
+
+// VORN.INI a Unix link (made by ctest) to a file named in Greek letters,
+// which code page 437 lacks: no real name spells where the file lies, and
+// the link's own name is none, as a replace would put a file in its place.
+// A store refuses at once; the link and its target stay as they are.
+TEST(ResolveLinks, ALinkToANameTheCodePageLacksHasNoRealName) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP() << ", not 437";
+    const std::string link = dir + "\\greek\\VORN.INI";
+    const std::string target = dir + "\\greek\\\xce\xb1\xce\xb2.ini";  // UTF-8, as tests name files
+    const std::string settings = ReadBytes(target);
+    char real[files::PathLimit];
+    EXPECT_FALSE(files::ResolveLinks(link.c_str(), real, sizeof real));
+    EXPECT_EQ(
+        parvane::WritePrivateProfileString("FilePaths", "InputFile", "longer.txt", link.c_str()),
+        parvane::StoreFailure::CannotOpen);
+    EXPECT_EQ(ReadBytes(target), settings);
+    EXPECT_EQ(ReadBytes(link), settings);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Utf8Path(dir + "\\greek")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"VORN.INI", "\xce\xb1\xce\xb2.ini"}));
 }
 
 // What a killed store left at its temporary name: a file goes, a directory

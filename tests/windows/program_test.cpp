@@ -345,6 +345,34 @@ TEST_F(ProgramTest, FailureLinesShowNoByteOfANameRaw) {
     }
 }
 
+// A stored name's bytes mean the characters they are on the console, in the
+// OEM code page (437 under wine in an English locale), as they did for the
+// DOS program under Windows: 0x82 is e acute, so that "caf\x82.txt" is the
+// bid sheet that the system names "cafe.txt" with that e; the script
+// "caf\x82.asp" is written so, and the compiler "comp\x82.exe" is started
+// and handed that very file. 0xE9, e acute in the ANSI code page, is Theta
+// there and names another file.
+TEST_F(ProgramTest, StoredNamesMeanTheirBytesInTheOemCodePage) {
+    if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP() << ", not 437";
+    // The test's own names are UTF-8.
+    WriteBytes(In("caf\xc3\xa9.txt"), "A1\r\n");
+    ASSERT_TRUE(
+        CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(In("comp\xc3\xa9.exe")).c_str(), FALSE));
+    WriteBytes(In("VORN.INI"), Settings("caf\x82.txt", "caf\x82.asp", "TRUE", "comp\x82.exe"));
+    Outcome run = Start(scratch.Dir(), "go", "", Keys::Nul);
+    EXPECT_EQ(run.status, 0u) << run.output;
+    const std::string script = Script({"A1"});
+    EXPECT_EQ(ReadBytes(In("caf\xc3\xa9.asp")), script);
+    const std::string log = ReadBytes(In("compiler.log"));
+    EXPECT_EQ(log.substr(0, 7), "argc=2\n") << log;
+    EXPECT_TRUE(log.ends_with("]\nscript=" + std::to_string(script.size()) + "\n")) << log;
+
+    WriteBytes(In("VORN.INI"), Settings("caf\xe9.txt", "caf\x82.asp", "FALSE", "comp\x82.exe"));
+    Outcome other = Start(scratch.Dir(), "go", "", Keys::Nul, In("errors.txt"));
+    EXPECT_EQ(other.status, 2u);
+    EXPECT_EQ(ReadBytes(In("errors.txt")), "parvane: caf<E9>.txt: No such file or directory\r\n");
+}
+
 // A path longer than a setting holds is not used cut: the settings-error
 // status, and no script under the cut name.
 TEST_F(ProgramTest, APathSettingTooLongIsNotUsed) {
@@ -421,6 +449,28 @@ TEST_F(ProgramTest, ABatchCompilerGetsTheScriptPathWholeOrDoesNotRun) {
         }
     }
     SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", nullptr);
+}
+
+// The current folder named in Greek letters, which code page 437 lacks: a
+// batch file there is still a batch file, run by cmd.exe by its short name,
+// and gets the script path whole; nothing of it runs as a command.
+TEST_F(ProgramTest, ABatchCompilerInAFolderNamedInAnotherScriptRunsAsABatchFile) {
+    if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP() << ", not 437";
+    const std::string folder = In("\xce\xb1\xce\xb2");  // UTF-8, as the tests name files
+    MakeDirectory(folder);
+    ASSERT_TRUE(CopyFileW(Wide(FAKE_COMPILER).c_str(), Wide(folder + "\\fake.exe").c_str(), FALSE));
+    WriteBytes(folder + "\\COMP.BAT", "@\"%~dp0fake.exe\" \"%~1\"\r\n");
+    WriteBytes(folder + "\\bids.txt", "A1\r\n");
+    WriteBytes(folder + "\\VORN.INI", Settings("bids.txt", "R&md&PWNED&.ASP", "TRUE", "COMP.BAT"));
+    SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", L"42");
+    Outcome run = Start(folder, "go", "", Keys::Nul);
+    SetEnvironmentVariableW(L"PARVANE_FAKE_STATUS", nullptr);
+    EXPECT_EQ(run.status, 42u) << run.output;
+    EXPECT_FALSE(Exists(folder + "\\PWNED"));
+    const std::string log = ReadBytes(folder + "\\compiler.log");
+    EXPECT_TRUE(log.ends_with(
+        "]\n[R&md&PWNED&.ASP]\nscript=" + std::to_string(Script({"A1"}).size()) + "\n"))
+        << log;
 }
 
 // Only the settings file comes back from NAME.replaced~, where a store
@@ -707,6 +757,88 @@ TEST(ProgramLinks, AStoreThroughALinkWritesItsTarget) {
     EXPECT_EQ(ReadBytes(dir + "\\real\\VORN.INI"), stored);
     EXPECT_EQ(ReadBytes(dir + "\\VORN.INI"), stored);
     EXPECT_EQ(Names(dir + "\\real"), (std::vector<std::string>{"VORN.INI", "longer.txt"}));
+}
+
+// What no store left at VORN.INI.replaced~ is never touched: a Unix link
+// (made by ctest) to the bid sheet or to a file in another folder, which
+// wine shows as that file, or a directory. A store of a new length that
+// stands the old file aside (wine has no one-step renames) names it on the
+// File Error screen and stores nothing; a stale aside file, even a
+// read-only one, goes and the store succeeds.
+TEST(ProgramLinks, AStoreLeavesWhatNoStoreLeftAsideAlone) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    if (OneStepRenames()) GTEST_SKIP() << "this system replaces in one step, never aside";
+    const std::string settings = Settings("BIDS.TXT", "BIDS.ASP", "FALSE", "none.exe");
+    Scratch with_directory, with_file;
+    MakeDirectory(with_directory.Name("VORN.INI.replaced~"));
+    WriteBytes(with_directory.Name("VORN.INI.replaced~\\inside.txt"), "inside\r\n");
+    struct Case {
+        std::string dir;
+        std::string kept;  // a file that stays as it is, or none
+        std::string bytes;
+    } cases[] = {
+        {dir + "\\aside\\near", dir + "\\aside\\near\\BIDS.TXT", "A1\r\n"},
+        {dir + "\\aside\\far", dir + "\\aside\\elsewhere\\kept.txt", "kept\r\n"},
+        {with_directory.Dir(), with_directory.Name("VORN.INI.replaced~\\inside.txt"), "inside\r\n"},
+        {with_file.Dir(), "", ""},
+    };
+    const std::string refused =
+        "Cannot put the new VORN.INI in the place of the old one: VORN.INI.replaced~ is in the "
+        "way and was left as it is. The setting was not stored.\r\n";
+    const std::string aside = with_file.Name("VORN.INI.replaced~");
+    WriteBytes(aside, settings);
+    ASSERT_TRUE(SetFileAttributesW(Wide(aside).c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        WriteBytes(c.dir + "\\VORN.INI", settings);
+        Outcome run = Start(c.dir, "", NewPath('2', 8, "LONGER.ASP") + "54");
+        EXPECT_EQ(run.status, 0u);
+        if (c.kept.empty()) {
+            EXPECT_EQ(run.output.find("-[File Error]-"), std::string::npos) << run.output;
+            EXPECT_NE(ReadBytes(c.dir + "\\VORN.INI").find("\nOutputFile=LONGER.ASP\r\n"),
+                      std::string::npos);
+            EXPECT_FALSE(Exists(aside));
+            continue;
+        }
+        EXPECT_NE(run.output.find("-[File Error]-\r\n" + refused), std::string::npos) << run.output;
+        EXPECT_EQ(ReadBytes(c.dir + "\\VORN.INI"), settings);
+        EXPECT_EQ(ReadBytes(c.kept), c.bytes);
+        EXPECT_TRUE(Exists(c.dir + "\\VORN.INI.replaced~"));
+    }
+    SetFileAttributesW(Wide(aside).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Beside a missing VORN.INI, a Unix link at VORN.INI.replaced~ to another
+// settings file (made by ctest), or a directory there, is no settings file
+// left aside: the batch run finds no settings at once, and renames nothing.
+TEST(ProgramLinks, OnlyAFileComesBackAsTheSettingsFile) {
+    const std::string dir = LinksDir();
+    if (dir.empty()) GTEST_SKIP() << "no links made for this run";
+    Scratch with_directory;
+    MakeDirectory(with_directory.Name("VORN.INI.replaced~"));
+    WriteBytes(with_directory.Name("VORN.INI.replaced~\\VORN.INI"), "[FilePaths]\r\n");
+    struct Case {
+        std::string dir;
+        std::string kept;
+    } cases[] = {
+        {dir + "\\aside\\missing", dir + "\\aside\\missing\\other.ini"},
+        {with_directory.Dir(), with_directory.Name("VORN.INI.replaced~\\VORN.INI")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const std::string bytes = ReadBytes(c.kept);
+        Scratch elsewhere;
+        Outcome run = Start(c.dir, "go", "", Keys::Nul, elsewhere.Name("errors.txt"));
+        EXPECT_EQ(run.status, 1u) << run.output;
+        EXPECT_EQ(ReadBytes(elsewhere.Name("errors.txt")),
+                  "parvane: InputFile is not set in VORN.INI\r\n"
+                  "parvane: OutputFile is not set in VORN.INI\r\n"
+                  "parvane: CompileFile is not set in VORN.INI\r\n");
+        EXPECT_FALSE(Exists(c.dir + "\\VORN.INI"));
+        EXPECT_TRUE(Exists(c.dir + "\\VORN.INI.replaced~"));
+        EXPECT_EQ(ReadBytes(c.kept), bytes);
+    }
 }
 
 // Two projects whose VORN.INI are Unix links (made by ctest) to two files of

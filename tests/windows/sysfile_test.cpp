@@ -1,6 +1,8 @@
 // The Windows side of the streams: bytes pass unchanged, the open flags mean
 // what they say, directories are refused, and names reach the file system as
-// stored, in UTF-8 and with either kind of slash.
+// stored, each byte in the OEM code page and with either kind of slash.
+#include <windows.h>
+
 #include <cerrno>
 #include <string>
 
@@ -118,12 +120,28 @@ TEST_F(SysFileTest, SeekAndSizeWorkOnByteOffsets) {
     EXPECT_TRUE(sys::Close(file));
 }
 
+// The UTF-8 name (as the tests' helpers take names) of the file whose
+// stored name is bytes: each byte in the OEM code page.
+std::string Utf8OfOem(const std::string& bytes) {
+    wchar_t wide[64] = {};
+    int units =
+        MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide, 64);
+    char utf8[256] = {};
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide, units, utf8, sizeof utf8, nullptr, nullptr);
+    return std::string(utf8, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+// Bytes above 127 name the file of the characters they are in the OEM code
+// page (in 437 and 850 0x8B is i diaeresis, 0x9C the pound sign);
+// the UTF-8 form of those characters names another.
 TEST_F(SysFileTest, NamesReachTheFileSystemAsStored) {
-    MakeDirectory(Name("d\xc3\xafr"));
-    const char* spellings[] = {"d\xc3\xafr\\b\xc3\xaf"
-                               "ds \xe2\x82\xac.txt",
-                               "d\xc3\xafr/b\xc3\xaf"
-                               "ds \xe2\x82\xac.txt"};
+    const std::string file_name = "d\x8br\\b\x8b"
+                                  "ds \x9c.txt";
+    MakeDirectory(Name(Utf8OfOem("d\x8br").c_str()));
+    const char* spellings[] = {"d\x8br\\b\x8b"
+                               "ds \x9c.txt",
+                               "d\x8br/b\x8b"
+                               "ds \x9c.txt"};
     for (const char* spelling : spellings) {
         std::string name = Name(spelling);
         sys::Handle file =
@@ -131,17 +149,19 @@ TEST_F(SysFileTest, NamesReachTheFileSystemAsStored) {
         ASSERT_NE(file, sys::NoHandle) << spelling;
         EXPECT_EQ(sys::Write(file, spelling, 3), 3);
         EXPECT_TRUE(sys::Close(file));
-        EXPECT_EQ(ReadBytes(Name("d\xc3\xafr\\b\xc3\xaf"
-                                 "ds \xe2\x82\xac.txt")),
-                  std::string(spelling, 3));
+        EXPECT_EQ(ReadBytes(Name(Utf8OfOem(file_name).c_str())), std::string(spelling, 3));
     }
-    EXPECT_TRUE(sys::Remove(Name("d\xc3\xafr/b\xc3\xaf"
-                                 "ds \xe2\x82\xac.txt")
+    const std::string utf8 = Utf8OfOem(file_name);
+    if (GetOEMCP() != CP_UTF8) {
+        EXPECT_EQ(sys::Open(Name(utf8.c_str()).c_str(), sys::OpenRead), sys::NoHandle)
+            << "a UTF-8 name read as UTF-8";
+    }
+    EXPECT_TRUE(sys::Remove(Name("d\x8br/b\x8b"
+                                 "ds \x9c.txt")
                                 .c_str()));
-    EXPECT_FALSE(Exists(Name("d\xc3\xafr\\b\xc3\xaf"
-                             "ds \xe2\x82\xac.txt")));
+    EXPECT_FALSE(Exists(Name(utf8.c_str())));
     errno = 0;
-    EXPECT_FALSE(sys::Remove(Name("d\xc3\xafr\\gone.txt").c_str()));
+    EXPECT_FALSE(sys::Remove(Name("d\x8br\\gone.txt").c_str()));
     EXPECT_EQ(errno, ENOENT);
 }
 

@@ -4,7 +4,7 @@
 In a console: wine gives a program started on a terminal a console of its
 own, drawn on that terminal. The main menu, About, a translation started
 with Enter, and Exit; Ctrl-C at the menu; and the terminal's modes as they
-were afterwards, both times.
+were afterwards, both times. Esc at the prompt and in both menus.
 
 From a Unix pipe, which wine can't say how much it holds: keys piped ahead
 are seen at the first test for a key, so "n" aborts after the first line.
@@ -165,6 +165,36 @@ def bytes_from_files_show_as_glyphs(runner, exe, work):
     expect_status(session.wait_exit(), 0)
 
 
+def esc_typed_into_the_console(runner, exe, work):
+    """Esc as wine's console hands it over (its virtual key, no character):
+    it keeps the stored name at the prompt, leaves the configuration menu
+    and exits from the main menu."""
+    with open(os.path.join(work, "VORN.INI"), "rb") as settings:
+        stored = settings.read()
+    session = Session([runner, exe], work)
+    session.wait_for(b"Choice:")
+    session.send(b"2")
+    session.wait_for(b"-[Configuration]-")
+    session.wait_for(b"Choice:")
+    session.send(b"2")
+    session.wait_for(b"File Name: BIDS.ASP")
+    session.send(b"XY")
+    session.wait_for(b"XY")
+    # A pause after each Esc, so that wine reads it as a key of its own.
+    for screen in (b"-[Configuration]-", b"-[Menu]-"):
+        time.sleep(0.5)
+        session.send(b"\x1b")
+        session.wait_for(screen)
+        session.wait_for(b"Choice:")
+    time.sleep(0.5)
+    session.send(b"\x1b")
+    session.wait_for(b"4\nBye!  Have a day filled with joy")
+    expect_status(session.wait_exit(), 0)
+    with open(os.path.join(work, "VORN.INI"), "rb") as settings:
+        if settings.read() != stored:
+            fail("Esc at the prompt did not keep the stored name")
+
+
 def keys_from_a_unix_pipe(runner, exe, work):
     with open(os.path.join(work, "VORN.INI"), "wb") as settings:
         settings.write(b"[FilePaths]\r\nInputFile=BIDS.TXT\r\nOutputFile=OUT.ASP\r\n"
@@ -202,7 +232,8 @@ def erase_across_a_wrapped_row(runner, exe, work):
 def main():
     runner, exe, examples, prompt_screen = (os.path.abspath(arg) for arg in sys.argv[1:5])
     scenarios = ((menu_about_translate_exit, exe), (control_c_at_the_menu, exe),
-                 (bytes_from_files_show_as_glyphs, exe), (keys_from_a_unix_pipe, exe),
+                 (bytes_from_files_show_as_glyphs, exe), (esc_typed_into_the_console, exe),
+                 (keys_from_a_unix_pipe, exe),
                  (erase_across_a_wrapped_row, prompt_screen))
     for scenario, program in scenarios:
         work = tempfile.mkdtemp(prefix="parvane-console-")

@@ -99,6 +99,8 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
     # A store killed while the old settings stood aside.
     [[ $1 != ASIDE ]] || mv VORN.INI VORN.~IN
+    # A directory where a store stands the old settings aside.
+    [[ $1 != ASIDEDIR ]] || { mkdir VORN.~IN && mv VORN.INI VORN.~IN/VORN.INI; }
     printf 'OTHER\r\n' > OTHER.TXT
     [[ $1 != NOPROG ]] || printf 'NO PROGRAM\r\n' > PLAIN.TXT
     [[ $1 != STATUS3 ]] || mkdir SUBDIR
@@ -122,7 +124,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # The cases, in the order they run (DOSBox reads a name such as PAUSE as
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
-    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE SCREENS VIDEO GLYPHS KBD CTRLC ERRLINES
+    SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE ASIDEDIR SCREENS VIDEO GLYPHS KBD CTRLC ERRLINES
     OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE LONGIN LONGOUT)
 
 # The first argument of the cases that try one: mistyped options, which are
@@ -323,6 +325,13 @@ check_aside() {
     cmp -s "$dir/setup/ASIDE/VORN.~IN" "$dir/dos/ASIDE/VORN.INI" || fail "ASIDE: VORN.INI was not put back"
     [[ ! -e "$dir/dos/ASIDE/VORN.~IN" ]] || fail "ASIDE: VORN.~IN is still there"
     same_bytes ASIDE "$dir/dos/ASIDE/BIDS.ASP" "$dir/posix/ASIDE/BIDS.ASP"
+    # A directory there is no settings file left aside: it stays as it is,
+    # and the batch run finds no settings.
+    expect_status ASIDEDIR 1
+    same_log ASIDEDIR
+    [[ -d "$dir/dos/ASIDEDIR/VORN.~IN" ]] || fail "ASIDEDIR: VORN.~IN is no directory now"
+    [[ ! -e "$dir/dos/ASIDEDIR/VORN.INI" ]] || fail "ASIDEDIR: VORN.~IN was put back as VORN.INI"
+    untouched ASIDEDIR 'VORN.~IN/VORN.INI'
 }
 
 check_screens() {

@@ -33,6 +33,11 @@ bool Exists(const std::string& name);
 // Makes the directory name; one already there is no failure.
 void MakeDirectory(const std::string& name);
 
+// True when the system puts a file in the place of one that is open in one
+// step (POSIX renames: Windows 10 on NTFS): a replace there never stands
+// the old file aside. Wine has none.
+bool OneStepRenames();
+
 // The folder of Unix symbolic links that ctest makes for a test binary
 // (PARVANE_LINKS; wine makes no links of its own), with backslashes; empty
 // when there is none.

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/windows/win32.h"
-
 namespace parvane::windows_testing {
 
+// The tests' names are UTF-8 (support/scratch.h), whatever bytes the
+// program reads its names in.
 std::wstring Wide(const std::string& text) {
-    std::wstring wide;
-    EXPECT_TRUE(windows::Widen(text.c_str(), wide));
+    if (text.empty()) return std::wstring();
+    int length = static_cast<int>(text.size());
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    EXPECT_GT(units, 0) << "no UTF-8: " << text;
+    std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), units);
     return wide;
 }
 
