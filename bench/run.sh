@@ -6,15 +6,17 @@
 # many bytes as the script has, against the same translation done as one
 # fused loop with none of the program's per-line steps (what this machine
 # allows any translator; its script is checked too, also on sheets made to
-# break a translator), and Parvane again over an existing script.
+# break a translator), and Parvane again over an existing script; then the
+# same on a sheet of long lines (80 to 200 characters), which take the
+# streams' general read and write rather than their copy of a short line.
 # Then peak memory, the batch run in a
 # pseudo-terminal and the CPU an idle program uses. Other builds of the
 # program (--also) are timed beside it in the same rounds, so that one run
 # compares them on an equal footing.
 #
 #   bench/run.sh [--parvane PATH] [--also NAME=PATH]... [--dir DIR] [--lines N]
-#                [--runs N] [--big] [--idle SECONDS] [--callgrind] [--profile]
-#                [--keep]
+#                [--long-lines N] [--runs N] [--big] [--idle SECONDS]
+#                [--callgrind] [--profile] [--keep]
 #
 #   --parvane PATH  the program to time (default: build/parvane)
 #   --also NAME=PATH
@@ -26,6 +28,8 @@
 #   --dir DIR       where the bid sheets and scripts go: a new directory in
 #                   DIR (default /tmp), removed at the end
 #   --lines N       lines of the timed bid sheet (default 1000000, ~32 MB)
+#   --long-lines N  lines of the sheet of long lines (default 300000, ~42 MB;
+#                   0: none)
 #   --runs N        timed runs of each command (default 10)
 #   --big           also measure peak memory on a ~1 GB bid sheet (needs ~3 GB
 #                   in DIR for a minute)
@@ -45,6 +49,7 @@ parvane="$repo/build/parvane"
 also_names=() also_paths=()
 dir=""
 lines=1000000
+long_lines=300000
 runs=10
 big=0
 idle_seconds=3
@@ -64,6 +69,7 @@ while (($#)); do
         also_names+=("${2%%=*}"); also_paths+=("${2#*=}"); shift 2 ;;
     --dir) dir="$2"; shift 2 ;;
     --lines) lines="$2"; shift 2 ;;
+    --long-lines) long_lines="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --big) big=1; shift ;;
     --idle) idle_seconds="$2"; shift 2 ;;
@@ -217,13 +223,30 @@ else
     echo "run.sh: bench/fused.cpp does not build here (it needs x86-64): no fused loop" >&2
 fi
 
+# The sheet of long lines, in a folder of its own with its own settings.
+if ((long_lines > 0)); then
+    mkdir long
+    (cd long && mawk -v lines="$long_lines" -v shortest=80 -v longest=200 \
+        -f "$here/gen_bids.awk" > LONG.TXT && settings LONG)
+    for build in "${builds[@]}"; do
+        (cd long && batch_run "${build_path[$build]}" && mv LONG.ASP "$build.ASP")
+    done
+    for build in "${builds[@]}"; do cmp long/parvane.ASP "long/$build.ASP"; done
+    if ((have_fused)); then
+        ./fused long/LONG.TXT long/fused.ASP
+        cmp long/fused.ASP long/parvane.ASP
+    fi
+    rm -f long/*.ASP
+    echo "long lines: sheet $(stat -c %s long/LONG.TXT) bytes; every build writes the same script$( ((have_fused)) && echo ", and so does the fused loop")"
+fi
+
 # Every run starts with no output files and nothing waiting to be written
 # back: truncating the last run's 62 MB while the kernel still writes them
 # out, or ext4 flushing a file rewritten after a truncation as it is closed,
 # would time the disk rather than the command. The last command, "over", is
 # the batch run again with last run's script in place, written back: what
 # truncating an existing script adds.
-fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP fused.ASP; sync"
+fresh="rm -f BIDS.ASP sed.ASP mawk.ASP cat.ASP floor.ASP fused.ASP long/*.ASP; sync"
 names=() prepares=() commands=()
 timed() { names+=("$1"); prepares+=("$2"); commands+=("$3"); }  # timed NAME PREPARE COMMAND
 for build in "${builds[@]}"; do
@@ -235,6 +258,12 @@ timed cat "$fresh" "cat copy.ASP > cat.ASP"
 timed floor "$fresh" "./io_floor BIDS.TXT floor.ASP $script_bytes"
 if ((have_fused)); then timed fused "$fresh" "./fused BIDS.TXT fused.ASP"; fi
 timed over "$fresh; cp copy.ASP BIDS.ASP; sync" "$parvane go < /dev/null > /dev/null"
+if ((long_lines > 0)); then
+    for build in "${builds[@]}"; do
+        timed "$build-long" "$fresh" "cd long && ${build_path[$build]} go < /dev/null > /dev/null"
+    done
+    if ((have_fused)); then timed fused-long "$fresh" "./fused long/LONG.TXT long/fused.ASP"; fi
+fi
 declare -A median
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -276,7 +305,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
 echo "== medians of $runs rounds, standard input /dev/null"
 for n in "${names[@]}"; do
-    printf '%-8s %-10s (middle half %s)\n' "$n" "$(ms "${median[$n]}")" "$(spread_of < "times.$n")"
+    printf '%-14s %-10s (middle half %s)\n' "$n" "$(ms "${median[$n]}")" "$(spread_of < "times.$n")"
 done
 for build in "${builds[@]}"; do
     p=${median[$build]}
@@ -294,6 +323,11 @@ if ((have_fused)); then
     echo "fused / floor  = $(ratio "${median[fused]}" "${median[floor]}")   (the one-loop translation: the best this machine allows)"
 fi
 echo "over - parvane = $(awk -v a="${median[over]}" -v b="$p" 'BEGIN { printf "%.1f ms", (a - b) * 1000 }')   (truncating the existing script)"
+if ((long_lines > 0 && have_fused)); then
+    for build in "${builds[@]}"; do
+        echo "$build-long / fused-long = $(ratio "${median[$build-long]}" "${median[fused-long]}")   (long lines: the fused loop takes them byte by byte)"
+    done
+fi
 
 # ---------------------------------------------------------------- terminal
 
@@ -350,6 +384,15 @@ if ((callgrind && have_valgrind)); then
         printf '%-8s %s\n' "$build" "$(instructions "${build_path[$build]}" go)"
     done
     if ((have_fused)); then printf '%-8s %s\n' fused "$(instructions ./fused BIDS.TXT fused.ASP)"; fi
+    if ((long_lines > 0)); then
+        echo "== instructions (callgrind), the $long_lines-line sheet of long lines"
+        for build in "${builds[@]}"; do
+            printf '%-8s %s\n' "$build" "$(cd long && instructions "${build_path[$build]}" go)"
+        done
+        if ((have_fused)); then
+            printf '%-8s %s\n' fused "$(instructions ./fused long/LONG.TXT long/fused.ASP)"
+        fi
+    fi
 fi
 
 # ---------------------------------------------------------------- idle
