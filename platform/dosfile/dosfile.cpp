@@ -46,8 +46,7 @@ struct WriteTo {
 // text like any other.
 struct WritePieces {
     explicit WritePieces(FILE* stream) : to(stream) {}
-    template <class Piece>
-    bool operator()(Piece, const char* text, std::size_t n) const {
+    bool operator()(conio::Piece::Type, const char* text, std::size_t n) const {
         return fwrite(text, 1, n, to) == n;
     }
     FILE* to;

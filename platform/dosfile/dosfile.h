@@ -37,7 +37,11 @@ const int O_TEXT = 0x4000;
 const int O_BINARY = 0x8000;
 
 // Each stream reads and writes the file in blocks of this size (the side's).
+// Pointers into a buffer differ by a std::ptrdiff_t, which has half the range
+// of a std::size_t: under 32 KiB with 16 bits.
 const std::size_t StreamBufferSize = sys::StreamBufferSize;
+static_assert(StreamBufferSize <= static_cast<std::size_t>(-1) / 2,
+              "a stream's buffer fits the difference of two pointers");
 
 // While reading, buffer[0, rend) holds the file's bytes as stored from the
 // offset `base` on and pos is the next one to deliver; while writing,
@@ -152,7 +156,8 @@ DOS_ALWAYS_INLINE std::size_t fwrite(const void* buffer, std::size_t size, std::
                                      FILE* stream) {
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
     // The common case: text that the buffer's room takes even when every
-    // byte is a LF. The room is negative while the stream reads.
+    // byte is a LF. There is no room while the stream reads, nor after a
+    // failed write.
     std::ptrdiff_t room = stream->wend - stream->pos;
     if (size == 1 && stream->text && room > 0 && count <= static_cast<std::size_t>(room) / 2) {
         stream->pos = scan::StoreTranslated(stream->pos, bytes, count);
