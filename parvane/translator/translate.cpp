@@ -158,11 +158,11 @@ char Transmit[PrefixLength + LineSize + SuffixLength] = "TRANSMIT \"";
 
 // The same two script lines around a plain bid line copied straight from
 // the bid sheet's buffer into the script's, made at the start of a run. The
-// prefix has no LF; the suffix and the wait line end in one each, stored as
-// CR LF.
+// texts fit its blocks as stored: the prefix, which has no LF, as it is, the
+// suffix and the wait line even were every byte a LF, stored as CR LF.
 LineFrame TransmitFrame;
 static_assert(PrefixLength <= dosfile::CopyFrontBlock &&
-                  SuffixLength + 1 + sizeof WaitLine - 1 + 1 <= dosfile::CopyBackBlock,
+                  2 * (SuffixLength + sizeof WaitLine - 1) <= dosfile::CopyBackBlock,
               "the transmit line's texts fit the frame");
 
 void ConvertBidLine() {
