@@ -121,13 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     struct ::stat made {};
     char temp[256];
     if (exists && ::stat(SettingsName, &made) == 0 &&
-        parvane::TemporaryFileName(SettingsName, made.st_ino, temp, sizeof temp))
+        parvane::TemporaryFileName(SettingsName, made.st_ino, SettingsName, temp, sizeof temp))
         staleName = temp;
     const bool kept = stale && !exists;  // another file's, under a temporary-looking name
     if (stale) fuzz::WriteBytes(staleName, "[Compile]\r\nCompileYN=STALE\r\n");
 
-    const parvane::StoreFailure failure = parvane::WritePrivateProfileString(
-        section.c_str(), key.c_str(), value.c_str(), SettingsName);
+    const parvane::StoreFailure::Type failure = parvane::WritePrivateProfileString(
+        section.c_str(), key.c_str(), value.c_str(), SettingsName, SettingsName);
 
     const std::vector<std::string> entries = fuzz::Entries();
     const bool written = std::find(entries.begin(), entries.end(), SettingsName) != entries.end();

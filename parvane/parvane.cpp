@@ -1,5 +1,5 @@
 // Parvane for DOS: turns a bid sheet into a Procomm Plus ASPECT script.
-// The main module: the global settings, start-up and the batch run.
+// The main module: start-up, the batch run and what it tells of failures.
 #include "parvane/parvane.h"
 
 #include <cerrno>
@@ -8,30 +8,18 @@
 #include <cstring>
 
 #include "parvane/console/menu.h"
-#include "parvane/settings/profile.h"
+#include "parvane/settings/settings.h"
 #include "parvane/translator/translate.h"
+#include "platform/platform.h"
 
 namespace parvane {
 
-char InputFile[PathSize];
-char OutputFile[PathSize];
-char CompileFile[PathSize];
-bool InputFileTooLong;
-bool OutputFileTooLong;
-bool CompileFileTooLong;
-int CompileYN;
-
-bool FullyConfigured() {
-    return InputFile[0] != '\0' && OutputFile[0] != '\0' && CompileFile[0] != '\0';
-}
-
 bool NoteTooLongSettings() {
-    const char* const keys[] = {"InputFile", "OutputFile", "CompileFile"};
-    const bool tooLong[] = {InputFileTooLong, OutputFileTooLong, CompileFileTooLong};
     bool any = false;
-    for (int i = 0; i < 3; ++i) {
-        if (!tooLong[i]) continue;
-        NoteFailure("%s in %s is longer than %d characters", keys[i], SettingsFile, PathSize - 1);
+    for (int i = 0; i < PathSettingCount; ++i) {
+        const PathSetting& path = PathSettings[i];
+        if (!path.tooLong) continue;
+        NoteFailure("%s in %s is longer than %d characters", path.key, SettingsFile, path.limit);
         any = true;
     }
     return any;
@@ -51,8 +39,8 @@ int ExitStatusOf(Translation::Type result) {
 namespace {
 
 // Room for a failure's text: two paths and words around them.
-constexpr int FailureSize = 2 * PathSize + 80;
-constexpr int MaxFailures = 4;
+const int FailureSize = 2 * PathSize + 80;
+const int MaxFailures = 4;
 char Failures[MaxFailures][FailureSize];
 int FailureCount;
 
@@ -60,7 +48,7 @@ int FailureCount;
 
 void NoteFailure(const char* format, ...) {
     if (FailureCount == MaxFailures) return;
-    va_list args;
+    std::va_list args;
     va_start(args, format);
     std::vsnprintf(Failures[FailureCount++], FailureSize, format, args);
     va_end(args);
@@ -81,37 +69,23 @@ void TellFailures() {
     for (int i = 0; i < FailureCount; ++i) ReportError(Failures[i]);
 }
 
-// Reads a path setting one character wider than it holds, to tell a value
-// that fits from one that was cut.
-void LoadPath(const char* section, const char* key, char* setting, bool& tooLong) {
-    char value[PathSize + 1];
-    GetPrivateProfileString(section, key, "", value, PathSize + 1, SettingsFile);
-    tooLong = value[PathSize - 1] != '\0';
-    std::memcpy(setting, value, PathSize - 1);
-    setting[PathSize - 1] = '\0';
-}
-
-void LoadSettings() {
-    LoadPath("FilePaths", "InputFile", InputFile, InputFileTooLong);
-    LoadPath("FilePaths", "OutputFile", OutputFile, OutputFileTooLong);
-    LoadPath("Compile", "CompileFile", CompileFile, CompileFileTooLong);
-
-    // The stored choice wins; without one the flag follows the compiler path.
-    char stored[8];
-    GetPrivateProfileString("Compile", "CompileYN", "", stored, sizeof stored, SettingsFile);
-    if (std::strcmp(stored, "TRUE") == 0)
-        CompileYN = 1;
-    else if (std::strcmp(stored, "FALSE") == 0)
-        CompileYN = 0;
-    else
-        CompileYN = CompileFile[0] != '\0' ? 1 : 0;
-}
-
 void NoteMissingSettings() {
-    const char* const keys[] = {"InputFile", "OutputFile", "CompileFile"};
-    const char* const values[] = {InputFile, OutputFile, CompileFile};
-    for (int i = 0; i < 3; ++i)
-        if (values[i][0] == '\0') NoteFailure("%s is not set in %s", keys[i], SettingsFile);
+    for (int i = 0; i < PathSettingCount; ++i) {
+        const PathSetting& path = PathSettings[i];
+        if (path.value[0] == '\0') NoteFailure("%s is not set in %s", path.key, SettingsFile);
+    }
+}
+
+// Names the files the user keeps to the file helpers: every path
+// setting's file and the settings file. A replace of the settings file
+// never removes nor puts back one of them, should it stand where the old
+// settings go aside.
+const char* KeptFiles[PathSettingCount + 1];
+
+void KeepUsersFiles() {
+    for (int i = 0; i < PathSettingCount; ++i) KeptFiles[i] = PathSettings[i].value;
+    KeptFiles[PathSettingCount] = SettingsFile;
+    files::KeepFiles(KeptFiles, PathSettingCount + 1);
 }
 
 int BatchRun() {
@@ -210,10 +184,7 @@ int ParvaneMain(int argc, char* argv[]) {
     if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
     if (argc > 1 && IsUnknownOption(argv[1])) return UsageError(argv[1]);
     ForgetFailures();
-    // A replace of the settings file never removes nor puts back one of
-    // these, should it stand where the old settings go aside.
-    static const char* const Kept[] = {InputFile, OutputFile, CompileFile, SettingsFile};
-    files::KeepFiles(Kept, sizeof Kept / sizeof Kept[0]);
+    KeepUsersFiles();
     LoadSettings();
     if (argc <= 1 || std::strcmp(argv[1], "!") == 0) return MainMenu();
     int status = BatchRun();

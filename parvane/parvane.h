@@ -1,31 +1,12 @@
 // Parvane: turns a bid sheet into a Procomm Plus ASPECT script.
-// The global settings, shared by every part of the program.
+// The main module: the exit statuses, what a batch run tells on standard
+// error, and main's body. The settings are in settings/settings.h.
 #pragma once
 
 #include "parvane/translator/translate.h"
-#include "platform/platform.h"
+#include "platform/conio/format.h"
 
 namespace parvane {
-
-// Path settings: NUL-terminated, at most 143 characters; "" means not set.
-constexpr int PathSize = 144;
-extern char InputFile[PathSize];
-extern char OutputFile[PathSize];
-extern char CompileFile[PathSize];
-
-// True for a path setting whose value in the settings file is longer than
-// the setting holds: the setting then keeps the first 143 characters, which
-// would name another file, and a translation refuses to start. Set at
-// start-up; a new value stored from the configuration menu clears it.
-extern bool InputFileTooLong;
-extern bool OutputFileTooLong;
-extern bool CompileFileTooLong;
-
-// 1 to compile after translating, 0 not to.
-extern int CompileYN;
-
-// The settings file, in the current directory.
-constexpr const char* SettingsFile = "VORN.INI";
 
 // Exit statuses of the program.
 enum {
@@ -36,9 +17,6 @@ enum {
     ExitCompilerNotStarted = 4,  // the script was written, the compiler could not be started
     ExitUsage = 5,               // an unknown option: nothing was read or written
 };
-
-// True when all three paths are set.
-bool FullyConfigured();
 
 // Notes (NoteFailure) each path setting that is too long to be used; true
 // when there is one.
@@ -51,7 +29,7 @@ int ExitStatusOf(Translation::Type result);
 // or directory") and told on standard error at the end of a batch run, one
 // line each. The menus never tell them: standard error would spoil their
 // screens. A few are kept; ForgetFailures starts a new run's.
-void NoteFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void NoteFailure(const char* format, ...) PARVANE_PRINTF(1, 2);
 void ForgetFailures();
 
 // Loads the settings and runs the batch run or the main menu; main's body.

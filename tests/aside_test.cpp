@@ -16,7 +16,7 @@
 namespace {
 
 namespace aside = files::aside;
-using aside::Step;
+namespace Step = aside::Step;
 
 // The process dies at a step.
 struct Crash {};
@@ -72,7 +72,7 @@ struct FakeSide {
         }
         return g_disk->files.count(name) != 0;
     }
-    static aside::Found Look(const Name& aside, const Name&) {
+    static aside::Found::Type Look(const Name& aside, const Name&) {
         if (!Exists(aside)) return aside::Found::Nothing;
         if (g_disk->others.count(aside) != 0) return aside::Found::Other;
         // A file whose delete waits for another handle can't be opened.
@@ -87,7 +87,7 @@ struct FakeSide {
         errno = EIO;
         return true;
     }
-    static Step Move(const Name& from, const Name& to) {
+    static Step::Type Move(const Name& from, const Name& to) {
         if (Faulty()) return Step::Failed;
         if (to == Aside && g_disk->busyMoves > 0) {
             --g_disk->busyMoves;
@@ -102,7 +102,7 @@ struct FakeSide {
         g_disk->files.erase(from);
         return Step::Done;
     }
-    static Step Remove(const Name& name) {
+    static Step::Type Remove(const Name& name) {
         if (Faulty()) return Step::Failed;
         if (name == Aside && g_disk->now < g_disk->asideHeldUntil)
             g_disk->asideRemoved = true;
@@ -377,7 +377,7 @@ TEST_F(AsideTest, AnOpenerThatMeetsTheNextReplaceWaitsForItToo) {
             return true;
         };
         errno = 0;
-        const std::string* got = aside::Open<FakeSide>(open, name_of);
+        const std::string* got = aside::Open<FakeSide, const std::string>(open, name_of);
         if (found_one) {
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(*got, "new " + std::to_string(replaces));

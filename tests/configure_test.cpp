@@ -11,6 +11,7 @@
 
 #include "parvane/console/menu.h"
 #include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
 #include "common/settings_file.h"
 #include "support/console_fixture.h"
 
@@ -96,7 +97,7 @@ TEST_F(ConfigureTest, AllFourSettingsInMenuOrderGiveTheFullSettingsFile) {
 }
 
 TEST_F(ConfigureTest, EscAtThePromptStillWritesTheUnchangedValue) {
-    ResetSettings("old.txt", "", "", 0);
+    ResetSettings({{InputFile, "old.txt"}});
     console.Type({'1', 'x', 'y', 8, 27, '5'});
     Configure();
     EXPECT_STREQ(InputFile, "old.txt");
@@ -135,7 +136,7 @@ TEST_F(ConfigureTest, InputAndCompilerPathsMustNameAReadableFile) {
 }
 
 TEST_F(ConfigureTest, TheOutputPathCanBeEmptiedButTheInputPathCannot) {
-    ResetSettings("in.txt", "out.asp", "", 0);
+    ResetSettings({{InputFile, "in.txt"}, {OutputFile, "out.asp"}});
     WriteBytes("VORN.INI", Written({"[FilePaths]", "InputFile=in.txt", "OutputFile=out.asp"}));
     // Output: seven backspaces and Enter store the empty path.
     console.Type("2\b\b\b\b\b\b\b\r");
@@ -160,7 +161,7 @@ TEST_F(ConfigureTest, CompileFlagQuestionAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.answer) + " with flag " + std::to_string(c.before));
-        ResetSettings("", "", "", c.before);
+        ResetSettings({}, c.before);
         std::remove("VORN.INI");
         ScriptedConsole local;
         local.Type(std::string("3") + c.answer + "5");
@@ -187,7 +188,7 @@ TEST_F(ConfigureTest, EveryWrongKeyAtTheQuestionBeepsOnce) {
 }
 
 TEST_F(ConfigureTest, YesTwiceRestoresTheFlagAndTheFileHoldsTheLastValue) {
-    ResetSettings("", "", "", 1);
+    ResetSettings({}, 1);
     WriteBytes("VORN.INI", Written({"[FilePaths]", "InputFile=in.txt", "[Compile]",
                                     "CompileYN=TRUE", "CompileFile=aspcomp"}));
     console.Type("3y");
@@ -205,7 +206,7 @@ TEST_F(ConfigureTest, ANewCompilerPathLeavesTheFlagAlone) {
     WriteBytes("aspcomp", "#!/bin/sh\n");
     for (int flag : {0, 1}) {
         SCOPED_TRACE(flag);
-        ResetSettings("", "", "", flag);
+        ResetSettings({}, flag);
         ScriptedConsole local;
         local.Type("4aspcomp\r5");
         Configure();
@@ -216,7 +217,7 @@ TEST_F(ConfigureTest, ANewCompilerPathLeavesTheFlagAlone) {
 }
 
 TEST_F(ConfigureTest, AKeyThatEndsAWriterMessageIsTheMenusNextChoice) {
-    ResetSettings("", "", "", 1);
+    ResetSettings({}, 1);
     const std::string before = Written({"[Compile]", "CompileYN=TRUE", "CompileFile=aspcomp"});
     WriteBytes("VORN.INI", before);
     // A longer value must move the line behind it through the temporary file,
@@ -236,7 +237,7 @@ TEST_F(ConfigureTest, AKeyThatEndsAWriterMessageIsTheMenusNextChoice) {
 
 // The main menu's first item names compiling exactly while the flag is 1.
 TEST_F(ConfigureTest, MainMenuFollowsTheFlag) {
-    ResetSettings("", "", "", 1);
+    ResetSettings({}, 1);
     console.Type("23y5"
                  "23y5"
                  "\x1b");
@@ -267,7 +268,7 @@ TEST_F(ConfigureTest, ChoicesSurviveARestart) {
     EXPECT_EQ(ParvaneMain(1, argv.data()), ExitDone);
     EXPECT_EQ(console.KeysLeft(), 0u);
 
-    ResetSettings("", "", "", 1);
+    ResetSettings({}, 1);
     ScriptedConsole restart;
     restart.Type("4");
     EXPECT_EQ(ParvaneMain(1, argv.data()), ExitDone);

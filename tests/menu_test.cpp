@@ -6,6 +6,7 @@
 
 #include "parvane/console/menu.h"
 #include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
 #include "common/modem_script.h"
 #include "support/console_fixture.h"
 

@@ -1,23 +1,29 @@
 // One writer at a time: a store waits for the settings file's lock, held
-// here by another process. When the file it waited for has been replaced or
-// removed in the meantime, it stores into the file the name has now. A wait
-// of more than a moment says so on the screen, and Esc gives it up. The
-// lock and the locks other programs take wait for each other.
+// here through another opening of the file, as another copy of the program
+// holds it. When the file it waited for has been replaced or removed in the
+// meantime, it stores into the file the name has now. A wait of more than a
+// moment says so on the screen, and Esc gives it up. The lock and the
+// locks other programs take wait for each other.
+//
+// The store waits on the console's clock: the scripted console's stands
+// still but for the pauses the store makes, and the holder of the lock acts
+// at times of that clock. So nothing here sleeps, and the times are exact.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "parvane/settings/profile.h"
 #include "common/other_locks.h"
@@ -30,7 +36,6 @@ namespace parvane {
 namespace {
 
 using namespace parvane::testing;
-using namespace std::chrono_literals;
 using settings_file::TemporaryFilesIn;
 using settings_file::Written;
 
@@ -40,45 +45,15 @@ const std::string Before = Written({"[Compile]", "CompileYN=TRUE", "CompileFile=
 const std::string Replacement =
     Written({"[Compile]", "CompileYN=TRUE", "CompileFile=OTHER.EXE", "[Extra]", "k=v"});
 
-// True once process pid has the file with inode number inode open.
-bool HasOpen(pid_t pid, ino_t inode) {
-    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* dir = ::opendir(fds.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (dirent* entry = ::readdir(dir)) {
-        struct ::stat info;
-        if (entry->d_name[0] != '.' && ::stat((fds + "/" + entry->d_name).c_str(), &info) == 0 &&
-            info.st_ino == inode)
-            found = true;
-    }
-    ::closedir(dir);
-    return found;
-}
-
-// Waits up to limit for the child to end; its exit code, or -1 when it had
-// to be killed or did not end by itself.
-int WaitChild(pid_t child, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// This process holds the settings file's lock.
+// The settings file's lock, held through an opening of its own: the lock
+// keeps out every other opening, this process's too, as it keeps out
+// another process.
 class HeldLock {
 public:
     HeldLock() : stream_(fopen(Ini, "r+")) {
         EXPECT_NE(stream_, nullptr);
         if (stream_) {
-            EXPECT_EQ(files::Lock(stream_, files::Forever), files::LockState::Locked);
+            EXPECT_EQ(files::TryLock(stream_), files::LockState::Locked);
         }
     }
     ~HeldLock() { Release(); }
@@ -88,12 +63,104 @@ public:
         if (stream_) fclose(stream_);
         stream_ = nullptr;
     }
-    // In a child: its copy of the descriptor goes, the parent's lock stays.
-    void ForgetInChild() { Release(); }
 
 private:
     FILE* stream_;
 };
+
+// A scripted console on whose clock things happen: each act runs once, in
+// the pause that brings the clock to its time. The clock reads the
+// milliseconds the store has paused so far. A store that waits a minute of
+// it is taken for one that never stops, and one that is still at it after
+// ten real seconds for one that waits on another clock.
+class ClockedConsole : public ScriptedConsole {
+public:
+    ClockedConsole() : started_(std::chrono::steady_clock::now()) {}
+    void At(unsigned long long ms, std::function<void()> act) {
+        acts_.emplace_back(ms, std::move(act));
+    }
+    // The clock when text first stood whole on the screen; -1: never.
+    long long ShownAt(const std::string& text) const {
+        std::size_t at = Screen().find(text);
+        if (at == std::string::npos) return -1;
+        for (const auto& [length, ms] : writes_)
+            if (length >= at + text.size()) return static_cast<long long>(ms);
+        return -1;
+    }
+
+    void Sleep(unsigned milliseconds) override {
+        ScriptedConsole::Sleep(milliseconds);
+        for (auto& [ms, act] : acts_) {
+            if (act && ClockMs() >= ms) std::exchange(act, nullptr)();
+        }
+        if (ClockMs() > 60000) throw std::runtime_error("the store waited a minute");
+    }
+    void Write(const char* text, std::size_t length) override {
+        ScriptedConsole::Write(text, length);
+        writes_.emplace_back(Screen().size(), ClockMs());
+    }
+    unsigned long long ClockMs() override {
+        if (std::chrono::steady_clock::now() - started_ > std::chrono::seconds(10))
+            throw std::runtime_error("the store waits on a clock other than the console's");
+        return ScriptedConsole::ClockMs();
+    }
+
+private:
+    std::chrono::steady_clock::time_point started_;
+    std::vector<std::pair<unsigned long long, std::function<void()>>> acts_;
+    std::vector<std::pair<std::size_t, unsigned long long>> writes_;  // screen length, clock
+};
+
+// ---------------------------------------------------------------- the lock's wait
+
+// The pauses a wait for the lock made, and the holder that lets go in one
+// of them (0: never).
+std::vector<unsigned> g_pauses;
+HeldLock* g_holder = nullptr;
+std::size_t g_releaseAtPause = 0;
+
+void RecordPause(unsigned milliseconds) {
+    g_pauses.push_back(milliseconds);
+    if (g_holder != nullptr && g_pauses.size() == g_releaseAtPause) g_holder->Release();
+}
+
+// A pause that passes no time, for a wait whose length does not matter.
+void NoPause(unsigned) {}
+
+// A wait with a limit tries until its pauses add up to the limit, and once
+// more then; one without a limit tries until the lock comes free. Each
+// pause is the caller's.
+TEST(LockTest, AWaitPassesItsTimeInTheCallersPauses) {
+    WorkDir dir;
+    WriteBytes(Ini, Before);
+    HeldLock held;
+    FILE* stream = fopen(Ini, "r+");
+    ASSERT_NE(stream, nullptr);
+    const struct {
+        unsigned limit;
+        std::size_t releaseAt;  // the pause in which the holder lets go; 0: never
+        files::LockState::Type state;
+        std::vector<unsigned> pauses;
+    } cases[] = {
+        {0, 0, files::LockState::Busy, {}},
+        {25, 0, files::LockState::Busy, {10, 10, 5}},
+        {30, 0, files::LockState::Busy, {10, 10, 10}},
+        {files::Forever, 4, files::LockState::Locked, {10, 10, 10, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        g_pauses.clear();
+        g_holder = &held;
+        g_releaseAtPause = c.releaseAt;
+        EXPECT_EQ(files::Lock(stream, c.limit, RecordPause), c.state);
+        // A wait that paused otherwise would never see the holder let go below.
+        ASSERT_EQ(g_pauses, c.pauses);
+    }
+    g_holder = nullptr;
+    fclose(stream);
+}
+
+// ---------------------------------------------------------------- the file the name has now
 
 enum class Meanwhile { Nothing, Replaced, Removed };
 
@@ -107,45 +174,33 @@ void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
 
 class LockRecheckTest : public ::testing::TestWithParam<LockCase> {};
 
-// This process holds the lock while a child stores the compile flag; the
-// child must wait. Then this process replaces or removes the file (as
-// another copy's store, or a user, would) and lets go: the child's value
-// lands in the file the name has now, and nothing of the old file comes
-// back.
+// The lock is held while the store of the compile flag waits for it. After
+// a while the holder replaces or removes the file (as another copy's
+// store, or a user, would) and lets go: the value lands in the file the
+// name has now, and nothing of the old file comes back.
 TEST_P(LockRecheckTest, StoreWaitsAndWritesTheFileTheNameHasNow) {
     const LockCase& c = GetParam();
     WorkDir dir;
     WriteBytes(Ini, Before);
-    struct ::stat info;
-    ASSERT_EQ(::stat(Ini, &info), 0);
     HeldLock held;
+    ClockedConsole console;
+    bool waited = false;
+    std::string whileHeld;
+    console.At(100, [&] {
+        waited = true;
+        whileHeld = ReadBytes(Ini);
+        if (c.meanwhile == Meanwhile::Replaced) {
+            WriteBytes("VORN.NEW", Replacement);
+            ASSERT_EQ(std::rename("VORN.NEW", Ini), 0);
+        } else if (c.meanwhile == Meanwhile::Removed) {
+            ASSERT_EQ(::unlink(Ini), 0);
+        }
+        held.Release();
+    });
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        held.ForgetInChild();
-        ScriptedConsole console;
-        StoreFailure failure = StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
-        ::_exit(failure == StoreFailure::None ? 0 : 1);
-    }
-    bool opened = false;
-    for (int i = 0; i < 500 && !opened; ++i) {
-        opened = HasOpen(child, info.st_ino);
-        if (!opened) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(opened) << "the store never opened the file";
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(ReadBytes(Ini), Before) << "stored while another held the lock";
-
-    if (c.meanwhile == Meanwhile::Replaced) {
-        WriteBytes("VORN.NEW", Replacement);
-        ASSERT_EQ(::rename("VORN.NEW", Ini), 0);
-    } else if (c.meanwhile == Meanwhile::Removed) {
-        ASSERT_EQ(::unlink(Ini), 0);
-    }
-    held.Release();
-
-    EXPECT_EQ(WaitChild(child, 10s), 0) << "the store failed";
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini), StoreFailure::None);
+    EXPECT_TRUE(waited) << "the store never waited for the lock";
+    EXPECT_EQ(whileHeld, Before) << "stored while another held the lock";
     EXPECT_EQ(ReadBytes(Ini), c.after);
     EXPECT_EQ(TemporaryFilesIn("."), "");
 }
@@ -169,10 +224,10 @@ const char* const GaveUp = "VORN.INI is in use by another program. The setting w
 
 struct WaitCase {
     const char* name;
-    std::chrono::milliseconds hold;  // 0: for as long as the store runs
-    std::string keys;                // typed once the store says that it waits
-    bool endsInput;                  // no key comes after those
-    StoreFailure failure;
+    unsigned long long hold;  // milliseconds; 0: for as long as the store runs
+    std::string keys;         // typed once the store says that it waits
+    bool endsInput;           // no key comes after those
+    StoreFailure::Type failure;
     bool saysItWaits;
 };
 
@@ -180,57 +235,34 @@ void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
 
 class LockWaitTest : public ::testing::TestWithParam<WaitCase> {};
 
-// Another process holds the lock for a while, or for ever. A child stores a
-// value; its screen and its result come back through a pipe. A wait of a
-// moment says nothing; a longer one says that the file is in use and that
-// Esc gives up, and then either the store completes when the lock comes
-// free, or Esc gives up and leaves the old file byte for byte.
+// The lock is held for a while, or for ever, while a value is stored. A
+// wait of a moment says nothing; one of more than a second says that the
+// file is in use and that Esc gives up, and then either the store
+// completes when the lock comes free, or Esc gives up and leaves the old
+// file byte for byte.
 TEST_P(LockWaitTest, LongWaitsSayWhyAndEscGivesUp) {
     const WaitCase& c = GetParam();
     WorkDir dir;
     WriteBytes(Ini, Before);
     HeldLock held;
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
+    ClockedConsole console;
+    console.TypeWhenShown(EscGivesUp, c.keys);
+    console.TypeWhenShown("was not stored", "x");  // ends the message screen
+    if (c.endsInput) console.EndInput();
+    if (c.hold > 0) console.At(c.hold, [&] { held.Release(); });
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        held.ForgetInChild();
-        ::close(report[0]);
-        std::string screen;
-        int code = 0;
-        try {
-            ScriptedConsole console;
-            console.TypeWhenShown(EscGivesUp, c.keys);
-            console.TypeWhenShown("was not stored", "x");  // ends the message screen
-            if (c.endsInput) console.EndInput();
-            StoreFailure failure = StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini);
-            code = static_cast<int>(failure);
-            screen = console.Screen();
-        } catch (...) {
-            code = 100;
-        }
-        ssize_t written = ::write(report[1], screen.data(), screen.size());
-        ::_exit(written == static_cast<ssize_t>(screen.size()) ? code : 101);
-    }
-    ::close(report[1]);
-    if (c.hold.count() > 0) {
-        std::this_thread::sleep_for(c.hold);
-        held.Release();
-    }
-    int code = WaitChild(child, 20s);
-    held.Release();
-    std::string screen;
-    char chunk[512];
-    for (ssize_t got; (got = ::read(report[0], chunk, sizeof chunk)) > 0;)
-        screen.append(chunk, got);
-    ::close(report[0]);
-
-    EXPECT_EQ(code, static_cast<int>(c.failure)) << screen;
+    EXPECT_EQ(StoreShowingFailure("Compile", "CompileYN", "FALSE", Ini), c.failure);
+    const std::string screen = console.Screen();
     EXPECT_EQ(screen.find(Waiting) != std::string::npos, c.saysItWaits) << screen;
     EXPECT_EQ(screen.find(EscGivesUp) != std::string::npos, c.saysItWaits) << screen;
     EXPECT_EQ(screen.find(GaveUp) != std::string::npos, c.failure == StoreFailure::InUse) << screen;
+    // The quiet wait is a second long; a lock that comes free is taken at once.
+    if (c.saysItWaits) {
+        EXPECT_EQ(console.ShownAt(Waiting), 1000);
+    }
+    if (c.failure == StoreFailure::None) {
+        EXPECT_EQ(console.ClockMs(), c.hold);
+    }
     EXPECT_EQ(ReadBytes(Ini), c.failure == StoreFailure::None
                                   ? Written({"[Compile]", "CompileYN=FALSE", "CompileFile=C.EXE"})
                                   : Before);
@@ -240,15 +272,15 @@ TEST_P(LockWaitTest, LongWaitsSayWhyAndEscGivesUp) {
 INSTANTIATE_TEST_SUITE_P(
     Holds, LockWaitTest,
     ::testing::Values(
-        WaitCase{"AMomentSaysNothing", 300ms, "", false, StoreFailure::None, false},
-        WaitCase{"ThreeSecondsSaysSoAndStores", 3000ms, "", false, StoreFailure::None, true},
+        WaitCase{"AMomentSaysNothing", 300, "", false, StoreFailure::None, false},
+        WaitCase{"ThreeSecondsSaysSoAndStores", 3000, "", false, StoreFailure::None, true},
         // Other keys do not give up, nor does an extended key whose scan code
         // is Esc's code.
-        WaitCase{"OtherKeysWaitOn", 3000ms, std::string("n\r\0\x1bq", 5), false, StoreFailure::None,
+        WaitCase{"OtherKeysWaitOn", 3000, std::string("n\r\0\x1bq", 5), false, StoreFailure::None,
                  true},
-        WaitCase{"ForEverEscGivesUp", 0ms, "\x1b", false, StoreFailure::InUse, true},
+        WaitCase{"ForEverEscGivesUp", 0, "\x1b", false, StoreFailure::InUse, true},
         // Input that ends gives up as Esc does, also after other keys.
-        WaitCase{"ForEverEndOfInputGivesUp", 0ms, "n", true, StoreFailure::InUse, true}),
+        WaitCase{"ForEverEndOfInputGivesUp", 0, "n", true, StoreFailure::InUse, true}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- other programs' locks
@@ -314,7 +346,7 @@ TEST_P(OtherLockTest, KeepsAStoresLockOutUntilItsProgramEnds) {
     FILE* stream = fopen(Ini, "r+");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(files::TryLock(stream), files::LockState::Busy);
-    EXPECT_EQ(files::Lock(stream, 200), files::LockState::Busy);
+    EXPECT_EQ(files::Lock(stream, 200, NoPause), files::LockState::Busy);
     if (kind != Kind::Flock) {
         int probe = ::open(Ini, O_RDWR);
         EXPECT_EQ(TryTake(Kind::Flock, probe), Took::Taken) << "a refused lock kept its flock";

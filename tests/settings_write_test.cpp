@@ -297,40 +297,46 @@ TEST(WriteProfileTest, StaleTemporaryFileIsReplacedAndRemoved) {
 }
 
 // Each settings file has a temporary name of its own beside it, which
-// holds the file's identity where the system has one. The directory part
-// is the system's: on POSIX a backslash in a real name is part of a name.
+// holds the file's identity where the system has one; the caller's own
+// settings file, in whatever folder, has the program's name alone. The
+// directory part is the system's: on POSIX a backslash in a real name is
+// part of a name.
 TEST(WriteProfileTest, TemporaryNameBelongsToOneSettingsFile) {
     struct Case {
         const char* real;
         std::uint64_t identity;
         std::string temp;
+        const char* own;
     } cases[] = {
-        {"VORN.INI", 0, "~parvane.tmp"},
-        {"conf/VORN.INI", 0, "conf/~parvane.tmp"},
-        {"../store/a.ini", 0, "../store/~a.ini.parvane.tmp"},
+        {"VORN.INI", 0, "~parvane.tmp", Ini},
+        {"conf/VORN.INI", 0, "conf/~parvane.tmp", Ini},
+        {"../store/a.ini", 0, "../store/~a.ini.parvane.tmp", Ini},
         // Another file where names keep their case, and a name that must not
         // lead to VORN.INI's temporary file.
-        {"vorn.ini", 0, "~vorn.ini.parvane.tmp"},
-        {"dir/parvane", 0, "dir/~parvane.parvane.tmp"},
-        {"VORN.INI", 8127, "~parvane.8127.tmp"},
-        {"conf/b.ini", 33, "conf/~b.ini.33.parvane.tmp"},
-        {"~parvane.tmp", 5, "~~parvane.tmp.5.parvane.tmp"},
-        {"x", UINT64_MAX, "~x.18446744073709551615.parvane.tmp"},
+        {"vorn.ini", 0, "~vorn.ini.parvane.tmp", Ini},
+        {"dir/parvane", 0, "dir/~parvane.parvane.tmp", Ini},
+        {"VORN.INI", 8127, "~parvane.8127.tmp", Ini},
+        {"conf/b.ini", 33, "conf/~b.ini.33.parvane.tmp", Ini},
+        {"~parvane.tmp", 5, "~~parvane.tmp.5.parvane.tmp", Ini},
+        {"x", UINT64_MAX, "~x.18446744073709551615.parvane.tmp", Ini},
         {"C:\\CONF\\VORN.INI", 0,
-         OnDos ? "C:\\CONF\\~parvane.tmp" : "~C:\\CONF\\VORN.INI.parvane.tmp"},
-        {"x\\y.ini", 7, OnDos ? "x\\~y.ini.7.parvane.tmp" : "~x\\y.ini.7.parvane.tmp"},
+         OnDos ? "C:\\CONF\\~parvane.tmp" : "~C:\\CONF\\VORN.INI.parvane.tmp", Ini},
+        {"x\\y.ini", 7, OnDos ? "x\\~y.ini.7.parvane.tmp" : "~x\\y.ini.7.parvane.tmp", Ini},
+        // The caller says which file is its own.
+        {"conf/b.ini", 33, "conf/~parvane.33.tmp", "b.ini"},
+        {"conf/VORN.INI", 0, "conf/~VORN.INI.parvane.tmp", "b.ini"},
     };
     for (const Case& c : cases) {
         char temp[64];
-        ASSERT_TRUE(TemporaryFileName(c.real, c.identity, temp, sizeof temp)) << c.real;
-        EXPECT_EQ(temp, c.temp) << c.real;
+        ASSERT_TRUE(TemporaryFileName(c.real, c.identity, c.own, temp, sizeof temp)) << c.real;
+        EXPECT_EQ(temp, c.temp) << c.real << " of " << c.own;
     }
     // Just too small for the terminator, and just big enough.
     char temp[13];
-    EXPECT_FALSE(TemporaryFileName("d/VORN.INI", 0, temp, sizeof temp));
-    EXPECT_TRUE(TemporaryFileName("VORN.INI", 0, temp, sizeof temp));
+    EXPECT_FALSE(TemporaryFileName("d/VORN.INI", 0, Ini, temp, sizeof temp));
+    EXPECT_TRUE(TemporaryFileName("VORN.INI", 0, Ini, temp, sizeof temp));
     EXPECT_STREQ(temp, "~parvane.tmp");
-    EXPECT_FALSE(TemporaryFileName("VORN.INI", 1, temp, sizeof temp));
+    EXPECT_FALSE(TemporaryFileName("VORN.INI", 1, Ini, temp, sizeof temp));
 }
 
 // A store into one settings file removes only its own leftover. Whatever

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
 #include "parvane/streams/streams.h"
 #include "parvane/translator/frame.h"
 #include "parvane/translator/translate.h"
@@ -48,7 +50,10 @@ TEST(LineFrame, HoldsTheTextsAsTheStreamStoresThem) {
 
 class TranslateTest : public ConsoleInWorkDir {
 protected:
-    void SetUp() override { ResetSettings("bids.txt", "out.asp", "no-such-compiler", 0); }
+    void SetUp() override {
+        ResetSettings(
+            {{InputFile, "bids.txt"}, {OutputFile, "out.asp"}, {CompileFile, "no-such-compiler"}});
+    }
 };
 
 struct ScriptCase {
@@ -242,7 +247,8 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     if (std::string(GetParam().compiler).ends_with(".sh"))
         SKIP_ON_DOS("no execute permission, and DJGPP starts a script through COMMAND.COM");
     WriteBytes("bids.txt", "A1\r\n");
-    ResetSettings("bids.txt", "out.asp", GetParam().compiler, 1);
+    ResetSettings(
+        {{InputFile, "bids.txt"}, {OutputFile, "out.asp"}, {CompileFile, GetParam().compiler}}, 1);
     console.TypeWhenShown("File Error", "k");
     Translation::Type result = Translate();
     EXPECT_EQ(console.Screen(), "\f-[Writing Header To File...]-\nThis puts a header on the ASP.\n"
@@ -285,7 +291,7 @@ TEST_F(TranslateTest, RefusedBidSheetKeepsAnOldScript) {
         ScriptedConsole keys;
         keys.Type("k");
         WriteBytes("out.asp", old);
-        ResetSettings(input, "out.asp", "none", 0);
+        ResetSettings({{InputFile, input}, {OutputFile, "out.asp"}, {CompileFile, "none"}});
         Translation::Type result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << input;
         EXPECT_EQ(ReadBytes("out.asp"), old) << input;
@@ -310,7 +316,7 @@ TEST_F(TranslateTest, StreamsThatCannotBeUsedBringTheFileError) {
         if (OnDos && std::string(c.input) == "pipe") continue;  // DOS has no FIFOs
         ScriptedConsole keys;
         keys.Type("k");
-        ResetSettings(c.input, c.output, "none", 0);
+        ResetSettings({{InputFile, c.input}, {OutputFile, c.output}, {CompileFile, "none"}});
         Translation::Type result = Translate();
         EXPECT_EQ(keys.Screen(), FileErrorScreen) << c.name;
         EXPECT_EQ(result, Translation::FileError) << c.name;
@@ -340,7 +346,8 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
             if (OnDos && (output == "link" || output == "hard")) continue;
             ScriptedConsole keys;
             keys.Type("k");
-            ResetSettings("bids.txt", output.c_str(), "comp.sh", 0);
+            ResetSettings(
+                {{InputFile, "bids.txt"}, {OutputFile, output.c_str()}, {CompileFile, "comp.sh"}});
             Translation::Type result = Translate();
             EXPECT_EQ(keys.Screen(), FileErrorScreen) << output;
             EXPECT_EQ(result, Translation::FileError) << output;
@@ -357,15 +364,15 @@ TEST_F(TranslateTest, ScriptPathNamingAFileTheUserKeepsLeavesItUntouched) {
 TEST_F(TranslateTest, APathSettingTooLongToBeUsedOpensNoFile) {
     const std::string cut = "cut.txt";  // what the setting kept
     const std::string old = Script({"OLD"});
-    for (bool* tooLong : {&InputFileTooLong, &OutputFileTooLong, &CompileFileTooLong}) {
+    for (PathSetting& path : PathSettings) {
+        SCOPED_TRACE(path.key);
         ScriptedConsole keys;
         keys.Type("k");
         WriteBytes("bids.txt", "A1\r\n");
         WriteBytes(cut, old);
-        ResetSettings(tooLong == &InputFileTooLong ? cut.c_str() : "bids.txt",
-                      tooLong == &OutputFileTooLong ? cut.c_str() : "out.asp",
-                      tooLong == &CompileFileTooLong ? cut.c_str() : "none", 1);
-        *tooLong = true;
+        ResetSettings({{InputFile, "bids.txt"}, {OutputFile, "out.asp"}, {CompileFile, "none"}}, 1);
+        std::strcpy(path.value, cut.c_str());
+        path.tooLong = true;
         Translation::Type result = Translate();
         EXPECT_EQ(result, Translation::SettingTooLong);
         EXPECT_EQ(keys.Screen(), FileErrorScreen);
@@ -386,7 +393,9 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
         ScriptedConsole keys;
         keys.TypeWhenShown("File Error", "k");
         WriteBytes("bids.txt", sheet);
-        ResetSettings("bids.txt", "/dev/full", "no-such-compiler", 1);
+        ResetSettings(
+            {{InputFile, "bids.txt"}, {OutputFile, "/dev/full"}, {CompileFile, "no-such-compiler"}},
+            1);
         Translation::Type result = Translate();
         std::vector<std::string> titles = Titles(keys.Screen());
         ASSERT_FALSE(titles.empty());

@@ -7,40 +7,61 @@
 #include "parvane/console/getfile.h"
 #include "parvane/console/menu.h"
 #include "parvane/console/screens.h"
-#include "parvane/parvane.h"
 #include "parvane/settings/profile.h"
+#include "parvane/settings/settings.h"
+#include "platform/platform.h"
 
 namespace parvane {
 
 namespace {
 
 // Messages carry the settings file's name; a longer name is cut.
-constexpr int MessageSize = 320;
+const int MessageSize = 320;
+
+// The menu's items in their order, numbered from 1: a path setting, named
+// by the global that holds it (its row of PathSettings), or the compile
+// flag. Exit Configuration follows them.
+struct MenuItem {
+    const char* text;
+    const char* path;  // nullptr: the compile flag
+};
+const MenuItem Items[] = {
+    {"Input File", InputFile},
+    {"Output File", OutputFile},
+    {"Compile Flag", nullptr},
+    {"Compiler", CompileFile},
+};
+const int ItemCount = sizeof Items / sizeof Items[0];
+
+// Each item, and Exit Configuration, is chosen by its digit.
+static_assert(ItemCount + 1 <= 9, "one digit per choice");
+const char ExitChoice = static_cast<char>('1' + ItemCount);
 
 // Stores one setting and shows what failed.
 void Store(const char* section, const char* key, const char* value) {
-    ShowStoreFailure(WritePrivateProfileString(section, key, value, SettingsFile), SettingsFile);
+    ShowStoreFailure(WritePrivateProfileString(section, key, value, SettingsFile, SettingsFile),
+                     SettingsFile);
 }
 
 void ShowConfigurationMenu() {
     clrscr();
-    printf("-[Configuration]-\n1. Input File\n2. Output File\n3. Compile Flag\n"
-           "4. Compiler\n5. Exit Configuration\n\nChoice: ");
+    printf("-[Configuration]-\n");
+    for (int i = 0; i < ItemCount; ++i) printf("%c. %s\n", '1' + i, Items[i].text);
+    printf("%c. Exit Configuration\n\nChoice: ", ExitChoice);
 }
 
-// Asks for a path, keeps the answer in setting and writes it at once, also
-// when the prompt was left with Esc; nothing when input ended in it. A
+// Asks for a path, keeps the answer in its setting and writes it at once,
+// also when the prompt was left with Esc; nothing when input ended in it. A
 // setting too long to be used shows its first characters only: unless
 // another name is given, the settings file keeps its whole value.
-void SetPath(const char* title, char* setting, bool& tooLong, int mustExist, const char* section,
-             const char* key) {
-    const char* name = GetFile(title, setting, mustExist);
+void SetPath(PathSetting& path) {
+    const char* name = GetFile(path.title, path.value, path.mustExist ? 1 : 0);
     if (name == nullptr) return;
-    if (tooLong && std::strcmp(name, setting) == 0) return;
-    tooLong = false;
-    std::strncpy(setting, name, PathSize - 1);
-    setting[PathSize - 1] = '\0';
-    Store(section, key, setting);
+    if (path.tooLong && std::strcmp(name, path.value) == 0) return;
+    path.tooLong = false;
+    std::strncpy(path.value, name, static_cast<std::size_t>(path.limit));
+    path.value[path.limit] = '\0';
+    Store(path.section, path.key, path.value);
 }
 
 void ChangeCompileFlag() {
@@ -49,7 +70,16 @@ void ChangeCompileFlag() {
     printf("compile.  Do you want to change it [Y/N]? ");
     if (!ReadYesNo()) return;
     CompileYN = CompileYN == 1 ? 0 : 1;
-    Store("Compile", "CompileYN", CompileYN == 1 ? "TRUE" : "FALSE");
+    Store(CompileFlagSection, CompileFlagKey, CompileYN == 1 ? "TRUE" : "FALSE");
+}
+
+// Does what the item chosen by its digit stands for.
+void Choose(const MenuItem& item) {
+    PathSetting* path = PathSettingOf(item.path);
+    if (path != nullptr)
+        SetPath(*path);
+    else
+        ChangeCompileFlag();
 }
 
 // Names what stands where the old settings file goes aside during a
@@ -74,7 +104,9 @@ bool ShowAsideInTheWay(const char* file) {
 
 }  // namespace
 
-void ShowStoreFailure(StoreFailure failure, const char* file) {
+void ShowStoreFailure(StoreFailure::Type failure, const char* file) {
+    // Without an aside name to tell of, it is told as any refused replace.
+    if (failure == StoreFailure::AsideInTheWay && ShowAsideInTheWay(file)) return;
     const char* format = nullptr;
     switch (failure) {
     case StoreFailure::None:
@@ -102,8 +134,6 @@ void ShowStoreFailure(StoreFailure failure, const char* file) {
                  "The setting was not stored.";
         break;
     case StoreFailure::AsideInTheWay:
-        if (ShowAsideInTheWay(file)) return;
-        [[fallthrough]];
     case StoreFailure::CannotReplace:
         format = "Cannot put the new %s in the place of the old one. "
                  "The setting was not stored.";
@@ -118,27 +148,17 @@ void ShowStoreFailure(StoreFailure failure, const char* file) {
 }
 
 void Configure() {
-    bool done = false;
+    char choices[ItemCount + 2];
+    for (int i = 0; i <= ItemCount; ++i) choices[i] = static_cast<char>('1' + i);
+    choices[ItemCount + 1] = '\0';
     // Every item returns here when standard input ends in it.
-    while (!done && !InputEnded()) {
+    while (!InputEnded()) {
         ShowConfigurationMenu();
-        int choice = ReadChoice("12345", NoChoice, '5');
+        int choice = ReadChoice(choices, NoChoice, ExitChoice);
         if (choice == EOF) return;
         printf("%c\n", choice);
-        switch (choice) {
-        case '1':
-            SetPath("Input File", InputFile, InputFileTooLong, 1, "FilePaths", "InputFile");
-            break;
-        case '2':
-            SetPath("Output File", OutputFile, OutputFileTooLong, 0, "FilePaths", "OutputFile");
-            break;
-        case '3': ChangeCompileFlag(); break;
-        case '4':
-            SetPath("Compiler Program", CompileFile, CompileFileTooLong, 1, "Compile",
-                    "CompileFile");
-            break;
-        default: done = true; break;
-        }
+        if (choice == ExitChoice) return;
+        Choose(Items[choice - '1']);
     }
 }
 

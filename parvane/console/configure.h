@@ -11,6 +11,6 @@ void Configure();
 
 // Tells on the message screen why a value was not stored in file; shows
 // nothing when it was stored, or when no line could hold it.
-void ShowStoreFailure(StoreFailure failure, const char* file);
+void ShowStoreFailure(StoreFailure::Type failure, const char* file);
 
 }  // namespace parvane

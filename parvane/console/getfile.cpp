@@ -1,7 +1,8 @@
 // The file-name prompt.
 #include "parvane/console/getfile.h"
 
-#include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

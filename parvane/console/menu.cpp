@@ -5,7 +5,9 @@
 #include "parvane/console/configure.h"
 #include "parvane/console/screens.h"
 #include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
 #include "parvane/translator/translate.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

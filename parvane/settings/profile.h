@@ -8,8 +8,8 @@
 namespace parvane {
 
 // Fixed buffers of the settings store.
-constexpr int HeaderSize = 100;  // "[", a name of at most 97, "]", NUL
-constexpr int SearchSize = 190;  // key lines of at most 189 characters whole
+const int HeaderSize = 100;  // "[", a name of at most 97, "]", NUL
+const int SearchSize = 190;  // key lines of at most 189 characters whole
 
 // Copies the value of key in section of file into destination (size
 // characters, terminator included), or defaultText when the file, the
@@ -20,7 +20,8 @@ void GetPrivateProfileString(const char* section, const char* key, const char* d
 // What kept WritePrivateProfileString from storing a value. Whatever
 // failed, the settings file keeps its old contents; the one exception is
 // NotClosed, which comes only once the new contents are in place.
-enum class StoreFailure {
+namespace StoreFailure {
+enum Type {
     None,            // the value is stored
     NotStorable,     // no line could hold the section, key or value; nothing tried
     CannotOpen,      // the file could neither be opened nor created, or is no regular file
@@ -36,27 +37,32 @@ enum class StoreFailure {
                      // meanwhile (files::AsideName); it is left as it is
     NotClosed,       // the value IS stored; closing the settings file failed afterwards
 };
+}
 
 // Stores value under key in section of file, creating what is missing.
 // Shows nothing but, while another program holds the file's lock for more
 // than a second, a screen that says so and that Esc gives up; the caller
-// tells the user what failed.
-StoreFailure WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                       const char* file);
+// tells the user what failed. The waits pass on the console's clock
+// (delay). ownFile is the name of the caller's own settings file, whose
+// temporary file is named for the program alone (TemporaryFileName).
+StoreFailure::Type WritePrivateProfileString(const char* section, const char* key,
+                                             const char* value, const char* file,
+                                             const char* ownFile);
 
 // The temporary file into which a store writes the new contents of the
 // settings file that lies at real (its real name, behind any links; see
 // files::ResolveLinks): beside it, named for it and for identity, the
 // number that tells that file from the others of its folder
-// (files::Identity): "~parvane.IDENTITY.tmp" for a file named VORN.INI,
-// "~NAME.IDENTITY.parvane.tmp" for any other NAME. Without an identity (0:
-// DOS, whose settings file is always VORN.INI and which has no links) it is
-// "~parvane.tmp" or "~NAME.parvane.tmp". No two files share a temporary
-// name, so the lock of the settings file guards its temporary file too,
-// and a file at that name can only be a leftover of a store of that very
-// file. Written to temp (size characters, terminated); false when it
-// doesn't fit.
-bool TemporaryFileName(const char* real, std::uint64_t identity, char* temp, std::size_t size);
+// (files::Identity): "~parvane.IDENTITY.tmp" for a file named ownFile (the
+// caller's own, VORN.INI, in whatever folder), "~NAME.IDENTITY.parvane.tmp"
+// for any other NAME. Without an identity (0: DOS, whose settings file is
+// always VORN.INI and which has no links) it is "~parvane.tmp" or
+// "~NAME.parvane.tmp". No two files share a temporary name, so the lock of
+// the settings file guards its temporary file too, and a file at that name
+// can only be a leftover of a store of that very file. Written to temp
+// (size characters, terminated); false when it doesn't fit.
+bool TemporaryFileName(const char* real, std::uint64_t identity, const char* ownFile, char* temp,
+                       std::size_t size);
 
 // Helpers the reader and the writer share.
 

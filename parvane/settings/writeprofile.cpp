@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "parvane/parvane.h"
 #include "parvane/settings/profile.h"
 #include "platform/platform.h"
 
@@ -37,44 +36,55 @@ namespace {
 
 // How often the settings file may be replaced by other copies of the program
 // while this one waits for its lock before the store gives up.
-constexpr int LockAttempts = 100;
+const int LockAttempts = 100;
 
 // How long a store waits for the lock before it says that it waits, and
 // how long each later wait lasts before it looks at the keys again, in
 // milliseconds.
-constexpr unsigned QuietWait = 1000;
-constexpr unsigned WaitStep = 10;
+const unsigned QuietWait = 1000;
+const unsigned WaitStep = 10;
 
 // Bytes read or moved at a time.
-constexpr int ChunkSize = 512;
+const int ChunkSize = 512;
 
 // The settings file while a store holds it.
 struct Target {
-    FILE* stream = nullptr;       // open for reading and writing, and locked
+    Target() : stream(nullptr), created(false), waitShown(false) {}
+    FILE* stream;                 // open for reading and writing, and locked
     char real[files::PathLimit];  // where the file lies, behind any symbolic links
-    bool created = false;         // made, empty, by this store
-    bool waitShown = false;       // the screen says that the store waits for the lock
+    bool created;                 // made, empty, by this store
+    bool waitShown;               // the screen says that the store waits for the lock
 };
 
 // What the scan found. Offsets are byte offsets in the file as stored.
 struct Scan {
-    bool sectionFound = false;
-    bool keyFound = false;
-    long keyStart = -1;         // first character of the key line
-    long keyEnd = -1;           // first character of the line behind it
-    long keyBytes = -1;         // the key line's own bytes; -1 without a line feed
-    long sectionEnd = -1;       // the "[" line that ends the section, or -1
-    long dataEnd = 0;           // where reading stops: the 0x1A byte or the end
-    bool openLastLine = false;  // the last line has no line feed
+    Scan()
+        : sectionFound(false),
+          keyFound(false),
+          keyStart(-1),
+          keyEnd(-1),
+          keyBytes(-1),
+          sectionEnd(-1),
+          dataEnd(0),
+          openLastLine(false) {}
+    bool sectionFound;
+    bool keyFound;
+    long keyStart;      // first character of the key line
+    long keyEnd;        // first character of the line behind it
+    long keyBytes;      // the key line's own bytes; -1 without a line feed
+    long sectionEnd;    // the "[" line that ends the section, or -1
+    long dataEnd;       // where reading stops: the 0x1A byte or the end
+    bool openLastLine;  // the last line has no line feed
 };
 
 // Where the new lines go and what they are.
 struct Plan {
-    bool inPlace = false;      // the key line is overwritten where it stands
-    long writeAt = 0;          // where the new lines start
-    long saveFrom = 0;         // the lines from here on follow them
-    bool endOpenLine = false;  // end the last line first
-    bool withHeader = false;   // write the section header first
+    Plan() : inPlace(false), writeAt(0), saveFrom(0), endOpenLine(false), withHeader(false) {}
+    bool inPlace;      // the key line is overwritten where it stands
+    long writeAt;      // where the new lines start
+    long saveFrom;     // the lines from here on follow them
+    bool endOpenLine;  // end the last line first
+    bool withHeader;   // write the section header first
 };
 
 // Reads one line and keeps the first SearchSize - 1 characters of its own
@@ -243,7 +253,7 @@ bool WriteNewFile(FILE* in, FILE* out, const Plan& plan, const Scan& scan, const
 
 // Overwrites the key line where it stands: its new bytes cover exactly the
 // old ones.
-StoreFailure WriteInPlace(FILE* stream, long at, const char* key, const char* value) {
+StoreFailure::Type WriteInPlace(FILE* stream, long at, const char* key, const char* value) {
     bool ok = fseek(stream, at, SEEK_SET) == 0 && fprintf(stream, "%s=%s\n\r", key, value) >= 0 &&
               files::FlushToDisk(stream);
     return ok ? StoreFailure::None : StoreFailure::CannotWrite;
@@ -253,11 +263,12 @@ StoreFailure WriteInPlace(FILE* stream, long at, const char* key, const char* va
 // through a link, never over a file that stands there), and puts it in the
 // settings file's place. Whatever fails, the settings file keeps its old
 // bytes and the temporary file is removed.
-StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan, const Scan& scan,
-                     const char* section, const char* key, const char* value) {
+StoreFailure::Type Rewrite(const Target& target, const char* temp, const Plan& plan,
+                           const Scan& scan, const char* section, const char* key,
+                           const char* value) {
     FILE* out = files::OpenReal(temp, "w+bx");
     if (!out) return StoreFailure::NoTempFile;
-    StoreFailure failure = StoreFailure::None;
+    StoreFailure::Type failure = StoreFailure::None;
     if (!WriteNewFile(target.stream, out, plan, scan, section, key, value))
         failure = StoreFailure::CannotWrite;
     else if (!files::CopyFileMode(out, target.stream))
@@ -271,9 +282,10 @@ StoreFailure Rewrite(const Target& target, const char* temp, const Plan& plan, c
     return failure;
 }
 
-// Stores key=value in section of the locked settings file.
-StoreFailure Store(const Target& target, const char* header, const char* section, const char* key,
-                   const char* value) {
+// Stores key=value in section of the locked settings file, through a
+// temporary file named as ownFile says (TemporaryFileName).
+StoreFailure::Type Store(const Target& target, const char* ownFile, const char* header,
+                         const char* section, const char* key, const char* value) {
     Scan scan;
     ScanFile(target.stream, header, key, &scan);
     if (ferror(target.stream)) return StoreFailure::CannotRead;
@@ -286,7 +298,7 @@ StoreFailure Store(const Target& target, const char* header, const char* section
     char temp[files::PathLimit];
     std::uint64_t identity = 0;
     bool tempFree = files::Identity(target.stream, &identity) &&
-                    TemporaryFileName(target.real, identity, temp, sizeof temp) &&
+                    TemporaryFileName(target.real, identity, ownFile, temp, sizeof temp) &&
                     files::RemoveLeftover(temp);
     Plan plan = MakePlan(scan, key, value);
     if (plan.inPlace) return WriteInPlace(target.stream, scan.keyStart, key, value);
@@ -321,22 +333,22 @@ bool GivesUp() {
     return NoMoreKeys();
 }
 
-StoreFailure LockFailure(files::LockState::Type state) {
+StoreFailure::Type LockFailure(files::LockState::Type state) {
     return state == files::LockState::Locked ? StoreFailure::None : StoreFailure::CannotLock;
 }
 
 // Takes the lock of the stream's file. While another program holds it, the
 // store waits for it, silently for a moment, then saying so (once per
 // store) and for as long as the user lets it.
-StoreFailure LockSpeaking(FILE* stream, const char* file, Target* target) {
+StoreFailure::Type LockSpeaking(FILE* stream, const char* file, Target* target) {
     if (!target->waitShown) {
-        files::LockState::Type state = files::Lock(stream, QuietWait);
+        files::LockState::Type state = files::Lock(stream, QuietWait, delay);
         if (state != files::LockState::Busy) return LockFailure(state);
         ShowWaiting(file);
         target->waitShown = true;
     }
     for (;;) {
-        files::LockState::Type state = files::Lock(stream, WaitStep);
+        files::LockState::Type state = files::Lock(stream, WaitStep, delay);
         if (state != files::LockState::Busy) return LockFailure(state);
         if (GivesUp()) return StoreFailure::InUse;
     }
@@ -348,7 +360,7 @@ StoreFailure LockSpeaking(FILE* stream, const char* file, Target* target) {
 // written to it. While this copy waits for the lock, another one's store may
 // put a new file in the old one's place: then the name no longer leads to
 // the file locked, and the new one is opened and locked instead.
-StoreFailure OpenLocked(const char* file, Target* target) {
+StoreFailure::Type OpenLocked(const char* file, Target* target) {
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
         if (!files::ResolveLinks(file, target->real, sizeof target->real))
             return StoreFailure::CannotOpen;
@@ -371,7 +383,7 @@ StoreFailure OpenLocked(const char* file, Target* target) {
             CloseCreated(stream, target);
             return StoreFailure::CannotOpen;
         }
-        StoreFailure locked = LockSpeaking(stream, file, target);
+        StoreFailure::Type locked = LockSpeaking(stream, file, target);
         if (locked != StoreFailure::None) {
             CloseCreated(stream, target);
             return locked;
@@ -395,11 +407,12 @@ bool CanStore(const char* section, const char* key, const char* value) {
 
 }  // namespace
 
-bool TemporaryFileName(const char* real, std::uint64_t identity, char* temp, std::size_t size) {
+bool TemporaryFileName(const char* real, std::uint64_t identity, const char* ownFile, char* temp,
+                       std::size_t size) {
     std::size_t directory = files::DirectoryLength(real);
     const char* name = real + directory;
     // VORN.INI's temporary file is "~parvane..." rather than "~VORN.INI...".
-    bool settings = std::strcmp(name, SettingsFile) == 0;
+    bool settings = std::strcmp(name, ownFile) == 0;
     char number[24] = "";
     if (identity != 0)
         std::snprintf(number, sizeof number, ".%llu", static_cast<unsigned long long>(identity));
@@ -408,17 +421,18 @@ bool TemporaryFileName(const char* real, std::uint64_t identity, char* temp, std
     return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
-StoreFailure WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                       const char* file) {
+StoreFailure::Type WritePrivateProfileString(const char* section, const char* key,
+                                             const char* value, const char* file,
+                                             const char* ownFile) {
     char header[HeaderSize];
     // The reader couldn't find such a section, key or value either.
     if (!BuildHeader(header, section) || !CanStore(section, key, value))
         return StoreFailure::NotStorable;
 
     Target target;
-    StoreFailure failure = OpenLocked(file, &target);
+    StoreFailure::Type failure = OpenLocked(file, &target);
     if (failure == StoreFailure::None) {
-        failure = Store(target, header, section, key, value);
+        failure = Store(target, ownFile, header, section, key, value);
         // A file this store made holds nobody's settings: it goes again,
         // while the lock still keeps other copies out.
         if (failure != StoreFailure::None && target.created) files::Remove(target.real);

@@ -5,6 +5,7 @@
 
 #include "parvane/console/screens.h"
 #include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
 #include "parvane/streams/streams.h"
 #include "parvane/translator/frame.h"
 

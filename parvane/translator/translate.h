@@ -17,7 +17,7 @@ enum Type {
 // Turns the bid sheet at InputFile into the script at OutputFile, then hands
 // the script to the compiler when CompileYN is 1; does not return when the
 // compiler started. A path setting that is too long to be used
-// (InputFileTooLong, ...) stops the run before any file is opened. What
+// (PathSetting::tooLong) stops the run before any file is opened. What
 // failed is noted (NoteFailure) for the batch run. The run's streams are
 // closed when it returns.
 Translation::Type Translate();

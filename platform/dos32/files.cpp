@@ -139,7 +139,7 @@ struct Aside {
     static bool Exists(const Name& name) { return ::__file_exists(name.text) != 0; }
     // DOS has no links: a leftover is a file that neither name nor a name
     // the user keeps spells (a directory or a device stays).
-    static files::aside::Found Look(const Name& asideName, const Name& name) {
+    static files::aside::Found::Type Look(const Name& asideName, const Name& name) {
         struct ::stat info;
         if (::stat(asideName.text, &info) != 0) return files::aside::Found::Nothing;
         const char* at = asideName.text;
@@ -148,11 +148,11 @@ struct Aside {
             return files::aside::Found::Other;
         return files::aside::Found::Leftover;
     }
-    static files::aside::Step Move(const Name& from, const Name& to) {
+    static files::aside::Step::Type Move(const Name& from, const Name& to) {
         return ::_rename(from.text, to.text) == 0 ? files::aside::Step::Done
                                                   : files::aside::Step::Failed;
     }
-    static files::aside::Step Remove(const Name& name) {
+    static files::aside::Step::Type Remove(const Name& name) {
         return ::remove(name.text) == 0 || errno == ENOENT ? files::aside::Step::Done
                                                            : files::aside::Step::Failed;
     }
@@ -230,8 +230,8 @@ bool RemoveLeftover(const char* real) {
 }
 
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return files::aside::Open<Aside>([&] { return files::OpenReal(real, mode); },
-                                     [&](DosName& name) { return NameOf(real, name); });
+    return files::aside::Open<Aside, FILE>([&] { return files::OpenReal(real, mode); },
+                                           [&](DosName& name) { return NameOf(real, name); });
 }
 
 }  // namespace sys

@@ -39,36 +39,42 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace files::aside {
+namespace files {
+namespace aside {
 
 // What one step did.
-enum class Step {
+namespace Step {
+enum Type {
     Done,
     Busy,    // another handle keeps the name from changing now; may be tried again
     Failed,  // errno set
 };
+}
 
 // How long a replace waits for a busy name (another copy of the program
 // about to close the file it replaced before), and how long an open waits
 // for a replace to end [aside], in milliseconds.
-constexpr std::uint64_t AsideWait = 1000;
+const std::uint64_t AsideWait = 1000;
 
 // What stands at an aside name.
-enum class Found {
+namespace Found {
+enum Type {
     Nothing,
     Leftover,  // what a replace put there and may remove or move back
     Other,     // anything else, left as it is
     Busy,      // can't be looked at now (its delete waits for another handle)
 };
+}
 
 // What a Side provides, as static members, over its Name type:
 //   bool AsideName(const Name& name, Name& aside);  false (errno set): no room
 //   bool Exists(const Name& name);                   a file or anything else
-//   Found Look(const Name& aside, const Name& name); what stands at name's
+//   Found::Type Look(const Name& aside, const Name& name);
+//                                                   what stands at name's
 //                                                   aside name (see above),
 //                                                   never following a link
-//   Step Move(const Name& from, const Name& to);     to a free name, on the disk
-//   Step Remove(const Name& name);                  Done may leave the name
+//   Step::Type Move(const Name& from, const Name& to);  to a free name, on the disk
+//   Step::Type Remove(const Name& name);            Done may leave the name
 //                                                   until other handles close
 //   std::uint64_t NowMs();                          a steady clock
 //   void Pause();                                   a short wait
@@ -79,9 +85,11 @@ const char* KeptFile(std::size_t index);
 
 // True when same(kept) holds for one of the names files::KeepFiles was
 // given that is not empty: whether it names the file at an aside name.
+// same is a function object.
 template <class Same>
 bool IsKept(Same same) {
-    for (std::size_t i = 0; const char* kept = KeptFile(i); ++i) {
+    for (std::size_t i = 0; KeptFile(i) != nullptr; ++i) {
+        const char* kept = KeptFile(i);
         if (kept[0] != '\0' && same(kept)) return true;
     }
     return false;
@@ -89,12 +97,37 @@ bool IsKept(Same same) {
 
 namespace detail {
 
-// Does step until it is not Busy or until the time is up; Busy then.
-template <class Side, class Do>
-Step Retry(Do step) {
+// One try of the steps from [start] to [aside]: a leftover at the aside
+// name goes, then name moves there.
+template <class Side>
+Step::Type TryMoveAside(const typename Side::Name& name, const typename Side::Name& aside) {
+    switch (Side::Look(aside, name)) {
+    case Found::Nothing: break;
+    case Found::Other: errno = EEXIST; return Step::Failed;
+    case Found::Busy: errno = EACCES; return Step::Busy;
+    case Found::Leftover: {
+        Step::Type removed = Side::Remove(aside);
+        if (removed != Step::Done) return removed;
+        // Removed, yet still there: its delete waits for a handle that
+        // another process has open on it (a reader of the file this aside
+        // name held).
+        if (Side::Exists(aside)) {
+            errno = EACCES;
+            return Step::Busy;
+        }
+        break;
+    }
+    }
+    return Side::Move(name, aside);
+}
+
+// Tries TryMoveAside until it is not Busy or until AsideWait is up; Busy
+// then.
+template <class Side>
+Step::Type MoveAside(const typename Side::Name& name, const typename Side::Name& aside) {
     std::uint64_t until = Side::NowMs() + AsideWait;
     for (;;) {
-        Step done = step();
+        Step::Type done = TryMoveAside<Side>(name, aside);
         if (done != Step::Busy || Side::NowMs() >= until) return done;
         Side::Pause();
     }
@@ -107,34 +140,14 @@ Step Retry(Do step) {
 // name is no leftover, and stays.
 template <class Side>
 bool Replace(const typename Side::Name& from, const typename Side::Name& to) {
-    using Name = typename Side::Name;
-    Name aside;
+    typename Side::Name aside;
     if (!Side::AsideName(to, aside)) return false;
     if (!Side::Exists(from)) {
         errno = ENOENT;
         return false;
     }
     if (!Side::Exists(to)) return Side::Move(from, to) == Step::Done;
-    Step cleared = detail::Retry<Side>([&] {
-        switch (Side::Look(aside, to)) {
-        case Found::Nothing: break;
-        case Found::Other: errno = EEXIST; return Step::Failed;
-        case Found::Busy: errno = EACCES; return Step::Busy;
-        case Found::Leftover: {
-            Step removed = Side::Remove(aside);
-            if (removed != Step::Done) return removed;
-            // Removed, yet still there: its delete waits for a handle that
-            // another process has open on it (a reader of the file this
-            // aside name held).
-            if (Side::Exists(aside)) {
-                errno = EACCES;
-                return Step::Busy;
-            }
-            break;
-        }
-        }
-        return Side::Move(to, aside);
-    });
+    Step::Type cleared = detail::MoveAside<Side>(to, aside);
     if (cleared != Step::Done) {
         if (cleared == Step::Busy) errno = EACCES;
         return false;
@@ -173,7 +186,7 @@ bool AwaitReplace(const typename Side::Name& name, const typename Side::Name& as
 // How often an opener looks at the aside name and the name before it takes
 // a file for missing: replaces back to back may pass from state to state
 // between two looks.
-constexpr int Looks = 3;
+const int Looks = 3;
 
 }  // namespace detail
 
@@ -191,7 +204,7 @@ bool Recover(const typename Side::Name& name) {
         return false;
     }
     for (int look = 0; look < detail::Looks; ++look) {
-        Found found = Side::Look(aside, name);
+        Found::Type found = Side::Look(aside, name);
         if (found == Found::Leftover) return detail::AwaitReplace<Side>(name, aside);
         if (Side::Exists(name)) return true;
         if (found == Found::Other) break;
@@ -200,25 +213,27 @@ bool Recover(const typename Side::Name& name) {
     return false;
 }
 
-// Opens a file that a replace may have aside: open() opens it, with a null
-// result (errno set) when it can't; name_of(name) gives its name as the
-// side's Name, false when it has none. When the first open finds no file
-// (ENOENT), Recover waits for the replace in flight; the open after it may
-// meet the next replace in [aside], and then looks again, up to Looks
-// times. A null result with errno ENOENT when there is no file.
-template <class Side, class Opener, class Namer>
-auto Open(Opener open, Namer name_of) -> decltype(open()) {
-    auto stream = open();
+// Opens a file that a replace may have aside, as a Stream: open() opens
+// it, with a null result (errno set) when it can't; nameOf(name) gives its
+// name as the side's Name, false when it has none. Both are function
+// objects. When the first open finds no file (ENOENT), Recover waits for
+// the replace in flight; the open after it may meet the next replace in
+// [aside], and then looks again, up to Looks times. A null result with
+// errno ENOENT when there is no file.
+template <class Side, class Stream, class Opener, class Namer>
+Stream* Open(Opener open, Namer nameOf) {
+    Stream* stream = open();
     if (stream != nullptr || errno != ENOENT) return stream;
     typename Side::Name name;
-    if (name_of(name)) {
+    if (nameOf(name)) {
         for (int look = 0; look < detail::Looks && Recover<Side>(name); ++look) {
             stream = open();
             if (stream != nullptr || errno != ENOENT) return stream;
         }
     }
     errno = ENOENT;
-    return nullptr;
+    return stream;  // null: no open found a file
 }
 
-}  // namespace files::aside
+}  // namespace aside
+}  // namespace files

@@ -25,19 +25,21 @@ void KeepFiles(const char* const* names, std::size_t count) {
 }
 
 const char* aside::KeptFile(std::size_t index) {
-    return index < g_keptCount ? g_kept[index] : nullptr;
+    const char* kept = nullptr;
+    if (index < g_keptCount) kept = g_kept[index];
+    return kept;
 }
 
 // No system call waits for a lock with a limit on every system: the wait is
 // tries and pauses, as DOS's lock never waits at all.
-LockState::Type Lock(FILE* stream, unsigned milliseconds) {
+LockState::Type Lock(FILE* stream, unsigned milliseconds, PauseFunction pause) {
     unsigned waited = 0;
     for (;;) {
         LockState::Type state = TryLock(stream);
         if (state != LockState::Busy || waited >= milliseconds) return state;
-        unsigned pause = milliseconds - waited < LockPause ? milliseconds - waited : LockPause;
-        sys::Pause(pause);
-        if (milliseconds != Forever) waited += pause;
+        unsigned step = milliseconds - waited < LockPause ? milliseconds - waited : LockPause;
+        pause(step);
+        if (milliseconds != Forever) waited += step;
     }
 }
 

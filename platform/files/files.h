@@ -44,10 +44,17 @@ namespace LockState = sys::LockState;
 // Asks once for the lock, and never waits (platform/system.h).
 using sys::TryLock;
 
+// Waits about that many milliseconds: how a wait for the lock passes its
+// time between two tries.
+typedef void (*PauseFunction)(unsigned milliseconds);
+
 // Asks for the lock until this process holds it or milliseconds have passed
-// (Forever: without a limit). Busy when the time ran out.
+// (Forever: without a limit), counted as the pauses between the tries add
+// up. The pauses are the system's own, or those of the caller's clock: the
+// settings writer waits on the console's, which tests move. Busy when the
+// time ran out.
 const unsigned Forever = ~0u;
-LockState::Type Lock(FILE* stream, unsigned milliseconds);
+LockState::Type Lock(FILE* stream, unsigned milliseconds, PauseFunction pause = sys::Pause);
 
 // The byte range that the DOS and the Windows side lock, the same on both,
 // so that a DOS copy and a Windows copy of the program storing into one

@@ -179,7 +179,7 @@ bool IsBusy(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
-files::aside::Step StepOf(bool done) {
+files::aside::Step::Type StepOf(bool done) {
     if (done) return files::aside::Step::Done;
     DWORD error = GetLastError();
     windows::SetErrno(error);
@@ -286,7 +286,7 @@ bool IsKeptFile(const BY_HANDLE_FILE_INFORMATION& info) {
 // leads to, but with that file's final path), and which is not the file
 // that name or a name the user keeps leads to (the same volume and file
 // index: where a link passes for its target, that much still shows).
-files::aside::Found LookAside(const wchar_t* asideName, const wchar_t* name) {
+files::aside::Found::Type LookAside(const wchar_t* asideName, const wchar_t* name) {
     constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     DWORD attributes = GetFileAttributesW(asideName);
     if (attributes == INVALID_FILE_ATTRIBUTES) return files::aside::Found::Nothing;
@@ -325,14 +325,14 @@ struct Aside {
     static bool Exists(const Name& name) {
         return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
-    static files::aside::Step Move(const Name& from, const Name& to) {
+    static files::aside::Step::Type Move(const Name& from, const Name& to) {
         return StepOf(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
     }
-    static files::aside::Found Look(const Name& aside, const Name& name) {
+    static files::aside::Found::Type Look(const Name& aside, const Name& name) {
         return LookAside(aside.c_str(), name.c_str());
     }
     // A read-only file loses that attribute first: no delete removes it.
-    static files::aside::Step Remove(const Name& name) {
+    static files::aside::Step::Type Remove(const Name& name) {
         if (!ReadyForDelete(name.c_str())) {
             errno = EEXIST;
             return files::aside::Step::Failed;
@@ -427,7 +427,7 @@ std::size_t DirectoryLength(const char* real) { return paths::DosDirectoryLength
 // ever looks at the aside name: a missing bid sheet is missing at once,
 // whatever lies beside it.
 FILE* OpenReplaceable(const char* real, const char* mode) {
-    return files::aside::Open<Aside>(
+    return files::aside::Open<Aside, FILE>(
         [&] { return files::OpenReal(real, mode); },
         [&](std::wstring& name) { return windows::Widen(real, name); });
 }

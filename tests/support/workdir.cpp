@@ -8,7 +8,8 @@
 #include <stdexcept>
 
 #include "parvane/console/configure.h"
-#include "parvane/parvane.h"
+#include "parvane/settings/settings.h"
+#include "platform/platform.h"
 
 namespace parvane::testing {
 
@@ -31,17 +32,18 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-void ResetSettings(const char* input, const char* output, const char* compiler, int compile) {
-    std::strncpy(InputFile, input, PathSize - 1);
-    InputFile[PathSize - 1] = '\0';
-    std::strncpy(OutputFile, output, PathSize - 1);
-    OutputFile[PathSize - 1] = '\0';
-    std::strncpy(CompileFile, compiler, PathSize - 1);
-    CompileFile[PathSize - 1] = '\0';
+void ResetSettings(std::initializer_list<PathValue> paths, int compile) {
+    for (PathSetting& path : PathSettings) {
+        path.value[0] = '\0';
+        path.tooLong = false;
+    }
+    for (const PathValue& given : paths) {
+        PathSetting* path = PathSettingOf(given.setting);
+        if (path == nullptr) throw std::logic_error("ResetSettings: not a path setting");
+        std::strncpy(path->value, given.value, static_cast<std::size_t>(path->limit));
+        path->value[path->limit] = '\0';
+    }
     CompileYN = compile;
-    InputFileTooLong = false;
-    OutputFileTooLong = false;
-    CompileFileTooLong = false;
 }
 
 std::string TemporaryNameOf(const char* path) {
@@ -51,15 +53,15 @@ std::string TemporaryNameOf(const char* path) {
     FILE* stream = files::OpenReal(real, "r");
     if (stream == nullptr) return "";
     std::uint64_t identity = 0;
-    bool named =
-        files::Identity(stream, &identity) && TemporaryFileName(real, identity, temp, sizeof temp);
+    bool named = files::Identity(stream, &identity) &&
+                 TemporaryFileName(real, identity, SettingsFile, temp, sizeof temp);
     fclose(stream);
     return named ? temp : "";
 }
 
-StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,
-                                 const char* file) {
-    StoreFailure failure = WritePrivateProfileString(section, key, value, file);
+StoreFailure::Type StoreShowingFailure(const char* section, const char* key, const char* value,
+                                       const char* file) {
+    StoreFailure::Type failure = WritePrivateProfileString(section, key, value, file, SettingsFile);
     ShowStoreFailure(failure, file);
     return failure;
 }

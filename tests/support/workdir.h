@@ -2,10 +2,12 @@
 // directory (the settings file lives there), and removes it afterwards.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "common/scratch_dir.h"
 #include "parvane/settings/profile.h"
+#include "parvane/settings/settings.h"
 
 namespace parvane::testing {
 
@@ -27,17 +29,27 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 
-// Clears the program's global settings and installs them anew.
-void ResetSettings(const char* input = "", const char* output = "", const char* compiler = "",
-                   int compile = 0);
+// A path setting a test starts from: the global that holds it (InputFile,
+// ...) and its value.
+struct PathValue {
+    char* setting;
+    const char* value;
+};
+
+// Clears every path setting (each row of PathSettings, its too-long mark
+// too), then gives the paths named their values and the compile flag its
+// own: ResetSettings({{InputFile, "bids.txt"}}, 1).
+void ResetSettings(std::initializer_list<PathValue> paths = {}, int compile = 0);
 
 // The temporary name a store of the existing settings file path uses (see
-// TemporaryFileName); empty when path names no file.
+// TemporaryFileName, VORN.INI the program's own); empty when path names no
+// file.
 std::string TemporaryNameOf(const char* path);
 
-// Stores a value as the configuration menu does: what failed is shown on
-// the message screen, and returned.
-StoreFailure StoreShowingFailure(const char* section, const char* key, const char* value,
-                                 const char* file);
+// Stores a value as the configuration menu does, with VORN.INI as the
+// program's own settings file: what failed is shown on the message screen,
+// and returned.
+StoreFailure::Type StoreShowingFailure(const char* section, const char* key, const char* value,
+                                       const char* file);
 
 }  // namespace parvane::testing

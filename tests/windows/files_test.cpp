@@ -137,7 +137,7 @@ std::string TemporaryNameOf(const std::string& name) {
     char temp[files::PathLimit];
     std::uint64_t identity = 0;
     bool named = files::Identity(stream, &identity) &&
-                 parvane::TemporaryFileName(name.c_str(), identity, temp, sizeof temp);
+                 parvane::TemporaryFileName(name.c_str(), identity, "VORN.INI", temp, sizeof temp);
     dosfile::fclose(stream);
     return named ? temp : "";
 }
@@ -478,7 +478,7 @@ TEST_F(ReplaceTest, AFileLeftAsideByAKilledReplaceIsPutBackByItsOpenerAlone) {
 
     WriteBytes(aside, old_settings);
     DeleteFileW(Wide(ini).c_str());
-    parvane::WritePrivateProfileString("FilePaths", "OutputFile", "b.asp", ini.c_str());
+    parvane::WritePrivateProfileString("FilePaths", "OutputFile", "b.asp", ini.c_str(), "VORN.INI");
     EXPECT_EQ(ReadBytes(ini), old_settings + "OutputFile=b.asp\r\n\r");
     EXPECT_FALSE(Exists(aside));
 }
@@ -500,7 +500,7 @@ TEST_F(ReplaceTest, AReadOnlyStaleAsideFileGoesWithTheNextStore) {
         ASSERT_TRUE(SetFileAttributesW(Wide(aside).c_str(), attribute));
         value = "x" + value;  // another length each time
         EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", value.c_str(),
-                                                     ini.c_str()),
+                                                     ini.c_str(), "VORN.INI"),
                   parvane::StoreFailure::None)
             << attribute;
         EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + value + "\r\n\r") << attribute;
@@ -525,7 +525,8 @@ TEST_F(ReplaceTest, AStaleAsideFileIsKnownUnderTheFoldersShortName) {
     const std::string aside = ini + ".replaced~";
     WriteBytes(ini, "[FilePaths]\r\n\rInputFile=a.txt\r\n\r");
     WriteBytes(aside, "[FilePaths]\r\n\rInputFile=older.txt\r\n\r");
-    EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", "ab.txt", name.c_str()),
+    EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", "ab.txt", name.c_str(),
+                                                 "VORN.INI"),
               parvane::StoreFailure::None);
     EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=ab.txt\r\n\r");
     EXPECT_EQ(Exists(aside), OneStepRenames()) << "one-step renames never look aside";
@@ -708,9 +709,9 @@ TEST(ResolveLinks, ALinkToANameTheCodePageLacksHasNoRealName) {
     const std::string settings = ReadBytes(target);
     char real[files::PathLimit];
     EXPECT_FALSE(files::ResolveLinks(link.c_str(), real, sizeof real));
-    EXPECT_EQ(
-        parvane::WritePrivateProfileString("FilePaths", "InputFile", "longer.txt", link.c_str()),
-        parvane::StoreFailure::CannotOpen);
+    EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", "longer.txt",
+                                                 link.c_str(), "VORN.INI"),
+              parvane::StoreFailure::CannotOpen);
     EXPECT_EQ(ReadBytes(target), settings);
     EXPECT_EQ(ReadBytes(link), settings);
     std::vector<std::string> names;
@@ -755,9 +756,9 @@ TEST_F(ReplaceTest, AReadOnlyLeftoverIsRemovedByTheNextStore) {
         ASSERT_NE(leftover, "");
         WriteBytes(leftover, "half of a store\r\n");
         ASSERT_TRUE(SetFileAttributesW(Wide(leftover).c_str(), c.attributes));
-        EXPECT_EQ(
-            parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str()),
-            parvane::StoreFailure::None)
+        EXPECT_EQ(parvane::WritePrivateProfileString("FilePaths", "InputFile", c.value, ini.c_str(),
+                                                     "VORN.INI"),
+                  parvane::StoreFailure::None)
             << c.attributes;
         EXPECT_EQ(ReadBytes(ini), "[FilePaths]\r\n\rInputFile=" + std::string(c.value) + "\r\n\r");
         EXPECT_FALSE(Exists(leftover)) << c.attributes;
