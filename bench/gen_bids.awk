@@ -1,9 +1,9 @@
-# Writes a bid sheet of `lines` bid-like lines (default 1000000), each of 20
-# to 40 characters and ending in CR LF. The same lines come out on every run
-# and with every awk: the numbers come from a Park-Miller generator, whose
-# products stay exact in an awk double.
+# Writes a bid sheet of `lines` bid-like lines (default 1000000), each of
+# `shortest` to `longest` characters (default 20 to 40) and ending in CR LF.
+# The same lines come out on every run and with every awk: the numbers come
+# from a Park-Miller generator, whose products stay exact in an awk double.
 #
-#   awk -v lines=1000000 -f gen_bids.awk > BIDS.TXT
+#   awk -v lines=1000000 [-v shortest=20 -v longest=40] -f gen_bids.awk > BIDS.TXT
 #
 # A line is a lot number, a bidder code, a quantity and a price, then as much
 # of a note as fills it to its length. Some notes hold the characters a naive
@@ -16,6 +16,8 @@ function next_random(n) {
 
 BEGIN {
     if (lines == "") lines = 1000000
+    if (shortest == "") shortest = 20
+    if (longest == "") longest = 40
     seed = 20240611
     letters = "ABCDEFGHJKLMNPQRSTUVWXYZ"
     notes[0] = "JUNE DELIVERY"
@@ -29,7 +31,7 @@ BEGIN {
     notes[8] = "SUBJECT TO CREDIT"
     notes[9] = "FOB ORIGIN"
     for (i = 0; i < lines; i++) {
-        length_wanted = 20 + next_random(21)
+        length_wanted = shortest + next_random(longest - shortest + 1)
         code = substr(letters, 1 + next_random(24), 1) substr(letters, 1 + next_random(24), 1)
         line = sprintf("%05d %s%04d %3d @ %d.%02d", next_random(100000), code,
                        next_random(10000), 1 + next_random(999), 100 + next_random(9900),

@@ -32,6 +32,7 @@
 
 #include "fuzz/support.h"
 #include "parvane/streams/streams.h"
+#include "parvane/translator/frame.h"
 #include "platform/dosfile/scan.h"
 
 namespace {
@@ -67,7 +68,7 @@ std::string ScriptPadding(const std::uint8_t* data, std::size_t size) {
 constexpr char Prefix[] = "TRANSMIT \"";
 constexpr char Suffix[] = "^M\"\n";
 constexpr char WaitLine[] = "WAITFOR \"FOS >\"\n";
-constexpr parvane::LineFrame Frame = parvane::FrameOf(Prefix, {Suffix, WaitLine});
+const parvane::LineFrame Frame = parvane::FrameOf(Prefix, Suffix, WaitLine);
 
 // Whether fcopyline may take the line whose stored bytes are raw[from, lf],
 // lf the offset of its LF: a window of 64 bytes holds it, and no CR but one
@@ -136,7 +137,7 @@ void ReadAsTheTranslator(const std::string& raw, const fuzz::Decoded& chars,
         std::string expected = ExpectedLine(chars.text, k, &next);
         script += Prefix + expected + Suffix + WaitLine;
         const long written = parvane::ftell(out);
-        if (parvane::fcopyline(in, out, Frame)) {
+        if (parvane::CopyLine(in, out, Frame)) {
             fuzz::Check(
                 next != std::string::npos && Copyable(raw, position, chars.offset[next - 1]),
                 "fcopyline takes only a plain line whole in a window",

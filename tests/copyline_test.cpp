@@ -1,13 +1,15 @@
 // Copying a plain line from one text stream's buffer straight into
 // another's: which lines it takes, what it stores, where it leaves both
 // streams, and that every line it leaves to the general read and write
-// comes out the same.
+// comes out the same. Where the side has no wide scans it takes none.
 #include "platform/dosfile/dosfile.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,8 +31,41 @@ using parvane::testing::WriteBytes;
 constexpr char Before[] = "TRANSMIT \"";
 constexpr char After[] = "^M\"\n";
 constexpr char Then[] = "WAITFOR \"FOS >\"\n";
-constexpr dosfile::LineFrame Frame = dosfile::FrameOf(Before, {After, Then});
 constexpr std::size_t Block = dosfile::StreamBufferSize;
+
+#if defined(PARVANE_WIDE_SCANS)
+constexpr bool Copies = true;
+#else
+constexpr bool Copies = false;  // fcopyline declines every line
+#endif
+
+// The texts around a line as a text stream stores them, each in the block
+// fcopyline moves whole; the slack behind them must never reach the file.
+struct Blocks {
+    unsigned char front[dosfile::CopyFrontBlock];
+    unsigned char back[dosfile::CopyBackBlock];
+    std::size_t front_size;
+    std::size_t back_size;
+};
+
+Blocks StoredTexts() {
+    Blocks b;
+    std::fill(std::begin(b.front), std::end(b.front), '#');
+    std::fill(std::begin(b.back), std::end(b.back), '#');
+    const std::string front = oracle::Encode(Before);
+    const std::string back = oracle::Encode(std::string(After) + Then);
+    std::copy(front.begin(), front.end(), b.front);
+    std::copy(back.begin(), back.end(), b.back);
+    b.front_size = front.size();
+    b.back_size = back.size();
+    return b;
+}
+
+const Blocks Frame = StoredTexts();
+
+bool CopyFramed(dosfile::FILE* from, dosfile::FILE* to) {
+    return dosfile::fcopyline(from, to, Frame.front, Frame.front_size, Frame.back, Frame.back_size);
+}
 
 // What the frame stores around a line.
 std::string Framed(const std::string& line) { return oracle::Encode(Before + line + After + Then); }
@@ -44,12 +79,6 @@ Stream OpenScript(const char* path) {
         EXPECT_EQ(dosfile::fputs(Header.c_str(), out.get()), 0);
     }
     return out;
-}
-
-TEST(LineFrame, HoldsTheTextsAsTheStreamStoresThem) {
-    EXPECT_EQ(std::string(Frame.before, Frame.before + Frame.before_size), "TRANSMIT \"");
-    EXPECT_EQ(std::string(Frame.after, Frame.after + Frame.after_size),
-              "^M\"\r\nWAITFOR \"FOS >\"\r\n");
 }
 
 // The bytes at the start of a sheet, and, when the line there is copied,
@@ -106,9 +135,10 @@ TEST_P(CopyLine, CopiesOnlyAPlainLineWholeInTheWindow) {
     ASSERT_TRUE(in && out);
     ASSERT_NE(dosfile::fgetc(in.get()), EOF);  // the buffer is filled, as in a run
     ASSERT_EQ(dosfile::fseek(in.get(), 0, SEEK_SET), 0);
-    EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.copied);
-    EXPECT_EQ(dosfile::ftell(in.get()), c.next);
-    const std::string script = oracle::Encode(Header) + (c.copied ? Framed(c.line) : "");
+    const bool copied = c.copied && Copies;
+    EXPECT_EQ(CopyFramed(in.get(), out.get()), copied);
+    EXPECT_EQ(dosfile::ftell(in.get()), copied ? c.next : 0);
+    const std::string script = oracle::Encode(Header) + (copied ? Framed(c.line) : "");
     EXPECT_EQ(dosfile::ftell(out.get()), static_cast<long>(script.size()));
     ASSERT_EQ(dosfile::fclose(out.release()), 0);
     EXPECT_EQ(ReadBytes("out.txt"), script);
@@ -149,10 +179,11 @@ TEST(CopyLineStreams, TakesNothingFromStreamsThatCannotBeUsed) {
         ASSERT_EQ(dosfile::fseek(in.get(), 0, SEEK_SET), 0);
         const std::string padding(c.written, 'p');
         ASSERT_EQ(dosfile::fwrite(padding.data(), 1, padding.size(), out.get()), padding.size());
-        EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.copied);
-        EXPECT_EQ(dosfile::ftell(in.get()), c.copied ? 4 : 0);
+        const bool copied = c.copied && Copies;
+        EXPECT_EQ(CopyFramed(in.get(), out.get()), copied);
+        EXPECT_EQ(dosfile::ftell(in.get()), copied ? 4 : 0);
         EXPECT_EQ(dosfile::ftell(out.get()),
-                  static_cast<long>(c.written + (c.copied ? Framed("A1").size() : 0)));
+                  static_cast<long>(c.written + (copied ? Framed("A1").size() : 0)));
     }
 }
 
@@ -167,7 +198,7 @@ TEST(CopyLineStreams, AFailedScriptTakesNothingAndStaysFailed) {
     ASSERT_EQ(dosfile::fseek(in.get(), 0, SEEK_SET), 0);
     ASSERT_GE(dosfile::fputs("line\n", out.get()), 0);
     ASSERT_EQ(dosfile::fflush(out.get()), EOF);
-    EXPECT_FALSE(dosfile::fcopyline(in.get(), out.get(), Frame));
+    EXPECT_FALSE(CopyFramed(in.get(), out.get()));
     EXPECT_EQ(dosfile::ftell(in.get()), 0);
     EXPECT_NE(dosfile::ferror(out.get()), 0);
     EXPECT_EQ(dosfile::fclose(out.release()), EOF);
@@ -184,8 +215,10 @@ TEST(CopyLineStreams, ALineNearTheBufferEndIsLeftToTheGeneralRead) {
         bool copied;
         bool next_copied;
     };
-    for (const Case c : {Case{64, true, false}, Case{63, false, false}, Case{30, false, true},
-                         Case{8, false, true}}) {
+    for (Case c : {Case{64, true, false}, Case{63, false, false}, Case{30, false, true},
+                   Case{8, false, true}}) {
+        c.copied = c.copied && Copies;
+        c.next_copied = c.next_copied && Copies;
         SCOPED_TRACE(c.left);
         std::string sheet;
         const std::size_t start = Block - c.left;
@@ -199,13 +232,13 @@ TEST(CopyLineStreams, ALineNearTheBufferEndIsLeftToTheGeneralRead) {
         ASSERT_TRUE(in && out);
         char buffer[300];
         while (dosfile::ftell(in.get()) < static_cast<long>(start)) {
-            if (!dosfile::fcopyline(in.get(), out.get(), Frame)) {
+            if (!CopyFramed(in.get(), out.get())) {
                 ASSERT_GT(dosfile::freadline(in.get(), buffer, sizeof buffer), 0u);
             }
         }
         ASSERT_EQ(dosfile::ftell(in.get()), static_cast<long>(start));
         const long script_before = dosfile::ftell(out.get());
-        EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.copied);
+        EXPECT_EQ(CopyFramed(in.get(), out.get()), c.copied);
         if (!c.copied) {
             EXPECT_EQ(dosfile::ftell(in.get()), static_cast<long>(start));
             EXPECT_EQ(dosfile::ftell(out.get()), script_before);
@@ -213,7 +246,7 @@ TEST(CopyLineStreams, ALineNearTheBufferEndIsLeftToTheGeneralRead) {
             EXPECT_EQ(std::string(buffer), line + "\n");
         }
         EXPECT_EQ(dosfile::ftell(in.get()), static_cast<long>(start + line.size() + 2));
-        EXPECT_EQ(dosfile::fcopyline(in.get(), out.get(), Frame), c.next_copied);
+        EXPECT_EQ(CopyFramed(in.get(), out.get()), c.next_copied);
         EXPECT_EQ(dosfile::ftell(in.get()),
                   static_cast<long>(start + line.size() + (c.next_copied ? 8 : 2)));
         ASSERT_EQ(dosfile::fclose(out.release()), 0);
@@ -251,7 +284,7 @@ TEST(CopyLineStreams, CopiedAndGeneralLinesMakeTheSameScriptAcrossBuffers) {
     std::size_t copied = 0;
     char line[301];
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        if (dosfile::fcopyline(in.get(), out.get(), Frame)) {
+        if (CopyFramed(in.get(), out.get())) {
             ++copied;
             continue;
         }
@@ -268,7 +301,11 @@ TEST(CopyLineStreams, CopiedAndGeneralLinesMakeTheSameScriptAcrossBuffers) {
     ASSERT_EQ(dosfile::fclose(out.release()), 0);
     EXPECT_TRUE(ReadBytes("out.txt") == expected);
     // Most lines are plain and short.
-    EXPECT_GT(copied, lines.size() / 2);
+    if (Copies) {
+        EXPECT_GT(copied, lines.size() / 2);
+    } else {
+        EXPECT_EQ(copied, 0u);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "parvane/parvane.h"
 #include "parvane/settings/settings.h"
 #include "parvane/streams/streams.h"
+#include "parvane/translator/frame.h"
 #include "parvane/translator/translate.h"
 #include "common/modem_script.h"
 #include "common/text_oracle.h"
@@ -26,6 +27,9 @@ using modem_script::BidLines;
 using modem_script::Header;
 using modem_script::Script;
 
+// The streams open now: a run leaves none.
+int OpenStreams() { return dosfile::flushall(); }
+
 // The titles of the screens shown, in order.
 std::vector<std::string> Titles(const std::string& screen) {
     std::vector<std::string> titles;
@@ -35,6 +39,13 @@ std::vector<std::string> Titles(const std::string& screen) {
         at = end;
     }
     return titles;
+}
+
+TEST(LineFrame, HoldsTheTextsAsTheStreamStoresThem) {
+    const LineFrame frame = FrameOf("TRANSMIT \"", "^M\"\n", "WAITFOR \"FOS >\"\n");
+    EXPECT_EQ(std::string(frame.before, frame.before + frame.before_size), "TRANSMIT \"");
+    EXPECT_EQ(std::string(frame.after, frame.after + frame.after_size),
+              "^M\"\r\nWAITFOR \"FOS >\"\r\n");
 }
 
 class TranslateTest : public ConsoleInWorkDir {
@@ -157,8 +168,7 @@ TEST_F(TranslateTest, NoAbortsAfterTheLineBeingConvertedWithoutFooter) {
                                             "Processed Paused"}));
         EXPECT_EQ(keys.Beeps(), 1);  // for the x that started the pause
         EXPECT_EQ(result, Translation::Aborted);
-        EXPECT_EQ(hInFile, nullptr);
-        EXPECT_EQ(hOutFile, nullptr);
+        EXPECT_EQ(OpenStreams(), 0);
     }
 }
 
@@ -172,8 +182,7 @@ TEST_F(TranslateTest, InputEndingAtThePromptAbortsARunStillGoing) {
     EXPECT_EQ(ReadBytes("out.asp"), Header + BidLines({"A1"}));
     EXPECT_TRUE(
         console.Screen().ends_with("-[Processed Paused]-\nDo you want to continue [Y/N]?\n\a"));
-    EXPECT_EQ(hInFile, nullptr);
-    EXPECT_EQ(hOutFile, nullptr);
+    EXPECT_EQ(OpenStreams(), 0);
 
     ScriptedConsole after;
     WriteBytes("bids.txt", "");
@@ -250,8 +259,7 @@ TEST_P(UnstartableCompilerTest, ShowsFileErrorAfterCompiling) {
     EXPECT_EQ(ReadBytes("out.asp"), Script({"A1"}));
     EXPECT_EQ(console.KeysLeft(), 1u);
     EXPECT_EQ(result, Translation::CompilerNotStarted);
-    EXPECT_EQ(hInFile, nullptr);
-    EXPECT_EQ(hOutFile, nullptr);
+    EXPECT_EQ(OpenStreams(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, UnstartableCompilerTest,
@@ -371,8 +379,7 @@ TEST_F(TranslateTest, APathSettingTooLongToBeUsedOpensNoFile) {
         EXPECT_EQ(keys.KeysLeft(), 1u);  // the key stays for the menu
         EXPECT_EQ(ReadBytes(cut), old);
         EXPECT_FALSE(Exists("out.asp"));
-        EXPECT_EQ(hInFile, nullptr);
-        EXPECT_EQ(hOutFile, nullptr);
+        EXPECT_EQ(OpenStreams(), 0);
         EXPECT_EQ(ExitStatusOf(result), ExitNotConfigured);
     }
     ResetSettings();
@@ -396,8 +403,7 @@ TEST_F(TranslateTest, FullDeviceIsAFileErrorAndNothingIsCompiled) {
         EXPECT_EQ(keys.Screen().find("Compiling..."), std::string::npos);
         EXPECT_EQ(keys.Screen().find("Finished!"), std::string::npos);
         EXPECT_EQ(result, Translation::FileError);
-        EXPECT_EQ(hInFile, nullptr);
-        EXPECT_EQ(hOutFile, nullptr);
+        EXPECT_EQ(OpenStreams(), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "parvane/parvane.h"
 #include "parvane/settings/settings.h"
 #include "parvane/translator/translate.h"
+#include "platform/platform.h"
 
 namespace parvane {
 

@@ -7,7 +7,7 @@
 namespace parvane {
 
 // A line holds at most LineSize - 1 characters.
-constexpr int LineSize = 300;
+const int LineSize = 300;
 
 // Returned in place of a line when the data ends before a line feed.
 extern const char OutOfFileText[];

@@ -7,40 +7,50 @@
 #include "parvane/parvane.h"
 #include "parvane/settings/settings.h"
 #include "parvane/streams/streams.h"
+#include "parvane/translator/frame.h"
 
 namespace parvane {
 
+namespace {
+
+// The bid sheet and the script while a translation runs.
 FILE* hInFile;
 FILE* hOutFile;
 
-namespace {
-
 // The wait line that follows every transmit line.
-constexpr char WaitLine[] = "WAITFOR \"FOS >\"\n";
+const char WaitLine[] = "WAITFOR \"FOS >\"\n";
 
+// The script's first and last lines, each list ended by a null pointer.
 const char* const HeaderLines[] = {
     "PROC MAIN\n",
     "TRANSMIT \"5^M\"\n",
     "WAITFOR \"FOS >\"\n",
+    nullptr,
 };
 
 const char* const FooterLines[] = {
-    "TRANSMIT \"X^M\"\n",  "WAITFOR \"FOS\"\n", "TRANSMIT \"9^M\"\n",
-    "WAITFOR \"FOS >\"\n", "TRANSMIT \"C\"\n",  "ENDPROC\n",
+    "TRANSMIT \"X^M\"\n",
+    "WAITFOR \"FOS\"\n",
+    "TRANSMIT \"9^M\"\n",
+    "WAITFOR \"FOS >\"\n",
+    "TRANSMIT \"C\"\n",
+    "ENDPROC\n",
+    nullptr,
 };
 
 const char* const FileErrorText = "Check File Names And Access Levels Before Trying Again.";
 
 // The state of one run beside its two streams, set anew by ResetRun.
 struct RunState {
-    char lookAhead = 0;        // the character the last look-ahead read
-    long lookAheadResult = 0;  // that read's result: at least 1 while bid lines follow
-    bool writeFailed = false;  // a write of the script failed: the run ends in a File Error
+    RunState() : lookAhead(0), lookAheadResult(0), writeFailed(false) {}
+    char lookAhead;        // the character the last look-ahead read
+    long lookAheadResult;  // that read's result: at least 1 while bid lines follow
+    bool writeFailed;      // a write of the script failed: the run ends in a File Error
 };
 RunState Run;
 
 void ResetRun() {
-    Run = RunState{};
+    Run = RunState();
     hInFile = nullptr;
     hOutFile = nullptr;
 }
@@ -113,6 +123,10 @@ void Write(const char* text) {
     if (WriteToFile(hOutFile, text) != 0) Run.writeFailed = true;
 }
 
+void WriteLines(const char* const* lines) {
+    for (; *lines; ++lines) Write(*lines);
+}
+
 // Closes what is open and shows the File Error screen, whose key stays for
 // the menu; returns outcome.
 Translation::Type ReportFileError(Translation::Type outcome = Translation::FileError) {
@@ -137,18 +151,23 @@ inline void DoLookAhead() {
 
 // The transmit line: "TRANSMIT \"", the bid line, "^M\"\n". The bid line is
 // read straight into its place behind the prefix, which stays in the buffer.
-constexpr char TransmitPrefix[] = "TRANSMIT \"";
-constexpr char TransmitSuffix[] = "^M\"\n";
-constexpr int PrefixLength = sizeof TransmitPrefix - 1;
-constexpr int SuffixLength = sizeof TransmitSuffix - 1;
+const char TransmitPrefix[] = "TRANSMIT \"";
+const char TransmitSuffix[] = "^M\"\n";
+const int PrefixLength = sizeof TransmitPrefix - 1;
+const int SuffixLength = sizeof TransmitSuffix - 1;
 char Transmit[PrefixLength + LineSize + SuffixLength] = "TRANSMIT \"";
 
 // The same two script lines around a plain bid line copied straight from
-// the bid sheet's buffer into the script's.
-constexpr LineFrame TransmitFrame = FrameOf(TransmitPrefix, {TransmitSuffix, WaitLine});
+// the bid sheet's buffer into the script's, made at the start of a run. The
+// texts fit its blocks as stored: the prefix, which has no LF, as it is, the
+// suffix and the wait line even were every byte a LF, stored as CR LF.
+LineFrame TransmitFrame;
+static_assert(PrefixLength <= dosfile::CopyFrontBlock &&
+                  2 * (SuffixLength + sizeof WaitLine - 1) <= dosfile::CopyBackBlock,
+              "the transmit line's texts fit the frame");
 
 void ConvertBidLine() {
-    if (!fcopyline(hInFile, hOutFile, TransmitFrame)) {
+    if (!CopyLine(hInFile, hOutFile, TransmitFrame)) {
         long length;
         char* bid = ReadToEndOfLine(hInFile, Transmit + PrefixLength, &length);
         std::memcpy(bid + length, TransmitSuffix, sizeof TransmitSuffix);
@@ -174,7 +193,7 @@ Translation::Type CompileStep() {
 // a message screen.
 Translation::Type Finish() {
     StatusLine("Adding footer to output file...", "This is the last step.");
-    for (const char* line : FooterLines) Write(line);
+    WriteLines(FooterLines);
     // This also catches a read error of the bid sheet, which would otherwise
     // pass for its end.
     if (!CloseStreams()) return ReportFileError();
@@ -203,10 +222,11 @@ Translation::Type Abort() {
 Translation::Type Translate() {
     ForgetFailures();
     ResetRun();
+    TransmitFrame = FrameOf(TransmitPrefix, TransmitSuffix, WaitLine);
     if (NoteTooLongSettings()) return ReportFileError(Translation::SettingTooLong);
     if (!OpenStreams()) return ReportFileError();
     StatusLine("Writing Header To File...", "This puts a header on the ASP.");
-    for (const char* line : HeaderLines) Write(line);
+    WriteLines(HeaderLines);
     DoLookAhead();
     StatusLine("Converting File...", "This converts input to ASP.");
     // The keyboard is tested after every bid line, and once more after the

@@ -1,13 +1,7 @@
 // The bid-sheet translator.
 #pragma once
 
-#include "platform/platform.h"
-
 namespace parvane {
-
-// The bid-sheet and script streams while a translation runs.
-extern FILE* hInFile;
-extern FILE* hOutFile;
 
 // How a translation ended.
 namespace Translation {
@@ -24,7 +18,8 @@ enum Type {
 // the script to the compiler when CompileYN is 1; does not return when the
 // compiler started. A path setting that is too long to be used
 // (PathSetting::tooLong) stops the run before any file is opened. What
-// failed is noted (NoteFailure) for the batch run.
+// failed is noted (NoteFailure) for the batch run. The run's streams are
+// closed when it returns.
 Translation::Type Translate();
 
 }  // namespace parvane

@@ -5,8 +5,11 @@
 
 namespace sys {
 
-// Each text stream reads and writes the file in blocks of this size.
-const std::size_t StreamBufferSize = 512 * 1024;
+// Each text stream reads and writes the file in blocks of this size: that
+// of DJGPP's transfer buffer in DOS memory (the stub's 16 KiB), through
+// which every read and write goes, however much is asked at once. No wide
+// scans: the i586 has no SSE2.
+const std::size_t StreamBufferSize = 16 * 1024;
 
 // Units of a screen the console keeps to draw it again: eight full screens
 // of 80 by 24, line ends included, and more of shorter lines.

@@ -6,11 +6,10 @@
 #include "platform/files/files.h"
 #include "platform/system.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
-#include <new>
 
 #include "platform/conio/format.h"
 
@@ -25,7 +24,9 @@ using scan::LF;
 // CR bytes that a read passed and must give back, because no character
 // followed them, stay in the buffer across a refill when there are at most
 // this many; a longer run is read again from the file instead.
-constexpr std::size_t KeepLimit = StreamBufferSize / 2;
+const std::size_t KeepLimit = StreamBufferSize / 2;
+
+std::size_t Smaller(std::size_t a, std::size_t b) { return a < b ? a : b; }
 
 // A file's reads and writes, for the rule by which the system's answers are
 // taken (platform/system.h).
@@ -39,6 +40,16 @@ struct WriteTo {
     explicit WriteTo(sys::Handle handle) : file(handle) {}
     long operator()(const void* from, std::size_t n) const { return sys::Write(file, from, n); }
     sys::Handle file;
+};
+
+// fprintf's pieces of text, written as they come: to a file, a value is
+// text like any other.
+struct WritePieces {
+    explicit WritePieces(FILE* stream) : to(stream) {}
+    bool operator()(conio::Piece::Type, const char* text, std::size_t n) const {
+        return fwrite(text, 1, n, to) == n;
+    }
+    FILE* to;
 };
 
 FILE* OpenStreams = nullptr;
@@ -173,7 +184,7 @@ std::size_t ReadChars(FILE* s, unsigned char* out, std::size_t max, bool line) {
             }
         }
         std::size_t left = static_cast<std::size_t>(s->rend - s->pos);
-        const unsigned char* limit = s->pos + std::min(left, max - n);
+        const unsigned char* limit = s->pos + Smaller(left, max - n);
         const unsigned char* stop = scan::FindStop(s->pos, limit);
         std::size_t run = static_cast<std::size_t>(stop - s->pos);
         std::memcpy(out + n, s->pos, run);
@@ -203,7 +214,7 @@ bool PutBytes(FILE* s, const unsigned char* p, std::size_t n) {
     while (n > 0) {
         if (s->wend - s->pos < 2 && !FlushOutput(s)) return false;
         std::size_t room = static_cast<std::size_t>(s->wend - s->pos);
-        std::size_t take = std::min(n, s->text ? room / 2 : room);
+        std::size_t take = Smaller(n, s->text ? room / 2 : room);
         if (s->text) {
             s->pos = scan::StoreTranslated(s->pos, p, take);
         } else {
@@ -236,27 +247,27 @@ bool ParseMode(const char* mode, unsigned* flags, bool* text) {
     return true;
 }
 
+// No stream, for an open that failed, with the reason.
+FILE* Refused(int error) {
+    errno = error;
+    FILE* none = nullptr;  // wpp takes no nullptr in a return
+    return none;
+}
+
 }  // namespace
 
 FILE* OpenStream(const char* path, const char* mode, unsigned more) {
     unsigned flags = 0;
     bool text = true;
-    if (!path || !ParseMode(mode, &flags, &text)) {
-        errno = EINVAL;
-        return nullptr;
-    }
+    if (!path || !ParseMode(mode, &flags, &text)) return Refused(EINVAL);
     flags |= more;
-    FILE* s = new (std::nothrow) FILE;
-    if (!s) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    FILE* s = static_cast<FILE*>(std::malloc(sizeof(FILE)));
+    if (!s) return Refused(ENOMEM);
     s->handle = sys::Open(path, flags);
     if (s->handle == sys::NoHandle) {
         int error = errno;
-        delete s;
-        errno = error;
-        return nullptr;
+        std::free(s);
+        return Refused(error);
     }
     ReadAt(s, 0);
     s->kernel = 0;
@@ -294,7 +305,7 @@ int fclose(FILE* s) {
     else
         OpenStreams = s->next;
     if (s->next) s->next->prev = s->prev;
-    delete s;
+    std::free(s);
     if (!failed) return 0;
     errno = error;
     return EOF;
@@ -307,14 +318,14 @@ int GetcSlowly(FILE* s) {
 
 std::size_t ReadSlowly(void* buffer, std::size_t size, std::size_t count, FILE* s) {
     if (size == 0 || count == 0) return 0;
-    if (count > SIZE_MAX / size) {
+    if (count > static_cast<std::size_t>(-1) / size) {
         errno = EINVAL;
         return 0;
     }
     return ReadChars(s, static_cast<unsigned char*>(buffer), size * count, false) / size;
 }
 
-std::size_t ReadLineSlowly(FILE* s, char* buffer, std::size_t size) {
+std::size_t freadline(FILE* s, char* buffer, std::size_t size) {
     if (size == 0) return 0;
     std::size_t n = ReadChars(s, reinterpret_cast<unsigned char*>(buffer), size - 1, true);
     buffer[n] = '\0';
@@ -331,14 +342,11 @@ int fprintf(FILE* s, const char* format, ...) {
         return EOF;
     }
     if (!BeginWrite(s)) return EOF;
-    va_list args;
+    std::va_list args;
     va_start(args, format);
-    long count =
-        conio::Format(format, args, [s](conio::Piece::Type, const char* text, std::size_t n) {
-            return fwrite(text, 1, n, s) == n;
-        });
+    long count = conio::Format(format, args, WritePieces(s));
     va_end(args);
-    return count < 0 ? EOF : count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
+    return count < 0 ? EOF : count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
 int SeekSlowly(FILE* s, long offset, int origin) {
