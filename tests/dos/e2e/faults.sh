@@ -332,18 +332,22 @@ group_ctrlc() {
         printf 'call %s\\RUN.BAT\r\ncall %s\\WHERE.BAT\r\n' "$1" "$1" >> "$dir/LIST.TXT"
         keys+=("$cue" "$4")
     }
+    # The menu and a translation take turns, so that each step's cue is
+    # another than the one before: keys.py waits for the one before to
+    # leave the screen, which two menus one after the other, a start apart,
+    # may not let it see.
     step ONMENU ON MENU ctrl-c
     step ONRUN ON RUN ctrl-c
     step ONBREAK ON MENU ctrl-pause
-    step OFFMENU OFF MENU ctrl-c
     step OFFRUN OFF RUN ctrl-c
+    step OFFMENU OFF MENU ctrl-c
     step OFFBREAK OFF RUN ctrl-pause
     boot_typing "${keys[@]}"
 
     # Each ends with 130, and the batch file goes on (DOS's own Ctrl-C
     # would stop it and ask whether to end it); the cursor at the start of
     # a line.
-    for name in ONMENU ONRUN ONBREAK OFFMENU OFFRUN OFFBREAK; do
+    for name in ONMENU ONRUN ONBREAK OFFRUN OFFMENU OFFBREAK; do
         expect_status "$name" 130
         local where
         where=$(tr -d '\r' 2> /dev/null < "$c/$name/WHERE.TXT" || true)
