@@ -181,7 +181,7 @@ int ParvaneMain(int argc, char* argv[]) {
     // Plain standard output: these answers touch no file and not the
     // terminal's modes, so they also serve in a pipe.
     if (argc > 1 && AsksForHelp(argv[1])) return Answer(Usage, CompileStepText(), UsageEnd);
-    if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version);
+    if (argc > 1 && AsksForVersion(argv[1])) return Answer(Version, VersionNotice());
     if (argc > 1 && IsUnknownOption(argv[1])) return UsageError(argv[1]);
     ForgetFailures();
     KeepUsersFiles();

@@ -50,6 +50,7 @@ using dosfile::unlink;
 
 using process::CompileStepText;
 using process::execl;
+using process::VersionNotice;
 
 // What the program says on standard error.
 using messages::ErrorText;

@@ -236,6 +236,11 @@ int Start(const char* path, const char* const* arguments);
 // lines, each ending with a line feed.
 const char* CompileStepText();
 
+// What --version says on this system beneath the program's own lines: the
+// notice that a runtime linked into the program asks for, each line ending
+// with a line feed; "" where there is none.
+const char* VersionNotice();
+
 // ---------------------------------------------------------------- messages
 
 // How this system's messages on standard error look: the name they begin

@@ -11,8 +11,8 @@
 # manual page takes (build-essential, dpkg-dev, debhelper, GoogleTest and
 # Python 3 for the tests the package build runs, lintian, devscripts'
 # hardening-check, autopkgtest, groff, man); with --dos also DOSBox, QEMU
-# (with mtools and dosfstools for its
-# disk images) and the DJGPP cross compiler for the DOS build and its tests
+# (with mtools and dosfstools for its disk images), Open Watcom for the
+# real-mode DOS build and the DJGPP cross compiler for the DOS unit suites
 # (see below); with --format also
 # clang-format for tools/check-format.sh. Does nothing when all
 # of it is there. Not run as root, it installs through sudo.
@@ -27,6 +27,12 @@
 # toolchain on PATH or in the prefix is used as it is, and a missing one is
 # built by tools/build-djgpp.sh from Debian's packages and the DJGPP sources
 # in the folder $PARVANE_DJGPP_SOURCES.
+#
+# Open Watcom v2 for 16-bit DOS (the compilers wcc and wpp, the linker wlink
+# and the 16-bit libraries) goes the same way into $PARVANE_WATCOM,
+# /opt/parvane-watcom unless set, where cmake/watcom.cmake finds it, from
+# $PARVANE_WATCOM_TARBALL (binl64/, h/ and lib286/ packed as .tar.xz);
+# without a tarball the prefix must hold it already.
 set -eu
 
 tests=0
@@ -55,7 +61,11 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 djgpp_prefix=${PARVANE_DJGPP:-/opt/parvane-djgpp}
 djgpp_gxx=i586-pc-msdosdjgpp-g++
-djgpp_record=parvane-tarball.sha256
+djgpp_program=bin/$djgpp_gxx
+watcom_prefix=${PARVANE_WATCOM:-/opt/parvane-watcom}
+watcom_program=binl64/wpp
+# What each prefix keeps of the tarball it came from: its sha256.
+record=parvane-tarball.sha256
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q ' installed$'; }
 compiler() { command -v c++ || command -v g++ || command -v clang++; }
@@ -116,11 +126,33 @@ if [ "$package" = 1 ]; then
     command -v hardening-check >/dev/null 2>&1 || bare="$bare devscripts"
     command -v autopkgtest >/dev/null 2>&1 || bare="$bare autopkgtest"
 fi
-# The DOS build: DOSBox, and QEMU booting real DOS kernels from disk images
-# that mtools fills and fsck.fat checks, run its tests; GoogleTest is
-# compiled for DOS from its sources; the toolchain comes from a tarball or
-# is built here.
+# The DOS builds: DOSBox, and QEMU booting real DOS kernels from disk images
+# that mtools fills and fsck.fat checks, run their tests; GoogleTest is
+# compiled for DOS from its sources; each toolchain comes from a tarball
+# (DJGPP's may be built here instead).
+
+# from_tarball NAME TARBALL PREFIX PROGRAM: sets `sum` to the tarball's
+# sha256 and `wanted` to "tarball" when PREFIX must be made from it (it
+# lacks PROGRAM or holds another tarball), else to "". Ends the script when
+# the tarball is missing or fails its .sha256.
+from_tarball() {
+    if [ ! -f "$2" ]; then
+        echo "$0: no $2" >&2
+        exit 1
+    fi
+    sum=$(sha256sum < "$2" | cut -d' ' -f1)
+    if [ -f "$2.sha256" ] && [ "$(cut -d' ' -f1 < "$2.sha256")" != "$sum" ]; then
+        echo "$0: $2 does not match its .sha256" >&2
+        exit 1
+    fi
+    wanted=""
+    if [ ! -x "$3/$4" ] || [ "$(cat "$3/$record" 2>/dev/null)" != "$sum" ]; then
+        wanted=tarball
+        need xz-utils command -v xz
+    fi
+}
 djgpp=""
+watcom=""
 if [ "$dos" = 1 ]; then
     need dosbox command -v dosbox
     need googletest test -f /usr/src/googletest/CMakeLists.txt
@@ -128,22 +160,10 @@ if [ "$dos" = 1 ]; then
     need dosfstools installed dosfstools
     installed qemu-system-x86 || bare="$bare qemu-system-x86"
     if [ -n "${PARVANE_DJGPP_TARBALL:-}" ]; then
-        if [ ! -f "$PARVANE_DJGPP_TARBALL" ]; then
-            echo "$0: no $PARVANE_DJGPP_TARBALL" >&2
-            exit 1
-        fi
-        tarball_sum=$(sha256sum < "$PARVANE_DJGPP_TARBALL" | cut -d' ' -f1)
-        if [ -f "$PARVANE_DJGPP_TARBALL.sha256" ] &&
-                [ "$(cut -d' ' -f1 < "$PARVANE_DJGPP_TARBALL.sha256")" != "$tarball_sum" ]; then
-            echo "$0: $PARVANE_DJGPP_TARBALL does not match its .sha256" >&2
-            exit 1
-        fi
-        if [ ! -x "$djgpp_prefix/bin/$djgpp_gxx" ] ||
-                [ "$(cat "$djgpp_prefix/$djgpp_record" 2>/dev/null)" != "$tarball_sum" ]; then
-            djgpp=tarball
-            need xz-utils command -v xz
-        fi
-    elif ! command -v "$djgpp_gxx" >/dev/null 2>&1 && [ ! -x "$djgpp_prefix/bin/$djgpp_gxx" ]; then
+        from_tarball DJGPP "$PARVANE_DJGPP_TARBALL" "$djgpp_prefix" "$djgpp_program"
+        djgpp=$wanted
+        djgpp_sum=$sum
+    elif ! command -v "$djgpp_gxx" >/dev/null 2>&1 && [ ! -x "$djgpp_prefix/$djgpp_program" ]; then
         if [ -n "${PARVANE_DJGPP_SOURCES:-}" ]; then
             djgpp=build
             for name in binutils-djgpp gcc-12-source build-essential libgmp-dev \
@@ -156,8 +176,17 @@ if [ "$dos" = 1 ]; then
             exit 1
         fi
     fi
+    if [ -n "${PARVANE_WATCOM_TARBALL:-}" ]; then
+        from_tarball "Open Watcom" "$PARVANE_WATCOM_TARBALL" "$watcom_prefix" "$watcom_program"
+        watcom=$wanted
+        watcom_sum=$sum
+    elif [ ! -x "$watcom_prefix/$watcom_program" ]; then
+        echo "$0: no Open Watcom in $watcom_prefix; set PARVANE_WATCOM_TARBALL to a packed" >&2
+        echo "prefix (binl64/, h/, lib286/)" >&2
+        exit 1
+    fi
 fi
-[ -n "$missing$bare$djgpp" ] || exit 0
+[ -n "$missing$bare$djgpp$watcom" ] || exit 0
 
 # root() COMMAND...: runs it as root, through sudo when not run as root.
 root() {
@@ -184,42 +213,53 @@ if [ -n "$missing$bare" ]; then
     [ -z "$bare" ] || root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $bare
 fi
 
-# The toolchain is made in a folder beside the prefix and renamed into
-# place, so that an interrupted install leaves no half prefix behind; an
-# older prefix stands aside meanwhile and goes once the new one is there.
-# Root is asked only when the prefix's folder is not the user's to write.
-[ -n "$djgpp" ] || exit 0
-parent=$(dirname "$djgpp_prefix")
-[ -d "$parent" ] || root mkdir -p "$parent"
-as_owner=""
-[ -w "$parent" ] || as_owner=root
-work=$($as_owner mktemp -d "$djgpp_prefix.new.XXXXXX")
-$as_owner chmod 755 "$work"
-trap '$as_owner rm -rf "$work" "$work.build"' EXIT
-if [ "$djgpp" = tarball ]; then
-    echo "Installing the DJGPP toolchain from $PARVANE_DJGPP_TARBALL into $djgpp_prefix"
-    # The tarball holds one folder, the prefix under its own name.
-    $as_owner tar -xJf "$PARVANE_DJGPP_TARBALL" -C "$work" --strip-components=1
-    echo "$tarball_sum" | $as_owner tee "$work/$djgpp_record" >/dev/null
-else
-    echo "Building the DJGPP toolchain from $PARVANE_DJGPP_SOURCES into $djgpp_prefix"
-    $as_owner env PARVANE_DJGPP_SOURCES="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
-        "$here/build-djgpp.sh"
-    $as_owner rm -rf "$work.build"
-fi
-if [ ! -x "$work/bin/$djgpp_gxx" ]; then
-    echo "$0: the toolchain has no bin/$djgpp_gxx" >&2
-    exit 1
-fi
-old=""
-if [ -e "$djgpp_prefix" ]; then
-    echo "Replacing the DJGPP toolchain that was in $djgpp_prefix"
-    old=$($as_owner mktemp -d "$djgpp_prefix.old.XXXXXX")
-    $as_owner mv -T "$djgpp_prefix" "$old"
-fi
-if ! $as_owner mv -T "$work" "$djgpp_prefix"; then
-    [ -z "$old" ] || $as_owner mv -T "$old" "$djgpp_prefix"
-    exit 1
-fi
-trap - EXIT
-[ -z "$old" ] || $as_owner rm -rf "$old"
+# A toolchain is made in a folder beside its prefix and renamed into place,
+# so that an interrupted install leaves no half prefix behind; an older
+# prefix stands aside meanwhile and goes once the new one is there. Root is
+# asked only when the prefix's folder is not the user's to write.
+#
+# install_prefix NAME PREFIX PROGRAM HOW [TARBALL SUM STRIP]: PREFIX made
+# from TARBALL (HOW "tarball"; STRIP leading folders of its names dropped)
+# or built (HOW "build", DJGPP only), and checked to hold PROGRAM.
+install_prefix() {
+    name=$1 prefix=$2 program=$3 how=$4
+    parent=$(dirname "$prefix")
+    [ -d "$parent" ] || root mkdir -p "$parent"
+    as_owner=""
+    [ -w "$parent" ] || as_owner=root
+    work=$($as_owner mktemp -d "$prefix.new.XXXXXX")
+    $as_owner chmod 755 "$work"
+    trap '$as_owner rm -rf "$work" "$work.build"' EXIT
+    if [ "$how" = tarball ]; then
+        echo "Installing the $name toolchain from $5 into $prefix"
+        $as_owner tar -xJf "$5" -C "$work" --strip-components="$7"
+        echo "$6" | $as_owner tee "$work/$record" >/dev/null
+    else
+        echo "Building the $name toolchain from $PARVANE_DJGPP_SOURCES into $prefix"
+        $as_owner env PARVANE_DJGPP_SOURCES="$PARVANE_DJGPP_SOURCES" P="$work" W="$work.build" \
+            "$here/build-djgpp.sh"
+        $as_owner rm -rf "$work.build"
+    fi
+    if [ ! -x "$work/$program" ]; then
+        echo "$0: the toolchain has no $program" >&2
+        exit 1
+    fi
+    old=""
+    if [ -e "$prefix" ]; then
+        echo "Replacing the $name toolchain that was in $prefix"
+        old=$($as_owner mktemp -d "$prefix.old.XXXXXX")
+        $as_owner mv -T "$prefix" "$old"
+    fi
+    if ! $as_owner mv -T "$work" "$prefix"; then
+        [ -z "$old" ] || $as_owner mv -T "$old" "$prefix"
+        exit 1
+    fi
+    trap - EXIT
+    [ -z "$old" ] || $as_owner rm -rf "$old"
+}
+# DJGPP's tarball holds one folder, the prefix under its own name; Open
+# Watcom's holds the prefix's folders themselves.
+[ -z "$djgpp" ] || install_prefix DJGPP "$djgpp_prefix" "$djgpp_program" "$djgpp" \
+    "${PARVANE_DJGPP_TARBALL:-}" "${djgpp_sum:-}" 1
+[ -z "$watcom" ] || install_prefix "Open Watcom" "$watcom_prefix" "$watcom_program" "$watcom" \
+    "$PARVANE_WATCOM_TARBALL" "$watcom_sum" 0

@@ -4,6 +4,8 @@
 // reads the notes through the block's selector.
 #include "platform/dos32/critical.h"
 
+#include "platform/dos/errors.h"
+
 #include <dpmi.h>
 #include <errno.h>
 #include <sys/farptr.h>
@@ -53,23 +55,6 @@ bool g_caught = false;
 __dpmi_raddr g_old_critical;
 __dpmi_raddr g_old_break;
 __dpmi_raddr g_old_bios_break;
-
-// DOS's names for its critical errors, by code.
-const char* const CriticalTexts[CriticalErrorCodes] = {
-    "Disk is write-protected",
-    "Unknown drive",
-    "Drive not ready",
-    "Unknown command to the drive",
-    "Data error (CRC)",
-    "Bad request to the drive",
-    "Seek error",
-    "Unknown disk format",
-    "Sector not found",
-    "Printer out of paper",
-    "Write fault",
-    "Read fault",
-    "General failure",
-};
 
 bool MakeBlock() {
     if (g_selector != 0) return true;
@@ -145,16 +130,7 @@ bool TakeBreak() {
 unsigned CriticalErrors() { return g_selector != 0 ? Note(CountNote) : 0; }
 
 void ExplainFailure(unsigned count) {
-    if (CriticalErrors() == count) return;
-    unsigned code = Note(CodeNote) & 0xFF;
-    if (code >= CriticalErrorCodes) code = CriticalErrorCodes - 1;  // "General failure"
-    errno = CriticalErrnoBase + static_cast<int>(code);
-}
-
-const char* CriticalErrorText(int error) {
-    if (error < CriticalErrnoBase || error >= CriticalErrnoBase + CriticalErrorCodes)
-        return nullptr;
-    return CriticalTexts[error - CriticalErrnoBase];
+    if (CriticalErrors() != count) errno = msdos::CriticalErrno(Note(CodeNote) & 0xFF);
 }
 
 }  // namespace dos32

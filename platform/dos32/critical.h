@@ -26,17 +26,9 @@ bool TakeBreak();
 unsigned CriticalErrors();
 
 // After a failed call: when a critical error came since CriticalErrors()
-// gave count, errno becomes its reason, one of the values below, which
-// CriticalErrorText names as DOS does ("Drive not ready"); otherwise errno
+// gave count, errno becomes its reason (msdos::CriticalErrno, which
+// msdos::ErrorText names as DOS does: "Drive not ready"); otherwise errno
 // stays.
 void ExplainFailure(unsigned count);
-
-// errno for DOS's critical error codes 0 to 12 (0 write-protected, 2 drive
-// not ready, ...): beyond the C library's own values.
-constexpr int CriticalErrnoBase = 64;
-constexpr int CriticalErrorCodes = 13;
-
-// DOS's words for one of those errno values; nullptr for any other.
-const char* CriticalErrorText(int error);
 
 }  // namespace dos32

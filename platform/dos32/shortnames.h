@@ -1,16 +1,11 @@
-// Names on a DOS without long names. Such a DOS cuts every part of a
-// longer name to 8.3 by itself (JUNEBIDS99.TXT opens JUNEBIDS.TXT, which
-// may be another file), so the program refuses those names instead.
+// Names as this build takes them: DOS's rules (platform/dos/names.h), on a
+// drive without long names or with them (Windows 9x, DOSLFN).
 #pragma once
 
 namespace dos32 {
 
-// True when every part of path (the folders and the file, behind a drive
-// letter) is a DOS name of at most 8 characters, a dot and 3 more.
-bool IsShortName(const char* path);
-
-// True when DOS takes path as it is: a short name, or any name on a drive
-// that has long names (Windows 9x, DOSLFN).
-bool NameFitsDrive(const char* path);
+// 0 when DOS takes path as it is on its drive; else the errno that says
+// why not (msdos::NameError).
+int NameError(const char* path);
 
 }  // namespace dos32

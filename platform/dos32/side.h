@@ -19,4 +19,10 @@ const std::size_t DisplayKeptUnits = 16384;
 // write: a screen of plain text fits.
 const std::size_t DisplayOutputSize = 4096;
 
+// The DOS handles whose files the DOS code keeps the full names of (all but
+// a handful of those DJGPP hands out), and the room for one such name, as
+// DJGPP spells it also on a drive with long names, terminator included.
+const int DosHandles = 64;
+const std::size_t DosNameLimit = 260;
+
 }  // namespace sys

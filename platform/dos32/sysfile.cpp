@@ -1,6 +1,7 @@
 // The system's side of the text streams on DOS: DOS handles through DJGPP's
 // POSIX-like calls, always opened binary (the streams keep their own CR, LF
-// and Ctrl-Z rules), and the full name of every file opened.
+// and Ctrl-Z rules), and the full name of every file opened
+// (platform/dos/openfiles.h).
 #include "platform/system.h"
 // Before fcntl.h, whose O_TEXT and O_BINARY macros would hide the streams' own.
 #include "platform/files/files.h"
@@ -14,67 +15,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/calls.h"
+#include "platform/dos/openfiles.h"
 #include "platform/dos32/critical.h"
-#include "platform/dos32/msdos.h"
 #include "platform/dos32/shortnames.h"
-
-namespace dos32 {
-
-namespace {
-
-// Far more handles than the program ever has open at once.
-constexpr int KnownHandles = 64;
-
-struct OpenFile {
-    char name[NameLimit];
-    bool locked;
-};
-OpenFile g_open[KnownHandles];
-
-bool Known(int handle) { return handle >= 0 && handle < KnownHandles; }
-
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-bool FullName(const char* path, char* name) {
-    if (path[0] == '\0' || !::__file_exists(path)) return false;
-    return ::_truename_sfn(path, name) != nullptr || ::_truename(path, name) != nullptr;
-}
-
-bool SameName(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a == '\\' ? '/' : Fold(*a);
-        char y = *b == '\\' ? '/' : Fold(*b);
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
-const char* OpenName(int handle) {
-    return Known(handle) && g_open[handle].name[0] ? g_open[handle].name : nullptr;
-}
-
-void RememberName(int handle, const char* path) {
-    if (!Known(handle) || !FullName(path, g_open[handle].name)) return;
-    g_open[handle].locked = false;
-}
-
-void ForgetName(int handle) {
-    if (Known(handle)) g_open[handle] = OpenFile{};
-}
-
-void RememberLock(int handle) {
-    if (Known(handle)) g_open[handle].locked = true;
-}
-
-void ReleaseLock(int handle) {
-    if (!Known(handle) || !g_open[handle].locked) return;
-    ::unlock(handle, files::LockOffset, files::LockLength);
-    g_open[handle].locked = false;
-}
-
-}  // namespace dos32
 
 namespace sys {
 
@@ -83,18 +27,37 @@ namespace {
 int Descriptor(Handle file) { return static_cast<int>(file); }
 
 bool IsDirectory(const char* path) {
-    struct ::stat info;
-    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    unsigned attributes = 0;
+    return msdos::GetAttributes(path, &attributes) && (attributes & msdos::Directory) != 0;
+}
+
+// DJGPP opens a file with DOS's extended open (6Ch) where DOS says it is
+// version 7, and Enhanced DR-DOS refuses that for a hidden or system file:
+// such a file is opened with the plain open (3Dh) instead. -1 (errno
+// EACCES) for any other file.
+int OpenHidden(const char* path, bool read, bool write) {
+    unsigned attributes = 0;
+    if (!msdos::GetAttributes(path, &attributes) ||
+        (attributes & (msdos::Hidden | msdos::System)) == 0 || dos32::NameError(path) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    int handle = -1;
+    if (::_dos_open(path, read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY, &handle) != 0)
+        return -1;
+    ::setmode(handle, O_BINARY);
+    return handle;
 }
 
 }  // namespace
 
 Handle Open(const char* path, unsigned flags) {
-    if (!dos32::NameFitsDrive(path)) {
-        errno = ENAMETOOLONG;
+    unsigned critical = dos32::CriticalErrors();
+    int refused = dos32::NameError(path);
+    if (refused != 0) {
+        errno = refused;
         return NoHandle;
     }
-    unsigned critical = dos32::CriticalErrors();
     // DOS opens a directory as if it were a file.
     if (IsDirectory(path)) {
         errno = EISDIR;
@@ -107,11 +70,12 @@ Handle Open(const char* path, unsigned flags) {
     if (flags & OpenTruncate) oflags |= O_TRUNC;
     if (flags & OpenExclusive) oflags |= O_EXCL;
     int fd = ::open(path, oflags, S_IRUSR | S_IWUSR);
+    if (fd < 0 && errno == EACCES && (flags & OpenCreate) == 0) fd = OpenHidden(path, read, write);
     if (fd < 0) {
         dos32::ExplainFailure(critical);
         return NoHandle;
     }
-    dos32::RememberName(fd, path);
+    msdos::Opened(fd, path);
     return fd;
 }
 
@@ -141,9 +105,9 @@ bool Seek(Handle file, std::int64_t offset) {
 std::int64_t Size(Handle file) { return ::filelength(Descriptor(file)); }
 
 bool Close(Handle file) {
-    dos32::ReleaseLock(Descriptor(file));
-    dos32::ForgetName(Descriptor(file));
-    return ::close(Descriptor(file)) == 0;
+    msdos::Closing(Descriptor(file));
+    bool closed = ::close(Descriptor(file)) == 0;
+    return msdos::Closed(Descriptor(file)) && closed;
 }
 
 // DOS names need no conversion: real names and stored names are alike.

@@ -16,4 +16,7 @@ int execl(const char* path, const char* arg0, ...);
 // program runs in this one's place, or as a child (platform/system.h).
 using sys::CompileStepText;
 
+// What --version adds on this system (platform/system.h).
+using sys::VersionNotice;
+
 }  // namespace process

@@ -141,6 +141,9 @@ const char* CompileStepText() {
            "compiler's exit code.\n";
 }
 
+// No runtime linked into the program asks for a notice.
+const char* VersionNotice() { return ""; }
+
 const char* ProgramName() { return "parvane"; }
 
 const char* OwnErrorText(int error) { return std::strerror(error); }

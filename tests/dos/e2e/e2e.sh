@@ -6,14 +6,14 @@
 #                            one start of the machine and the POSIX program
 #                            beside it
 #   e2e.sh check NAME DIR    checks one group of cases of that run
-#   e2e.sh folder BUILD DIR  installs the DOS folder from BUILD into DIR and
-#                            runs the sample there as its README says, with
-#                            no DPMI host loaded first
+#   e2e.sh folder BUILD DIR  installs the DOS folder from BUILD into DIR,
+#                            checks what it holds and runs the sample there
+#                            as its README says
 # Each case is a folder of DIR/dos (C:\ in DOS) and the same folder in
-# DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs),
-# PARVANE_HOST (the POSIX program), DOS_RUN (cmake/dosbox-run.sh, or the
-# real kernels' qemu-run.sh with REALDOS_DIST naming the kernel) and, for
-# the folder, NM (the cross nm).
+# DIR/posix. Needs PARVANE_EXE, SCREEN_EXE, ASPCOMP_EXE (the DOS programs,
+# real-mode ones: no DPMI host is loaded), PARVANE_HOST (the POSIX
+# program), DOS_RUN (cmake/dosbox-run.sh, or the real kernels' qemu-run.sh
+# with REALDOS_DIST naming the kernel) and, for the folder, mtools.
 set -euo pipefail
 
 fail() {
@@ -95,6 +95,11 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     GLYPHS) input=$glyph_name ;;
     LONGIN) input=JUNEBIDS99.TXT ;;  # DOS would cut it to JUNEBIDS.TXT
     LONGOUT) output=BIDSCRIPT.ASP ;; # ... and this to BIDSCRIP.ASP
+    # Names DOS would read as others: B2.ASP or B.ASP, BIDS or BIDS1.TXT, ...
+    BADOUT | BADMENU) output='B 2.ASP' ;;
+    BADIN) input='BIDS+1.TXT' ;;
+    BADCOMP) yn=TRUE compiler='ASP COMP.EXE' ;;
+    BADPAT) output='B?.ASP' ;;
     esac
     settings "$input" "$output" "$yn" "$compiler" > VORN.INI
     # A store killed while the old settings stood aside.
@@ -108,6 +113,12 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     [[ $1 != ERRLINES ]] || errlines_files
     [[ $1 != LONGIN ]] || printf 'ANOTHER SHEET\r\n' > JUNEBIDS.TXT
     [[ $1 != LONGOUT ]] || printf 'ANOTHER FILE\r\n' > BIDSCRIP.ASP
+    if [[ $1 == BAD* ]]; then
+        local other
+        for other in B.ASP B2.ASP BIDS BIDS1.TXT ASP.EXE ASPCOMP.EXE; do
+            printf 'ANOTHER FILE\r\n' > "$other"
+        done
+    fi
     # The keys (a file on standard input; 8 is Backspace).
     case $1 in
     RESUMED) printf 'xy' ;;
@@ -118,6 +129,7 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
     SCREENS) printf '3x2534' ;;
     VIDEO) printf '21ABC\b\b\b\b\bXY' ;;
     GLYPHS) printf '21' ;;
+    BADMENU) printf '1 4' ;;  # translate, any key at the File Error screen, Exit
     esac > KEYS.TXT
 }
 
@@ -125,7 +137,8 @@ case_files() {  # case_files NAME: writes the case's files into the current fold
 # its own command, so none is named like one).
 cases=(SCRIPT1 SCRIPT2 SCRIPT3 STATUS1 STATUS2 STATUS3 STATUS4 RESUMED ABORT NOCOMP NOPROG COMPILE
     SAME1 SAME2 SAME3 SAME4 SAME5 SETKEYS ASIDE ASIDEDIR SCREENS VIDEO GLYPHS KBD CTRLC ERRLINES
-    OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE LONGIN LONGOUT)
+    OPTHLEP OPTV OPTDASH SWITCHX SWITCHH WORDX USAGE LONGIN LONGOUT
+    BADOUT BADIN BADCOMP BADPAT BADMENU)
 
 # The first argument of the cases that try one: mistyped options, which are
 # refused, switches and words, which run the batch, and the usage.
@@ -145,7 +158,8 @@ case_argument() {
 # the case says otherwise.
 dos_command() {
     case $1 in
-    SETKEYS | SCREENS) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
+    SETKEYS | SCREENS | BADMENU) echo '..\PARVANE.EXE < KEYS.TXT > LOG.TXT' ;;
+    BADOUT) printf '%s\n' CLS '..\PARVANE.EXE go < NUL > LOG.TXT' ;;  # standard error onto a cleared screen
     VIDEO | GLYPHS) echo '..\PARVANE.EXE < KEYS.TXT' ;;  # onto the screen
     KBD) printf '%s\r\n' '..\SCREEN.EXE TYPE 3x4' '..\PARVANE.EXE' ;;  # keys from the BIOS
     CTRLC) printf '%s\r\n' '..\SCREEN.EXE TYPE 2^C' '..\PARVANE.EXE' ;;
@@ -176,7 +190,8 @@ run() {
             > "$dir/dos/$name/RUN.BAT"
         echo "call $name\\RUN.BAT" >> "$dir/LIST.TXT"
         # What the program left on the screen, read back at once.
-        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP || $name == ERRLINES ]]; then
+        if [[ $name == VIDEO || $name == GLYPHS || $name == KBD || $name == OPTHLEP || $name == ERRLINES ||
+            $name == BADPAT ]]; then
             printf '@echo off\r\n\\SCREEN.EXE DUMP \\%s\\SCREEN.TXT\r\n' "$name" > "$dir/dos/$name/DUMP.BAT"
             echo "call $name\\DUMP.BAT" >> "$dir/LIST.TXT"
         fi
@@ -191,8 +206,8 @@ run() {
     for name in "${cases[@]}"; do
         [[ $name != CTRLC ]] || continue
         local argument=go
-        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD ]] ||
-            argument=!
+        [[ $name != SETKEYS && $name != SCREENS && $name != VIDEO && $name != GLYPHS && $name != KBD &&
+            $name != BADMENU ]] || argument=!
         [[ -z $(case_argument "$name") ]] || argument=$(case_argument "$name")
         (cd "$dir/posix/$name" && set +e
             "$PARVANE_HOST" "$argument" < KEYS.TXT > LOG.TXT 2> /dev/null
@@ -306,6 +321,38 @@ check_names() {
     [[ $(dos_status LONGOUT) == 2 ]] || fail "LONGOUT: DOS status $(dos_status LONGOUT), expected 2"
     untouched LONGOUT BIDSCRIP.ASP
     untouched LONGOUT BIDS.TXT
+    # A blank, or a character DOS does not keep in a name, in any of the
+    # three paths: refused for that reason, in a batch run (status 2, for
+    # the compiler 4) and from the menu, and no file that DOS would have
+    # taken for it is read or written. The four batch runs' lines stand on
+    # one screen, cleared before the first. (POSIX takes these names as
+    # they are.)
+    local name other
+    for name in BADOUT BADIN BADPAT; do
+        [[ $(dos_status $name) == 2 ]] || fail "$name: DOS status $(dos_status $name), expected 2"
+    done
+    [[ $(dos_status BADCOMP) == 4 ]] || fail "BADCOMP: DOS status $(dos_status BADCOMP), expected 4"
+    same_bytes BADCOMP "$dir/dos/BADCOMP/BIDS.ASP" "$dir/posix/BADCOMP/BIDS.ASP"
+    [[ $(dos_status BADMENU) == 0 ]] || fail "BADMENU: DOS status $(dos_status BADMENU), expected 0"
+    grep -q -F -- '-[File Error]-' "$dir/dos/BADMENU/LOG.TXT" 2> /dev/null ||
+        fail "BADMENU: the menu's translation showed no File Error screen"
+    for name in BADOUT BADIN BADCOMP BADPAT BADMENU; do
+        for other in B.ASP B2.ASP BIDS BIDS1.TXT ASP.EXE ASPCOMP.EXE BIDS.TXT VORN.INI; do
+            untouched $name $other
+        done
+        [[ $name == BADCOMP ]] || [[ ! -e "$dir/dos/$name/BIDS.ASP" ]] || fail "$name: a script BIDS.ASP was written"
+        [[ ! -e "$dir/dos/$name/ARGS.TXT" ]] || fail "$name: a compiler ran"
+    done
+    [[ $(dump_status BADPAT) == 0 ]] || fail "BADPAT: the screen was not read"
+    local expected
+    expected=$(printf '%s\n' \
+        'PARVANE: B 2.ASP: Invalid character in file name' \
+        'PARVANE: BIDS+1.TXT: Invalid character in file name' \
+        'PARVANE: the compiler ASP COMP.EXE could not be started: Invalid character in' \
+        '  file name' \
+        'PARVANE: B?.ASP: Invalid character in file name')
+    [[ "$(screen_rows BADPAT)" == "$expected" ]] ||
+        { fail "BADPAT: the screen shows"; screen_rows BADPAT | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
 }
 
 check_settings() {
@@ -453,11 +500,12 @@ check_keyboard() {
         { fail "KBD: the screen shows"; screen_rows KBD | cat -A >&2; echo "expected:" >&2; printf '%s\n' "$expected" | cat -A >&2; }
 }
 
-# The installed folder: DOS names, DOS line ends, and the sample translated
-# with nothing loaded first. DIR's folder is C:, which holds the installed
-# folder PARVANE beside others: WORK (the sample, run through the PATH),
-# BARE (PARVANE.EXE alone, with a host only on the PATH or none at all),
-# COMP (compiling on, the stand-in compiler).
+# The installed folder: DOS names, DOS line ends, the program alone with
+# nothing it needs beside it, small enough for a 360 KB floppy, the runtime
+# licence's notice everywhere it must be, and the sample translated. DIR's
+# folder is C:, which holds the installed folder PARVANE beside others:
+# WORK (the sample, run through the PATH), BARE (PARVANE.EXE alone), COMP
+# (compiling on, the stand-in compiler).
 folder() {
     local build=$1 dir=$2
     local root run
@@ -471,44 +519,58 @@ folder() {
         name=$(basename "$name")
         [[ $name =~ ^[A-Z0-9_~]{1,8}(\.[A-Z0-9_~]{1,3})?$ ]] || fail "folder: $name is no DOS name"
     done
-    for name in PARVANE.EXE HDPMI32.EXE HDPMI32.LIC README.TXT LICENSE.TXT BIDS.TXT VORN.INI; do
-        [[ -f "$dir/$name" ]] || fail "folder: no $name"
+    local listed
+    listed=$(cd "$dir" && ls | tr '\n' ' ')
+    [[ $listed == "BIDS.TXT LICENSE.TXT PARVANE.EXE README.TXT VORN.INI " ]] ||
+        fail "folder: it holds $listed, not the program, README.TXT, LICENSE.TXT and the sample alone"
+    local file
+    for file in README.TXT LICENSE.TXT; do
+        [[ -z $(tr -d '\r' < "$dir/$file" | cmp - "$dir/$file" 2>&1) ]] && fail "folder: $file has no CR LF"
+        grep -q -v $'\r$' "$dir/$file" && fail "folder: a line of $file ends without CR"
+        tr -d '\r' < "$dir/$file" | tr '\n' ' ' | grep -q 'Open Watcom.*Sybase Open Watcom Public License.*github.com/open-watcom/open-watcom-v2' ||
+            fail "folder: $file does not say where the Open Watcom runtime's source is"
     done
-    "$NM" "$dir/PARVANE.EXE" 2>&1 | grep -q 'no symbols' || fail "folder: PARVANE.EXE is not stripped"
-    [[ -z $(tr -d '\r' < "$dir/README.TXT" | cmp - "$dir/README.TXT" 2>&1) ]] && fail "folder: README.TXT has no CR LF"
-    grep -q -v $'\r$' "$dir/README.TXT" && fail "folder: a line of README.TXT ends without CR"
+    grep -a -q 'Sybase Open Watcom Public License' "$dir/PARVANE.EXE" ||
+        fail "folder: PARVANE.EXE holds no notice of the Open Watcom runtime's licence"
+    # No debugging information behind the program: its size is what its
+    # header says (pages of 512 bytes, the last one's bytes).
+    local size header
+    size=$(stat -c %s "$dir/PARVANE.EXE")
+    header=$(od -A n -t u2 -j 2 -N 4 "$dir/PARVANE.EXE" | awk '{ print ($2 - ($1 != 0)) * 512 + $1 }')
+    [[ $size == "$header" ]] || fail "folder: PARVANE.EXE is $size bytes, its header says $header: debugging information?"
+    ((size <= 96 * 1024)) || fail "folder: PARVANE.EXE is $size bytes, more than 96 KB"
+    # The folder on a 360 KB floppy leaves room for a bid sheet and its
+    # script.
+    local floppy=$run/F360.IMG free
+    mformat -C -i "$floppy" -f 360 :: && mcopy -i "$floppy" "$dir"/* ::/ ||
+        fail "folder: it does not fit a 360 KB floppy"
+    free=$(mdir -i "$floppy" ::/ | sed -n 's/^ *\([0-9 ]*\) bytes free.*/\1/p' | tr -d ' ')
+    ((${free:-0} >= 128 * 1024)) || fail "folder: a 360 KB floppy has ${free:-no} bytes left beside it, less than 128 KB"
 
-    mkdir "$root/WORK" "$root/BARE" "$root/HOSTS" "$root/COMP"
+    mkdir "$root/WORK" "$root/BARE" "$root/COMP"
     cp "$dir/BIDS.TXT" "$dir/VORN.INI" "$root/WORK/"
     cp "$dir/PARVANE.EXE" "$root/BARE/"
-    cp "$dir/HDPMI32.EXE" "$root/HOSTS/"
     cp "$dir/BIDS.TXT" "$root/COMP/"
     cp "$ASPCOMP_EXE" "$root/COMP/ASPCOMP.EXE"
     settings BIDS.TXT BIDS.ASP TRUE 'C:\COMP\ASPCOMP.EXE' > "$root/COMP/VORN.INI"
     # Each step a batch file in C:\, its last command the one whose status
-    # counts; PATH names no host unless the step says so.
+    # counts.
     step() {  # step NAME FOLDER PATH COMMAND
         printf '@echo off\r\ncd \\%s\r\nset PATH=%s\r\n%s\r\n' "$2" "$3" "$4" > "$root/$1.BAT"
         printf 'call %s.BAT\r\n' "$1" >> "$run/LIST.TXT"
     }
     step FOLDER PARVANE 'C:\NONE' 'PARVANE GO < NUL > LOG.TXT'
     step ONPATH WORK 'C:\PARVANE' 'PARVANE GO < NUL > LOG.TXT'
-    step NOHOST WORK 'C:\NONE' 'C:\BARE\PARVANE GO < NUL > NOHOST.TXT'
-    step HOSTPATH WORK 'C:\HOSTS' 'C:\BARE\PARVANE GO < NUL > LOG2.TXT'
+    step BARE BARE 'C:\NONE' 'PARVANE --version > VERSION.TXT'
     step COMPILE COMP 'C:\NONE' 'C:\PARVANE\PARVANE GO < NUL > LOG.TXT'
-    step RESIDENT WORK 'C:\NONE' 'C:\PARVANE\HDPMI32 -r > NUL'
-    step WITHHOST WORK 'C:\NONE' 'C:\BARE\PARVANE GO < NUL > LOG3.TXT'
     "$DOS_RUN" -p none -C "$root" -l "$run/LIST.TXT" -s "$run/STATUS.TXT" -t 90 > "$run/runner.log" 2>&1 || true
     local statuses
     statuses=$(tr '\n' ' ' < "$run/STATUS.TXT" 2> /dev/null)
-    # The host loaded by the stub goes with the program: with none beside
-    # the program nor on the PATH, nothing is left to serve the third run,
-    # which shows what a missing host looks like. HDPMI32 -r ends with 0
-    # here, the host having been built so.
-    [[ $statuses == "0 0 110 0 7 0 0 " ]] ||
-        fail "folder: the statuses were $statuses, expected 0 0 110 0 7 0 0 (from the folder, through PATH, no host, a host on the PATH, compiling, HDPMI32 -r, a resident host)"
-    grep -q 'no DPMI' "$root/WORK/NOHOST.TXT" 2> /dev/null ||
-        fail "folder: without a host the stub said: $(cat "$root/WORK/NOHOST.TXT" 2> /dev/null)"
+    [[ $statuses == "0 0 0 7 " ]] ||
+        fail "folder: the statuses were $statuses, expected 0 0 0 7 (from the folder, through PATH, the program alone, compiling)"
+    tr -d '\r' < "$root/BARE/VERSION.TXT" 2> /dev/null | tr '\n' ' ' |
+        grep -q '^parvane .*Open Watcom runtime code.*Sybase Open Watcom Public License.*github.com/open-watcom/open-watcom-v2' ||
+        fail "folder: --version said: $(cat "$root/BARE/VERSION.TXT" 2> /dev/null)"
     (cd "$run" && cp "$dir/BIDS.TXT" "$dir/VORN.INI" . && "$PARVANE_HOST" go < /dev/null > /dev/null 2>&1)
     local script
     for script in PARVANE/BIDS.ASP WORK/BIDS.ASP COMP/BIDS.ASP; do

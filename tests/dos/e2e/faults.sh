@@ -5,19 +5,25 @@
 # Groups:
 #   media      the script, and the settings, on a write-protected floppy B:
 #              (in DOSBox, which has none, a read-only CD-ROM drive B:)
-#   notready   the script on a drive with no disk in it (QEMU only)
+#   notready   the script, the bid sheet and the compiler on a drive with no
+#              disk in it (QEMU only)
 #   full       the script, and a store of the settings, on a full floppy B:;
-#              a store into a read-only VORN.INI (QEMU only: DOSBox 0.74
-#              writes past the end of a full floppy image, and keeps no
-#              attributes on its own drives)
+#              a store into a read-only VORN.INI, and into a hidden and
+#              system one (QEMU only: DOSBox 0.74 writes past the end of a
+#              full floppy image, and keeps no attributes on its own drives)
 #   ctrlc      Ctrl-C and Ctrl-Break typed on the keyboard at the menu and
 #              during a translation, with BREAK ON and OFF (QEMU only)
 #   powercut   the machine stopped during stores, then started again
 #              (QEMU only)
+#   lowmem     a machine of 1 MiB with nothing loaded first: the sample
+#              translated, settings stored, and what Parvane holds of
+#              conventional memory while the compiler runs; then with a
+#              resident program that leaves 160 KB free, and with one that
+#              leaves too little for a run (QEMU only)
 # The machine is DOSBox (DOS_RUN is cmake/dosbox-run.sh), or a real DOS
 # kernel in QEMU (DOS_RUN is the kernels' tools/qemu-run.sh and REALDOS_DIST
-# the kernel's folder). Needs PARVANE_EXE, SCREEN_EXE, READONLY_EXE (the DOS
-# programs), PARVANE_HOST (the POSIX program), DOS_RUN, KEYS_PY
+# the kernel's folder). Needs PARVANE_EXE, SCREEN_EXE, SETATTR_EXE, and for
+# lowmem EATMEM_EXE and MEMFREE_EXE (the DOS programs), PARVANE_HOST (the POSIX program), DOS_RUN, KEYS_PY
 # (tests/dos/e2e/keys.py) and mtools.
 set -euo pipefail
 
@@ -58,7 +64,7 @@ mkdir -p "$dir/c" "$dir/b"
 c=$dir/c
 cp "$PARVANE_EXE" "$c/PARVANE.EXE"
 cp "$SCREEN_EXE" "$c/SCREEN.EXE"
-cp "$READONLY_EXE" "$c/READONLY.EXE"
+cp "$SETATTR_EXE" "$c/SETATTR.EXE"
 : > "$dir/LIST.TXT"
 
 case_dir() {  # case_dir NAME COMMAND...: C:\NAME, whose RUN.BAT runs the commands there
@@ -192,6 +198,16 @@ group_media() {
 group_notready() {
     ((qemu)) || { echo "only on a real DOS kernel"; exit 0; }
     script_on_b 20
+    # The bid sheet there: File Error, status 2; the compiler there: the
+    # script is written, the compiler can't be started, status 4. Neither
+    # may bring up DOS's own handler (or, under a DPMI host, its crash).
+    case_dir INPUT 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings 'B:\BIDS.TXT' BIDS.ASP FALSE X.EXE > "$c/INPUT/VORN.INI"
+    dump_after INPUT
+    case_dir COMPILE 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings BIDS.TXT BIDS.ASP TRUE 'B:\COMP.EXE' > "$c/COMPILE/VORN.INI"
+    bids 20 > "$c/COMPILE/BIDS.TXT"
+    dump_after COMPILE
     boot empty ""
 
     expect_status SCRIPT 2
@@ -202,6 +218,17 @@ group_notready() {
     local line
     line=$(screen_line SCRIPT 'B:\BIDS.ASP:')
     [[ $line =~ B:\\BIDS\.ASP:\ ($critical_reasons)$ ]] || fail "SCRIPT: the reason given was: ${line:-none}"
+    expect_status INPUT 2
+    shows INPUT LOG.TXT '-[File Error]-'
+    line=$(screen_line INPUT 'B:\BIDS.TXT:')
+    [[ $line =~ B:\\BIDS\.TXT:\ ($critical_reasons)$ ]] || fail "INPUT: the reason given was: ${line:-none}"
+    expect_status COMPILE 4
+    cmp -s "$c/COMPILE/BIDS.ASP" "$(posix_script "$c/COMPILE/BIDS.TXT")" ||
+        fail "COMPILE: the script is not the POSIX build's"
+    # The message is broken at a word behind "could not be".
+    line=$(tr -d '\r' < "$c/COMPILE/SCREEN.TXT" 2> /dev/null | tr '\n' ' ' | sed 's/  */ /g')
+    [[ $line =~ "PARVANE: the compiler B:\\COMP.EXE could not be started: "($critical_reasons)" " ]] ||
+        fail "COMPILE: the screen shows: ${line:-nothing}"
     exit $failed
 }
 
@@ -217,13 +244,20 @@ group_full() {
     case_dir STORE 'B:' 'C:\PARVANE.EXE < C:\STORE\KEYS.TXT > C:\STORE\LOG.TXT'
     printf '%s' "$switch_keys" > "$c/STORE/KEYS.TXT"
     # A read-only VORN.INI: read as ever, a store refused.
-    case_dir RDONLY 'C:\READONLY.EXE VORN.INI' 'C:\PARVANE.EXE < KEYS.TXT > LOG.TXT'
+    case_dir RDONLY 'C:\SETATTR.EXE VORN.INI R' 'C:\PARVANE.EXE < KEYS.TXT > LOG.TXT'
     settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/RDONLY/VORN.INI"
     cp "$c/RDONLY/VORN.INI" "$dir/RDONLY.INI"
     printf '%s' "$switch_keys" > "$c/RDONLY/KEYS.TXT"
     bids 20 > "$c/RDONLY/BIDS.TXT"
     printf '@echo off\r\ncd \\RDONLY\r\nC:\\PARVANE.EXE GO < NUL > LOG2.TXT\r\n' > "$c/RDONLY/READ.BAT"
     printf 'call RDONLY\\READ.BAT\r\n' >> "$dir/LIST.TXT"
+    case_dir HIDDEN 'C:\SETATTR.EXE VORN.INI HS' 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/HIDDEN/VORN.INI"
+    bids 20 > "$c/HIDDEN/BIDS.TXT"
+    printf '%s' "$switch_keys" > "$c/HIDDEN/KEYS.TXT"
+    printf '@echo off\r\ncd \\HIDDEN\r\nC:\\PARVANE.EXE < KEYS.TXT > LOG2.TXT\r\n' > "$c/HIDDEN/STORE.BAT"
+    printf '@echo off\r\ncd \\HIDDEN\r\nC:\\SETATTR.EXE VORN.INI ? ATTR.TXT\r\n' > "$c/HIDDEN/ATTR.BAT"
+    printf 'call HIDDEN\\STORE.BAT\r\ncall HIDDEN\\ATTR.BAT\r\n' >> "$dir/LIST.TXT"
     floppy "$dir/b.img" "$dir/b/VORN.INI"
     fill_floppy "$dir/b.img"
     boot floppy "$dir/b.img"
@@ -248,6 +282,20 @@ group_full() {
         fail "RDONLY: the script from a read-only VORN.INI is not the POSIX build's"
     left=$(cd "$c/RDONLY" && ls | grep -v -x -E 'VORN.INI|BIDS.TXT|BIDS.ASP|KEYS.TXT|LOG.TXT|LOG2.TXT|RUN.BAT|READ.BAT' || true)
     [[ -z $left ]] || fail "RDONLY: left behind: $left"
+    # A hidden and system VORN.INI: read by a batch run, stored into (a
+    # change of length: a new file in the old one's place), and the new
+    # one hidden and system too.
+    [[ $(status_of HIDDEN RUN.BAT) == 0 ]] ||
+        fail "HIDDEN: a batch run with a hidden VORN.INI ended with $(status_of HIDDEN RUN.BAT)"
+    cmp -s "$c/HIDDEN/BIDS.ASP" "$(posix_script "$c/HIDDEN/BIDS.TXT")" ||
+        fail "HIDDEN: the script from a hidden VORN.INI is not the POSIX build's"
+    [[ $(status_of HIDDEN STORE.BAT) == 0 ]] || fail "HIDDEN: the store ended with $(status_of HIDDEN STORE.BAT)"
+    grep -a -q 'Cannot ' "$c/HIDDEN/LOG2.TXT" 2> /dev/null && fail "HIDDEN: the store failed"
+    grep -a -q 'CompileYN=TRUE' "$c/HIDDEN/VORN.INI" 2> /dev/null || fail "HIDDEN: the compile flag was not stored"
+    [[ $(status_of HIDDEN ATTR.BAT) == 0 && $(tr -d '\r' < "$c/HIDDEN/ATTR.TXT") == HSA ]] ||
+        fail "HIDDEN: VORN.INI's attributes after the store: $(cat "$c/HIDDEN/ATTR.TXT" 2> /dev/null || echo none), not H S A"
+    left=$(cd "$c/HIDDEN" && ls | grep -v -x -E 'VORN.INI|BIDS.TXT|BIDS.ASP|KEYS.TXT|LOG.TXT|LOG2.TXT|ATTR.TXT|(RUN|STORE|ATTR).BAT' || true)
+    [[ -z $left ]] || fail "HIDDEN: left behind: $left"
     exit $failed
 }
 
@@ -284,18 +332,22 @@ group_ctrlc() {
         printf 'call %s\\RUN.BAT\r\ncall %s\\WHERE.BAT\r\n' "$1" "$1" >> "$dir/LIST.TXT"
         keys+=("$cue" "$4")
     }
+    # The menu and a translation take turns, so that each step's cue is
+    # another than the one before: keys.py waits for the one before to
+    # leave the screen, which two menus one after the other, a start apart,
+    # may not let it see.
     step ONMENU ON MENU ctrl-c
     step ONRUN ON RUN ctrl-c
     step ONBREAK ON MENU ctrl-pause
-    step OFFMENU OFF MENU ctrl-c
     step OFFRUN OFF RUN ctrl-c
+    step OFFMENU OFF MENU ctrl-c
     step OFFBREAK OFF RUN ctrl-pause
     boot_typing "${keys[@]}"
 
     # Each ends with 130, and the batch file goes on (DOS's own Ctrl-C
     # would stop it and ask whether to end it); the cursor at the start of
     # a line.
-    for name in ONMENU ONRUN ONBREAK OFFMENU OFFRUN OFFBREAK; do
+    for name in ONMENU ONRUN ONBREAK OFFRUN OFFMENU OFFBREAK; do
         expect_status "$name" 130
         local where
         where=$(tr -d '\r' 2> /dev/null < "$c/$name/WHERE.TXT" || true)
@@ -376,8 +428,94 @@ group_powercut() {
     exit $failed
 }
 
+# ---------------------------------------------------------------- lowmem
+
+# What Parvane may hold of conventional memory while the compiler runs:
+# the compiler finds at most this much less than without Parvane.
+held_limit=$((128 * 1024))
+
+group_lowmem() {
+    ((qemu)) || { echo "only on a real DOS kernel"; exit 0; }
+    cp "$EATMEM_EXE" "$c/EATMEM.EXE"
+    cp "$MEMFREE_EXE" "$c/MEMFREE.EXE"
+    # A folder with the sample that a batch run translates, one a store
+    # switches the compile flag in.
+    sample_case() {  # sample_case NAME
+        case_dir "$1" 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+        settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/$1/VORN.INI"
+        bids 50 > "$c/$1/BIDS.TXT"
+    }
+    store_case() {  # store_case NAME
+        case_dir "$1" 'C:\PARVANE.EXE < KEYS.TXT > LOG.TXT'
+        settings BIDS.TXT BIDS.ASP FALSE X.EXE > "$c/$1/VORN.INI"
+        printf '%s' "$switch_keys" > "$c/$1/KEYS.TXT"
+    }
+    # The largest free block alone, and as the compiler finds it.
+    case_dir BASE 'C:\MEMFREE.EXE'
+    case_dir COMPILE 'C:\PARVANE.EXE GO < NUL > LOG.TXT'
+    settings BIDS.TXT BIDS.ASP TRUE 'C:\MEMFREE.EXE' > "$c/COMPILE/VORN.INI"
+    bids 50 > "$c/COMPILE/BIDS.TXT"
+    sample_case SAMPLE
+    store_case STORE
+    # A resident program leaves 160 KB.
+    case_dir EAT160 'C:\EATMEM.EXE 160'
+    case_dir FREE160 'C:\MEMFREE.EXE'
+    sample_case SAMPLE2
+    store_case STORE2
+    # Another leaves room to load PARVANE.EXE (its image, what its header
+    # asks for beyond it, its PSP and a little), not for a run.
+    local image minimum loaded
+    image=$(stat -c %s "$c/PARVANE.EXE")
+    minimum=$(od -A n -t u2 -j 8 -N 4 "$c/PARVANE.EXE" | awk '{ print $1 * 16 }')  # header paragraphs
+    minimum=$((image - minimum + $(od -A n -t u2 -j 10 -N 2 "$c/PARVANE.EXE") * 16))
+    loaded=$(((minimum + 256 + 1023) / 1024 + 3))
+    case_dir EATMORE "C:\EATMEM.EXE $loaded"
+    sample_case NOMEM
+    dump_after NOMEM
+    cp "$c/NOMEM/VORN.INI" "$dir/NOMEM.INI"
+    REALDOS_MEM=1 boot none ""
+
+    local name base compiling
+    for name in BASE SAMPLE STORE EAT160 FREE160 SAMPLE2 STORE2 EATMORE; do expect_status $name 0; done
+    for name in SAMPLE SAMPLE2; do
+        cmp -s "$c/$name/BIDS.ASP" "$(posix_script "$c/$name/BIDS.TXT")" ||
+            fail "$name: the script is not the POSIX build's"
+    done
+    for name in STORE STORE2; do
+        grep -q 'CompileYN=TRUE' "$c/$name/VORN.INI" || fail "$name: the compile flag was not stored"
+    done
+    # MEMFREE.EXE is the compiler, and its status comes back.
+    expect_status COMPILE 0
+    base=$(tr -d '\r' < "$c/BASE/MEMFREE.TXT" 2> /dev/null)
+    compiling=$(tr -d '\r' < "$c/COMPILE/MEMFREE.TXT" 2> /dev/null)
+    if [[ -z $base || -z $compiling ]]; then
+        fail "COMPILE: no free memory was told"
+    else
+        echo "largest free block: $base bytes alone, $compiling while Parvane runs the compiler:" \
+            "Parvane holds $((base - compiling)) bytes ($(((base - compiling + 1023) / 1024)) KB)"
+        ((base - compiling <= held_limit)) ||
+            fail "COMPILE: Parvane holds $((base - compiling)) bytes while the compiler runs, more than $held_limit"
+    fi
+    local free
+    free=$(tr -d '\r' < "$c/FREE160/MEMFREE.TXT" 2> /dev/null)
+    ((${free:-0} >= 150 * 1024 && ${free:-0} <= 170 * 1024)) ||
+        fail "FREE160: the resident program left ${free:-no} bytes free, not about 160 KB"
+    echo "with a resident program: $free bytes free for the sample and a store"
+    # Too little: one line, status 6, nothing read or written.
+    expect_status NOMEM 6
+    local line
+    line=$(screen_line NOMEM 'PARVANE:')
+    [[ $line =~ ^PARVANE:\ not\ enough\ memory:\ PARVANE\ needs\ [0-9]+\ KB\ of\ conventional\ memory$ ]] ||
+        fail "NOMEM: standard error said: ${line:-nothing}"
+    echo "with ${loaded} KB free: $line"
+    [[ ! -e "$c/NOMEM/BIDS.ASP" ]] || fail "NOMEM: a script was written"
+    [[ ! -s "$c/NOMEM/LOG.TXT" ]] || fail "NOMEM: standard output got $(cat -A "$c/NOMEM/LOG.TXT")"
+    cmp -s "$c/NOMEM/VORN.INI" "$dir/NOMEM.INI" || fail "NOMEM: VORN.INI was changed"
+    exit $failed
+}
+
 case $group in
-media | notready | full | ctrlc | powercut) "group_$group" ;;
+media | notready | full | ctrlc | powercut | lowmem) "group_$group" ;;
 *)
     sed -n '2,18p' "$0" >&2
     exit 2

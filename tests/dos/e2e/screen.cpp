@@ -1,4 +1,4 @@
-// SCREEN.EXE, a helper of the DOS end-to-end tests:
+// SCREEN.EXE, a helper of the DOS end-to-end tests, a real-mode program:
 //   SCREEN DUMP FILE   writes the text the screen shows into FILE, one row a
 //                      line (CR LF), spaces at a row's end left off
 //   SCREEN TYPE KEYS   puts the characters of KEYS into the BIOS keyboard
@@ -7,28 +7,35 @@
 //   SCREEN WHERE FILE  writes the cursor's row and column into FILE, both
 //                      counted from 1 (CR LF behind)
 // So a test can type into the real keyboard path and read back what the
-// program left on the screen.
-#include <dpmi.h>
-#include <pc.h>
+// program left on the screen. The screen is read from video memory, its
+// shape from the BIOS's data area.
+#include <i86.h>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+unsigned char Bios(unsigned offset) {
+    return *static_cast<unsigned char __far*>(MK_FP(0x40, offset));
+}
+
+unsigned BiosWord(unsigned offset) { return *static_cast<unsigned __far*>(MK_FP(0x40, offset)); }
+
 int Dump(const char* path) {
-    static unsigned short cells[132 * 60];
-    int rows = ScreenRows();
-    int columns = ScreenCols();
-    if (rows * columns > static_cast<int>(sizeof cells / sizeof cells[0])) return 3;
-    ScreenRetrieve(cells);
+    int columns = BiosWord(0x4A);
+    int rows = Bios(0x84) >= 24 ? Bios(0x84) + 1 : 25;  // the last row's number from the EGA on
+    if (columns > 132) return 3;
+    unsigned segment = Bios(0x49) == 7 ? 0xB000 : 0xB800;  // monochrome or colour
+    const unsigned char __far* cells =
+        static_cast<const unsigned char __far*>(MK_FP(segment, BiosWord(0x4E)));
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return 2;
     for (int row = 0; row < rows; ++row) {
         char line[133];
         int length = 0;
         for (int column = 0; column < columns; ++column) {
-            line[column] = static_cast<char>(cells[row * columns + column] & 0xFF);
+            line[column] = static_cast<char>(cells[(row * columns + column) * 2]);
             if (line[column] != ' ' && line[column] != '\0') length = column + 1;
         }
         std::fwrite(line, 1, static_cast<std::size_t>(length), out);
@@ -38,12 +45,13 @@ int Dump(const char* path) {
 }
 
 int Where(const char* path) {
-    int row = 0;
-    int column = 0;
-    ScreenGetCursor(&row, &column);
+    union REGS regs;
+    regs.h.ah = 0x03;
+    regs.h.bh = Bios(0x62);  // the page shown
+    int86(0x10, &regs, &regs);
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return 2;
-    std::fprintf(out, "%d %d\r\n", row + 1, column + 1);
+    std::fprintf(out, "%d %d\r\n", regs.h.dh + 1, regs.h.dl + 1);
     return std::fclose(out) == 0 ? 0 : 2;
 }
 
@@ -51,11 +59,11 @@ int Type(const char* keys) {
     for (; *keys; ++keys) {
         unsigned char key = static_cast<unsigned char>(*keys);
         if (key == '^' && keys[1] != '\0') key = static_cast<unsigned char>(*++keys & 0x1F);
-        __dpmi_regs regs;
-        std::memset(&regs, 0, sizeof regs);
+        union REGS regs;
         regs.h.ah = 0x05;  // store a keystroke: CL the character, CH its scan code
         regs.h.cl = key;
-        __dpmi_int(0x16, &regs);
+        regs.h.ch = 0;
+        int86(0x16, &regs, &regs);
         if (regs.h.al != 0) return 2;  // the buffer is full
     }
     return 0;

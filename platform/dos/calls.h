@@ -1,0 +1,53 @@
+// The DOS calls that the shared DOS code (platform/dos/) makes, which each
+// DOS side makes in its own way: through the C library of DJGPP
+// (platform/dos32/) or with INT 21h in real mode (platform/dos16/). Each
+// sets errno when it fails; after a critical error (a disk that failed),
+// errno is its reason (errors.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace msdos {
+
+// A file's attributes as DOS keeps them.
+enum Attribute {
+    ReadOnly = 0x01,
+    Hidden = 0x02,
+    System = 0x04,
+    Directory = 0x10,
+    Archive = 0x20,
+};
+
+// A file's or a directory's attributes; false when path names neither.
+// Hidden and system files are found as any other.
+bool GetAttributes(const char* path, unsigned* attributes);
+bool SetAttributes(const char* path, unsigned attributes);
+
+// Renames a file to a name that must be free (DOS never replaces one).
+bool Rename(const char* from, const char* to);
+
+// Removes a file (not a read-only one: DOS refuses).
+bool Delete(const char* path);
+
+// The full name of an existing file or directory, as DOS spells it: drive,
+// folders from the root, "." and ".." taken out, in the short form, into
+// name (sys::DosNameLimit bytes). False when path names neither.
+bool FullName(const char* path, char* name);
+
+// A handle's device information (bit 7: a character device such as CON or
+// NUL, not a file on a disk); -1 when DOS can't say.
+int DeviceInformation(int handle);
+
+// Locks or unlocks a region of an open file. Without SHARE, DOS has no such
+// function: errno EINVAL then; a region another process holds: EACCES.
+bool LockRegion(int handle, std::uint32_t offset, std::uint32_t length, bool lock);
+
+// Has DOS write out what it keeps of the file (its buffers, the directory
+// entry) to the disk.
+bool Commit(int handle);
+
+// A steady clock in milliseconds (as coarse as the system's tick).
+std::uint64_t NowMs();
+
+}  // namespace msdos
