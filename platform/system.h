@@ -12,15 +12,71 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/conio/display.h"
-#include "platform/conio/keys.h"
-
 // The sizes and switches of this build's side (see the end of this page).
 #include PARVANE_SIDE_H
 
 namespace dosfile {
 struct FILE;
 }
+
+// What a console device gives, in the console layer's own names.
+namespace conio {
+namespace keys {
+
+// What reading a key gives: a key with its code, or no key, because the
+// screen was lost before one came (the console draws it again and reads
+// on) or because the input has ended. A type of its own, so that neither
+// can pass for a key code, nor for getch's EOF.
+class KeyRead {
+public:
+    static KeyRead Key(unsigned char code) { return KeyRead(Outcome::Key, code); }
+    static KeyRead ScreenLost() { return KeyRead(Outcome::ScreenLost, 0); }
+    static KeyRead Ended() { return KeyRead(Outcome::Ended, 0); }
+
+    bool IsKey() const { return outcome_ == Outcome::Key; }
+    bool IsScreenLost() const { return outcome_ == Outcome::ScreenLost; }
+    bool IsEnded() const { return outcome_ == Outcome::Ended; }
+    // The key's code, 0 to 255; 0 for the outcomes that are no key.
+    unsigned char Code() const { return code_; }
+
+    friend bool operator==(KeyRead a, KeyRead b) {
+        return a.outcome_ == b.outcome_ && a.code_ == b.code_;
+    }
+    friend bool operator!=(KeyRead a, KeyRead b) { return !(a == b); }
+
+private:
+    struct Outcome {
+        enum Type { Key, ScreenLost, Ended };
+    };
+    KeyRead(Outcome::Type outcome, unsigned char code) : outcome_(outcome), code_(code) {}
+
+    Outcome::Type outcome_;
+    unsigned char code_;
+};
+
+// What waiting for a key gives: a key is there (and not read yet), or the
+// screen was lost first, or the input has ended.
+namespace KeyWait {
+enum Type { KeyWaiting, ScreenLost, Ended };
+}
+
+}  // namespace keys
+
+// How a data byte that is no printable ASCII goes out. A screen shows every
+// byte as its glyph; output that is no screen (a file, a pipe) gets '?' for
+// a control or DEL, whatever the system, so that no data byte breaks a line,
+// marks a screen or acts on what reads the text later, and a byte above 127
+// as its glyph in the output's character set.
+namespace Glyphs {
+enum Type {
+    Utf8Screen,  // a screen that takes UTF-8: each byte's glyph in UTF-8
+    Utf8Text,    // no screen, UTF-8: '?' for controls, above 127 the glyph in UTF-8
+    Cp437Text,   // no screen, code page 437: '?' for controls, above 127 the byte itself
+    Ascii,       // a screen or text without either: '?' for each
+};
+}
+
+}  // namespace conio
 
 namespace sys {
 

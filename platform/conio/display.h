@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include PARVANE_SIDE_H
+#include "platform/system.h"
 
 namespace conio {
 
@@ -24,19 +24,8 @@ namespace conio {
 // (a control, DEL, or above 127); NUL shows as a space.
 std::uint16_t GlyphOf(unsigned char byte);
 
-// How a data byte that is no printable ASCII goes out. A screen shows every
-// byte as its glyph; output that is no screen (a file, a pipe) gets '?' for
-// a control or DEL, whatever the system, so that no data byte breaks a line,
-// marks a screen or acts on what reads the text later, and a byte above 127
-// as its glyph in the output's character set.
-namespace Glyphs {
-enum Type {
-    Utf8Screen,  // a screen that takes UTF-8: each byte's glyph in UTF-8
-    Utf8Text,    // no screen, UTF-8: '?' for controls, above 127 the glyph in UTF-8
-    Cp437Text,   // no screen, code page 437: '?' for controls, above 127 the byte itself
-    Ascii,       // a screen or text without either: '?' for each
-};
-}
+// How a data byte that is no printable ASCII goes out (Glyphs) is the
+// console device's choice: platform/system.h.
 
 class Display {
 public:

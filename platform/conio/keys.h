@@ -1,12 +1,14 @@
 // The keys of a DOS keyboard as every system's console side hands them over,
 // and the small pieces that the sides share to get there: the codes the
 // program compares with, the scan codes of the cursor and function keys
-// (each arrives as 0 and then its scan code), what a read of or a wait for
-// a key gives, the meaning of a byte of piped or redirected keys, a queue
-// of keys, and the UTF-8 form of a character.
+// (each arrives as 0 and then its scan code), the meaning of a byte of
+// piped or redirected keys, a queue of keys, and the UTF-8 form of a
+// character.
 #pragma once
 
 #include <cstddef>
+
+#include "platform/system.h"
 
 namespace conio {
 namespace keys {
@@ -24,42 +26,8 @@ enum Scan {
 };
 // clang-format on
 
-// What reading a key gives: a key with its code, or no key, because the
-// screen was lost before one came (the console draws it again and reads
-// on) or because the input has ended. A type of its own, so that neither
-// can pass for a key code, nor for getch's EOF.
-class KeyRead {
-public:
-    static KeyRead Key(unsigned char code) { return KeyRead(Outcome::Key, code); }
-    static KeyRead ScreenLost() { return KeyRead(Outcome::ScreenLost, 0); }
-    static KeyRead Ended() { return KeyRead(Outcome::Ended, 0); }
-
-    bool IsKey() const { return outcome_ == Outcome::Key; }
-    bool IsScreenLost() const { return outcome_ == Outcome::ScreenLost; }
-    bool IsEnded() const { return outcome_ == Outcome::Ended; }
-    // The key's code, 0 to 255; 0 for the outcomes that are no key.
-    unsigned char Code() const { return code_; }
-
-    friend bool operator==(KeyRead a, KeyRead b) {
-        return a.outcome_ == b.outcome_ && a.code_ == b.code_;
-    }
-    friend bool operator!=(KeyRead a, KeyRead b) { return !(a == b); }
-
-private:
-    struct Outcome {
-        enum Type { Key, ScreenLost, Ended };
-    };
-    KeyRead(Outcome::Type outcome, unsigned char code) : outcome_(outcome), code_(code) {}
-
-    Outcome::Type outcome_;
-    unsigned char code_;
-};
-
-// What waiting for a key gives: a key is there (and not read yet), or the
-// screen was lost first, or the input has ended.
-namespace KeyWait {
-enum Type { KeyWaiting, ScreenLost, Ended };
-}
+// What reading a key and waiting for one give (KeyRead, KeyWait) is part of
+// what a console device provides: platform/system.h.
 
 // The key a byte of piped or redirected keys stands for: every byte is one
 // key, itself, but a line feed is Enter, so that a file of lines is a file

@@ -3,7 +3,6 @@
 // and the rare operations. The system's files are reached only through
 // platform/system.h, so this file is the same on every system.
 #include "platform/dosfile/dosfile.h"
-#include "platform/files/files.h"
 #include "platform/system.h"
 
 #include <cerrno>
