@@ -1,0 +1,45 @@
+// The console's output on DOS, the same under both DOS builds: the
+// display's bytes go to standard output through DOS, line feeds as CR LF,
+// as DOS text has them. DOS's console knows no cursor sequence and shows
+// every byte but a control byte as its glyph, so on the screen the display's
+// cursor sequences are carried out here and its UTF-8 is turned back into
+// the code page's bytes, over the screen calls each side makes (calls.h).
+// Redirected output gets the text as it is, a form feed for each new screen.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/system.h"
+
+namespace msdos {
+
+// Writes all the bytes to standard output; a full disk or a closed output
+// takes no more, and nothing more is shown.
+void WriteOut(const char* bytes, std::size_t length);
+
+// On the way out: ends the line begun, unless the cursor stands at a line's
+// start (conio::ConsoleAtLineStart).
+void EndLine();
+
+class ConsoleWriter {
+public:
+    // screen: standard output is the screen, not a file or another device.
+    explicit ConsoleWriter(bool screen);
+
+    // sys::ConsoleDevice's Write, Clear, Columns and GlyphForm.
+    void Write(const char* text, std::size_t length);
+    void Clear();
+    int Columns();
+    conio::Glyphs::Type GlyphForm() const;
+
+private:
+    void WriteRun(const char* text, std::size_t length);
+    std::size_t Sequence(const char* text, std::size_t length);
+    std::size_t Glyph(const char* text, std::size_t length);
+    void PutGlyph(unsigned char byte);
+
+    bool screen_;
+    bool wrapped_;  // the last glyph filled a row, and the cursor went on to the next
+};
+
+}  // namespace msdos
