@@ -4,12 +4,14 @@
 
 #include "platform/conio/conio.h"
 #include "platform/conio/display.h"
+#include "platform/conio/keys.h"
 #include "platform/dos/calls.h"
 
 namespace msdos {
 
 namespace {
 
+const int StandardInput = 0;
 const int StandardOutput = 1;
 
 // One write to standard output, as sys::WriteAllBy makes them.
@@ -144,5 +146,21 @@ void ConsoleWriter::PutGlyph(unsigned char byte) {
         wrapped_ = true;
     }
 }
+
+KeyFile::KeyFile() : length_(-1), read_(0) {}
+
+conio::keys::KeyRead KeyFile::Read() {
+    unsigned char byte = 0;
+    if (sys::Read(StandardInput, &byte, 1) != 1) return conio::keys::KeyRead::Ended();
+    ++read_;
+    return conio::keys::KeyRead::Key(conio::keys::RedirectedKey(byte));
+}
+
+bool KeyFile::Waiting() {
+    if (length_ < 0 && !InputLength(&length_, &read_)) return true;
+    return read_ < length_;
+}
+
+bool KeyFile::AtEnd() const { return length_ >= 0 && read_ >= length_; }
 
 }  // namespace msdos

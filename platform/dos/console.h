@@ -42,4 +42,26 @@ private:
     bool wrapped_;  // the last glyph filled a row, and the cursor went on to the next
 };
 
+// Keys from a file, where standard input is no keyboard: its bytes as keys
+// (keys::RedirectedKey). DOS says a key is waiting at the end of a file
+// too, so the file's length and position are asked once (InputLength) and
+// the keys read are counted from there: a test for a key then costs no
+// call of DOS.
+class KeyFile {
+public:
+    KeyFile();
+
+    // The next key; Ended at the end of the file, or when a read fails.
+    conio::keys::KeyRead Read();
+    // Whether a byte is left. A device without a length (AUX) is read, and
+    // answers when a byte comes: it may always have one.
+    bool Waiting();
+    // The file is read to its end: no key will come any more.
+    bool AtEnd() const;
+
+private:
+    long length_;  // -1 while not known
+    long read_;    // the position of the next key
+};
+
 }  // namespace msdos

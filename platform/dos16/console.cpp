@@ -137,11 +137,8 @@ private:
     bool KeyboardKeyWaiting();
 
     bool keyboard_;                // input is the keyboard, not a file of keys
+    msdos::KeyFile key_file_;      // where it is a file of keys
     msdos::ConsoleWriter output_;  // to the screen, or to a file
-    // A file of keys: its length and the position of the next key, asked
-    // once and then counted, so a test for a key costs no call of DOS.
-    long keys_length_;
-    long keys_read_;
     // An extended key's scan code, read from the BIOS with the 0 in front
     // of it, for the next read; 0 when there is none.
     unsigned char pending_scan_;
@@ -157,8 +154,6 @@ bool IsConsole(int handle, int which) {
 DosConsole::DosConsole()
     : keyboard_(IsConsole(StandardInput, ConsoleInput)),
       output_(IsConsole(StandardOutput, ConsoleOutput)),
-      keys_length_(-1),
-      keys_read_(0),
       pending_scan_(0) {}
 
 keys::KeyRead DosConsole::ReadKey() {
@@ -187,15 +182,7 @@ keys::KeyRead DosConsole::ReadKey() {
             return keys::KeyRead::Key(code);
         }
     }
-    Call call;
-    unsigned char byte = 0;
-    call.regs.h.ah = 0x3F;
-    call.regs.x.bx = StandardInput;
-    call.regs.x.cx = 1;
-    call.regs.x.dx = OffsetOf(&byte);
-    if (!Dos(call) || call.regs.x.ax != 1) return keys::KeyRead::Ended();
-    ++keys_read_;
-    return keys::KeyRead::Key(keys::RedirectedKey(byte));
+    return key_file_.Read();
 }
 
 // A key the BIOS holds, or the scan code of one read; the key 0 a
@@ -209,37 +196,14 @@ bool DosConsole::KeyboardKeyWaiting() {
     return false;
 }
 
-// DOS says a key is waiting at the end of a redirected file: for a file
-// the position tells whether a byte is left. A device other than NUL (AUX)
-// is read, and answers when a byte comes; NUL has none.
 bool DosConsole::KeyWaiting() {
     ActOnBreak();
-    if (keyboard_) return KeyboardKeyWaiting();
-    if (keys_length_ < 0) {
-        int device = DeviceOf(StandardInput);
-        if (device != -1 && (device & CharacterDevice) != 0) {
-            if ((device & NulDevice) == 0) return true;
-            keys_length_ = 0;
-        } else {
-            std::int64_t size = sys::Size(StandardInput);
-            if (size < 0) return true;
-            Call call;
-            call.regs.x.ax = 0x4201;  // the offset, moved by nothing
-            call.regs.x.bx = StandardInput;
-            if (!Dos(call)) return true;
-            keys_length_ = static_cast<long>(size);
-            keys_read_ = static_cast<long>(static_cast<unsigned long>(call.regs.x.dx) << 16 |
-                                           call.regs.x.ax);
-        }
-    }
-    return keys_read_ < keys_length_;
+    return keyboard_ ? KeyboardKeyWaiting() : key_file_.Waiting();
 }
 
 // A file of keys read to its end holds none more; the keyboard and a device
 // without a length always may.
-bool DosConsole::NoMoreKeys() {
-    return !keyboard_ && keys_length_ >= 0 && keys_read_ >= keys_length_;
-}
+bool DosConsole::NoMoreKeys() { return !keyboard_ && key_file_.AtEnd(); }
 
 // Gives the time away while waiting: under a multitasker (Windows, DOSBox,
 // OS/2) the program then uses no processor. A file of keys holds its next
@@ -322,6 +286,29 @@ void ClearScreen() {
     regs.h.dl = static_cast<unsigned char>(ScreenColumns() - 1);
     Video(0x06, regs);
     MoveCursor(1, 1);
+}
+
+// Function 4400h tells a device from a file: of the devices NUL alone has a
+// length, 0. A file's size is found by a move to its end, its position by a
+// move of nothing (4201h).
+bool InputLength(long* length, long* position) {
+    int device = dos16::DeviceOf(dos16::StandardInput);
+    if (device != -1 && (device & dos16::CharacterDevice) != 0) {
+        if ((device & dos16::NulDevice) == 0) return false;
+        *length = 0;
+        *position = 0;
+        return true;
+    }
+    std::int64_t size = sys::Size(dos16::StandardInput);
+    if (size < 0) return false;
+    dos16::Call call;
+    call.regs.x.ax = 0x4201;
+    call.regs.x.bx = dos16::StandardInput;
+    if (!dos16::Dos(call)) return false;
+    *length = static_cast<long>(size);
+    *position =
+        static_cast<long>(static_cast<unsigned long>(call.regs.x.dx) << 16 | call.regs.x.ax);
+    return true;
 }
 
 }  // namespace msdos

@@ -71,11 +71,8 @@ public:
 
 private:
     bool keyboard_;                // input is the keyboard, not a file of keys
+    msdos::KeyFile key_file_;      // where it is a file of keys
     msdos::ConsoleWriter output_;  // to the screen, or to a file
-    // A file of keys: its length and the position of the next key, asked
-    // once and then counted, so a test for a key costs no call of DOS.
-    long keys_length_ = -1;
-    long keys_read_ = 0;
 };
 
 keys::KeyRead DosConsole::ReadKey() {
@@ -88,31 +85,17 @@ keys::KeyRead DosConsole::ReadKey() {
         if (key == CtrlC) std::raise(SIGINT);
         return keys::KeyRead::Key(static_cast<unsigned char>(key));
     }
-    unsigned char byte = 0;
-    if (::read(StandardInput, &byte, 1) != 1) return keys::KeyRead::Ended();
-    ++keys_read_;
-    return keys::KeyRead::Key(keys::RedirectedKey(byte));
+    return key_file_.Read();
 }
 
-// DOS says a key is waiting at the end of a redirected file: for a file
-// the position tells whether a byte is left. A device without a length
-// (AUX) is read, and answers when a byte comes; NUL has length 0.
 bool DosConsole::KeyWaiting() {
     ActOnBreak();
-    if (keyboard_) return ::kbhit() != 0;
-    if (keys_length_ < 0) {
-        keys_length_ = ::filelength(StandardInput);
-        if (keys_length_ < 0) return true;
-        keys_read_ = ::tell(StandardInput);
-    }
-    return keys_read_ < keys_length_;
+    return keyboard_ ? ::kbhit() != 0 : key_file_.Waiting();
 }
 
 // A file of keys read to its end holds none more; the keyboard and a device
 // without a length always may.
-bool DosConsole::NoMoreKeys() {
-    return !keyboard_ && keys_length_ >= 0 && keys_read_ >= keys_length_;
-}
+bool DosConsole::NoMoreKeys() { return !keyboard_ && key_file_.AtEnd(); }
 
 // Gives the time away while waiting: under a multitasker (Windows, DOSBox,
 // OS/2) the program then uses no processor. A file of keys holds its next
@@ -164,6 +147,14 @@ void PutCharacter(unsigned char byte, int column, int row) {
 }
 
 void ClearScreen() { ::clrscr(); }
+
+bool InputLength(long* length, long* position) {
+    long size = ::filelength(dos32::StandardInput);
+    if (size < 0) return false;
+    *length = size;
+    *position = ::tell(dos32::StandardInput);
+    return true;
+}
 
 }  // namespace msdos
 
