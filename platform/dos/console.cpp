@@ -1,5 +1,5 @@
 // The console's writes on DOS, through standard output and the screen
-// calls of the side.
+// calls of the side, and its reads of a file of keys.
 #include "platform/dos/console.h"
 
 #include "platform/conio/conio.h"

@@ -1,10 +1,11 @@
-// The console's output on DOS, the same under both DOS builds: the
-// display's bytes go to standard output through DOS, line feeds as CR LF,
-// as DOS text has them. DOS's console knows no cursor sequence and shows
-// every byte but a control byte as its glyph, so on the screen the display's
-// cursor sequences are carried out here and its UTF-8 is turned back into
-// the code page's bytes, over the screen calls each side makes (calls.h).
+// What the console does alike under both DOS builds, over the calls each
+// side makes (calls.h). Its output: the display's bytes go to standard
+// output through DOS, line feeds as CR LF, as DOS text has them. DOS's
+// console knows no cursor sequence and shows every byte but a control byte
+// as its glyph, so on the screen the display's cursor sequences are carried
+// out here and its UTF-8 is turned back into the code page's bytes.
 // Redirected output gets the text as it is, a form feed for each new screen.
+// Its input, where that is a file of keys rather than the keyboard.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,9 @@
 // The console in real-mode DOS: keys as the BIOS delivers them (INT 16h: an
-// extended key is 0 and then its scan code, so nothing needs decoding),
-// text through DOS standard output as both DOS builds write it
-// (platform/dos/console.h), the cursor and the screen through the BIOS
-// (INT 10h), the tone through the PC speaker. Redirected input is a file of
-// key bytes (keys::RedirectedKey).
-#include "platform/conio/conio.h"
+// extended key is 0 and then its scan code, so nothing needs decoding), the
+// cursor and the screen through the BIOS (INT 10h), the tone through the PC
+// speaker. Text through DOS standard output, and keys from a file where
+// input is redirected, are as both DOS builds have them
+// (platform/dos/console.h).
 #include "platform/system.h"
 
 #include <conio.h>

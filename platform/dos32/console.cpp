@@ -1,9 +1,8 @@
 // The console on DOS: keys as the BIOS delivers them (an extended key is 0
-// and then its scan code, so nothing needs decoding), text through DOS
-// standard output as both DOS builds write it (platform/dos/console.h), the
-// cursor and the screen through DJGPP's conio, the tone through the PC
-// speaker. Redirected input is a file of key bytes (keys::RedirectedKey).
-#include "platform/conio/conio.h"
+// and then its scan code, so nothing needs decoding), the cursor and the
+// screen through DJGPP's conio, the tone through the PC speaker. Text
+// through DOS standard output, and keys from a file where input is
+// redirected, are as both DOS builds have them (platform/dos/console.h).
 #include "platform/system.h"
 
 #include "platform/conio/keys.h"
