@@ -1,8 +1,9 @@
 // The DOS calls that the shared DOS code (platform/dos/) makes, which each
 // DOS side makes in its own way: through the C library of DJGPP
 // (platform/dos32/) or with INT 21h in real mode (platform/dos16/). Each
-// sets errno when it fails; after a critical error (a disk that failed),
-// errno is its reason (errors.h).
+// call of a file sets errno when it fails; after a critical error (a disk
+// that failed), errno is its reason (errors.h). The screen's calls don't
+// fail, and InputLength's false is an answer.
 #pragma once
 
 #include <cstddef>
@@ -49,5 +50,34 @@ bool Commit(int handle);
 
 // A steady clock in milliseconds (as coarse as the system's tick).
 std::uint64_t NowMs();
+
+// ---------------------------------------------------------------- the screen
+//
+// The text screen the console writes to where standard output is the
+// screen (console.h). Columns and rows count from 1, as conio counts them.
+
+// The screen's width in columns.
+int ScreenColumns();
+
+// The cursor's column and row.
+void Cursor(int* column, int* row);
+
+void MoveCursor(int column, int row);
+
+// Puts byte's glyph, never acted on as a control byte, into the cell at
+// column and row, where the cursor stands (and stays), in the colours the
+// console's text has there.
+void PutCharacter(unsigned char byte, int column, int row);
+
+// Clears the whole screen, the cursor home.
+void ClearScreen();
+
+// ---------------------------------------------------------------- keys from a file
+
+// Where standard input is no keyboard: the length of what it reads and the
+// position of its next byte. False, and both left as they are, for a
+// device that has no length (AUX, where a byte may come at any time); NUL
+// has length 0.
+bool InputLength(long* length, long* position);
 
 }  // namespace msdos

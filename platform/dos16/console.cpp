@@ -1,10 +1,9 @@
 // The console in real-mode DOS: keys as the BIOS delivers them (INT 16h: an
-// extended key is 0 and then its scan code, so nothing needs decoding),
-// text through DOS standard output, the cursor and the screen through the
-// BIOS (INT 10h), the tone through the PC speaker. Redirected input is a
-// file of key bytes (keys::RedirectedKey); redirected output receives the
-// screens' texts, a form feed for each new screen, lines ended CR LF.
-#include "platform/conio/conio.h"
+// extended key is 0 and then its scan code, so nothing needs decoding), the
+// cursor and the screen through the BIOS (INT 10h), the tone through the PC
+// speaker. Text through DOS standard output, and keys from a file where
+// input is redirected, are as both DOS builds have them
+// (platform/dos/console.h).
 #include "platform/system.h"
 
 #include <conio.h>
@@ -13,16 +12,14 @@
 
 #include <cstdlib>
 
-#include "platform/conio/display.h"
 #include "platform/conio/keys.h"
 #include "platform/dos/calls.h"
+#include "platform/dos/console.h"
 #include "platform/dos16/dos16.h"
 
 namespace dos16 {
 
 namespace keys = conio::keys;
-namespace Glyphs = conio::Glyphs;
-using conio::GlyphOf;
 using sys::ConsoleDevice;
 
 namespace {
@@ -45,14 +42,6 @@ const unsigned TimerChannel2 = 0x42;
 const unsigned SpeakerPort = 0x61;
 const unsigned long TimerHertz = 1193182UL;
 
-// One write to standard output, as sys::WriteAllBy makes them.
-long WriteOnce(const void* bytes, std::size_t length) {
-    return sys::Write(StandardOutput, bytes, length);
-}
-
-// A full disk or a closed output takes no more: nothing more is shown.
-void WriteOut(const char* bytes, std::size_t length) { sys::WriteAllBy(WriteOnce, bytes, length); }
-
 // ---------------------------------------------------------------- the BIOS's screen
 
 union REGS Video(unsigned char function, union REGS regs) {
@@ -70,59 +59,11 @@ union REGS NoRegisters() {
 // The page shown (the BIOS's data area), which the cursor calls name.
 unsigned char Page() { return *static_cast<unsigned char __far*>(MK_FP(0x40, 0x62)); }
 
-int ScreenColumns() { return Video(0x0F, NoRegisters()).h.ah; }
-
 // The rows: the BIOS's data area holds the last row's number from the EGA
 // on; before it, 25.
 int ScreenRows() {
     unsigned char last = *static_cast<unsigned char __far*>(MK_FP(0x40, 0x84));
     return last >= 24 ? last + 1 : 25;
-}
-
-// The cursor's column and row, from 1 as conio counts them.
-void Cursor(int* column, int* row) {
-    union REGS regs = NoRegisters();
-    regs.h.bh = Page();
-    regs = Video(0x03, regs);
-    *column = regs.h.dl + 1;
-    *row = regs.h.dh + 1;
-}
-
-void MoveCursor(int column, int row) {
-    union REGS regs = NoRegisters();
-    regs.h.bh = Page();
-    regs.h.dl = static_cast<unsigned char>(column - 1);
-    regs.h.dh = static_cast<unsigned char>(row - 1);
-    Video(0x02, regs);
-}
-
-int CursorColumn() {
-    int column = 0, row = 0;
-    Cursor(&column, &row);
-    return column;
-}
-
-// A glyph at the cursor, the cursor and the colours left as they are.
-void PutCharacter(unsigned char byte) {
-    union REGS regs = NoRegisters();
-    regs.h.al = byte;
-    regs.h.bh = Page();
-    regs.w.cx = 1;
-    Video(0x0A, regs);
-}
-
-// The whole screen in the colours the cursor's cell has, the cursor home.
-void ClearScreen() {
-    union REGS regs = NoRegisters();
-    regs.h.bh = Page();
-    unsigned char colours = Video(0x08, regs).h.ah;
-    regs = NoRegisters();
-    regs.h.al = 0;  // the whole window
-    regs.h.bh = colours;
-    regs.h.dh = static_cast<unsigned char>(ScreenRows() - 1);
-    regs.h.dl = static_cast<unsigned char>(ScreenColumns() - 1);
-    Video(0x06, regs);
-    MoveCursor(1, 1);
 }
 
 // ---------------------------------------------------------------- the BIOS's keyboard
@@ -157,7 +98,7 @@ void Silence() {
 // ends with status 130.
 void Interrupted() {
     Silence();
-    if (!conio::ConsoleAtLineStart()) WriteOut("\r\n", 2);
+    msdos::EndLine();
     Leave(ExitInterrupted);
 }
 
@@ -169,7 +110,7 @@ void ActOnBreak() {
 
 void AtExit() {
     Silence();
-    if (!conio::ConsoleAtLineStart()) WriteOut("\r\n", 2);
+    msdos::EndLine();
 }
 
 int DeviceOf(int handle) { return msdos::DeviceInformation(handle); }
@@ -178,8 +119,8 @@ class DosConsole : public ConsoleDevice {
 public:
     DosConsole();
 
-    void Write(const char* text, std::size_t length);
-    void Clear();
+    void Write(const char* text, std::size_t length) { output_.Write(text, length); }
+    void Clear() { output_.Clear(); }
     keys::KeyRead ReadKey();
     bool KeyWaiting();
     bool NoMoreKeys();
@@ -188,141 +129,31 @@ public:
     void Sleep(unsigned milliseconds) { Wait(milliseconds); }
     // The BIOS clock: coarse, but read from memory without a call.
     unsigned long long ClockMs() { return static_cast<unsigned long long>(Ticks()) * 55; }
-    int Columns() { return screen_ ? ScreenColumns() : 0; }
-    // The DOS screen shows every byte as its glyph: the display's UTF-8 is
-    // turned back into those bytes here. Redirected output gets the bytes
-    // above 127 as they are, the code page's own.
-    Glyphs::Type GlyphForm() { return screen_ ? Glyphs::Utf8Screen : Glyphs::Cp437Text; }
+    int Columns() { return output_.Columns(); }
+    conio::Glyphs::Type GlyphForm() { return output_.GlyphForm(); }
 
 private:
-    void WriteRun(const char* text, std::size_t length);
-    std::size_t Sequence(const char* text, std::size_t length);
-    std::size_t Glyph(const char* text, std::size_t length);
-    void PutGlyph(unsigned char byte);
     bool KeyboardKeyWaiting();
 
-    bool keyboard_;  // input is the keyboard, not a file of keys
-    bool screen_;    // output is the screen, not a file
-    bool wrapped_;   // the last glyph filled a row, and the cursor went on to the next
-    // A file of keys: its length and the position of the next key, asked
-    // once and then counted, so a test for a key costs no call of DOS.
-    long keys_length_;
-    long keys_read_;
+    bool keyboard_;                // input is the keyboard, not a file of keys
+    msdos::KeyFile key_file_;      // where it is a file of keys
+    msdos::ConsoleWriter output_;  // to the screen, or to a file
     // An extended key's scan code, read from the BIOS with the 0 in front
     // of it, for the next read; 0 when there is none.
     unsigned char pending_scan_;
 };
 
-DosConsole::DosConsole() : wrapped_(false), keys_length_(-1), keys_read_(0), pending_scan_(0) {
-    int input = DeviceOf(StandardInput);
-    int output = DeviceOf(StandardOutput);
-    keyboard_ = input != -1 && (input & CharacterDevice) != 0 && (input & ConsoleInput) != 0;
-    screen_ = output != -1 && (output & CharacterDevice) != 0 && (output & ConsoleOutput) != 0;
+// A handle of the console: a character device that is the console's input
+// or output, as which says.
+bool IsConsole(int handle, int which) {
+    int device = DeviceOf(handle);
+    return device != -1 && (device & CharacterDevice) != 0 && (device & which) != 0;
 }
 
-// Line feeds go out as CR LF, as DOS text does. On the screen the cursor
-// sequences the display makes are carried out here: DOS's console has none.
-void DosConsole::Write(const char* text, std::size_t length) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '\n') {
-            WriteRun(text + start, i - start);
-            WriteOut("\r\n", 2);
-            wrapped_ = false;
-            start = i + 1;
-        } else if (text[i] == '\x1b' && screen_) {
-            WriteRun(text + start, i - start);
-            i += Sequence(text + i, length - i) - 1;
-            start = i + 1;
-        } else if (static_cast<unsigned char>(text[i]) >= 0x80 && screen_) {
-            WriteRun(text + start, i - start);
-            i += Glyph(text + i, length - i) - 1;
-            start = i + 1;
-        }
-    }
-    WriteRun(text + start, length - start);
-}
-
-void DosConsole::WriteRun(const char* text, std::size_t length) {
-    if (length == 0) return;
-    WriteOut(text, length);
-    if (!screen_) return;
-    // A glyph in the last column moves the DOS cursor to the next row at
-    // once, where a terminal waits for the next glyph. The display counts as
-    // a terminal does, so a move that follows must start from the row above.
-    char last = text[length - 1];
-    wrapped_ = last != '\r' && last != '\b' && last != '\a' && CursorColumn() == 1;
-}
-
-// "ESC [ A" (up one row) or "ESC [ n G" (to column n of this row): carried
-// out, and the count of bytes they took. Anything else is dropped whole.
-std::size_t DosConsole::Sequence(const char* text, std::size_t length) {
-    std::size_t i = 1;
-    if (i < length && text[i] == '[') ++i;
-    int number = 0;
-    while (i < length && text[i] >= '0' && text[i] <= '9') number = number * 10 + (text[i++] - '0');
-    if (i >= length) return length;
-    int column = 0, row = 0;
-    Cursor(&column, &row);
-    row -= wrapped_ ? 1 : 0;
-    if (row < 1) row = 1;
-    if (text[i] == 'A')
-        MoveCursor(column, row > 1 ? row - 1 : 1);
-    else if (text[i] == 'G')
-        MoveCursor(number > 0 ? number : 1, row);
-    wrapped_ = false;
-    return i + 1;
-}
-
-// The byte whose glyph a character of the display's UTF-8 is, put on the
-// screen; the count of bytes the character took.
-std::size_t DosConsole::Glyph(const char* text, std::size_t length) {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    std::size_t size = lead >= 0xE0 ? 3 : 2;
-    if (size > length) return length;
-    unsigned long point = lead & (size == 3 ? 0x0F : 0x1F);
-    for (std::size_t i = 1; i < size; ++i)
-        point = point << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
-    unsigned char byte = '?';
-    for (int code = 0; code < 256; ++code) {
-        bool ascii = code >= 0x20 && code < 0x7F;
-        if (!ascii && GlyphOf(static_cast<unsigned char>(code)) == point) {
-            byte = static_cast<unsigned char>(code);
-            break;
-        }
-    }
-    PutGlyph(byte);
-    return size;
-}
-
-// Bytes above 127 pass through DOS like any glyph; DOS would act on a
-// control byte (bell, backspace, tab, line feed, return), so those go to
-// the screen through the BIOS at the cursor, which then moves on as DOS
-// moves it.
-void DosConsole::PutGlyph(unsigned char byte) {
-    if (byte >= 0x80) {
-        WriteRun(reinterpret_cast<const char*>(&byte), 1);
-        return;
-    }
-    int column = 0, row = 0;
-    Cursor(&column, &row);
-    PutCharacter(byte);
-    if (column < ScreenColumns()) {
-        MoveCursor(column + 1, row);
-        wrapped_ = false;
-    } else {
-        WriteOut("\r\n", 2);  // to the next row, scrolling at the bottom
-        wrapped_ = true;
-    }
-}
-
-void DosConsole::Clear() {
-    wrapped_ = false;
-    if (screen_)
-        ClearScreen();
-    else
-        WriteOut("\f", 1);
-}
+DosConsole::DosConsole()
+    : keyboard_(IsConsole(StandardInput, ConsoleInput)),
+      output_(IsConsole(StandardOutput, ConsoleOutput)),
+      pending_scan_(0) {}
 
 keys::KeyRead DosConsole::ReadKey() {
     ActOnBreak();
@@ -350,15 +181,7 @@ keys::KeyRead DosConsole::ReadKey() {
             return keys::KeyRead::Key(code);
         }
     }
-    Call call;
-    unsigned char byte = 0;
-    call.regs.h.ah = 0x3F;
-    call.regs.x.bx = StandardInput;
-    call.regs.x.cx = 1;
-    call.regs.x.dx = OffsetOf(&byte);
-    if (!Dos(call) || call.regs.x.ax != 1) return keys::KeyRead::Ended();
-    ++keys_read_;
-    return keys::KeyRead::Key(keys::RedirectedKey(byte));
+    return key_file_.Read();
 }
 
 // A key the BIOS holds, or the scan code of one read; the key 0 a
@@ -372,37 +195,14 @@ bool DosConsole::KeyboardKeyWaiting() {
     return false;
 }
 
-// DOS says a key is waiting at the end of a redirected file: for a file
-// the position tells whether a byte is left. A device other than NUL (AUX)
-// is read, and answers when a byte comes; NUL has none.
 bool DosConsole::KeyWaiting() {
     ActOnBreak();
-    if (keyboard_) return KeyboardKeyWaiting();
-    if (keys_length_ < 0) {
-        int device = DeviceOf(StandardInput);
-        if (device != -1 && (device & CharacterDevice) != 0) {
-            if ((device & NulDevice) == 0) return true;
-            keys_length_ = 0;
-        } else {
-            std::int64_t size = sys::Size(StandardInput);
-            if (size < 0) return true;
-            Call call;
-            call.regs.x.ax = 0x4201;  // the offset, moved by nothing
-            call.regs.x.bx = StandardInput;
-            if (!Dos(call)) return true;
-            keys_length_ = static_cast<long>(size);
-            keys_read_ = static_cast<long>(static_cast<unsigned long>(call.regs.x.dx) << 16 |
-                                           call.regs.x.ax);
-        }
-    }
-    return keys_read_ < keys_length_;
+    return keyboard_ ? KeyboardKeyWaiting() : key_file_.Waiting();
 }
 
 // A file of keys read to its end holds none more; the keyboard and a device
 // without a length always may.
-bool DosConsole::NoMoreKeys() {
-    return !keyboard_ && keys_length_ >= 0 && keys_read_ >= keys_length_;
-}
+bool DosConsole::NoMoreKeys() { return !keyboard_ && key_file_.AtEnd(); }
 
 // Gives the time away while waiting: under a multitasker (Windows, DOSBox,
 // OS/2) the program then uses no processor. A file of keys holds its next
@@ -435,6 +235,82 @@ void DosConsole::Tone(unsigned hertz) {
 }  // namespace
 
 }  // namespace dos16
+
+// The screen's calls of the shared DOS code (platform/dos/calls.h), through
+// the BIOS, on the page shown.
+namespace msdos {
+
+using dos16::NoRegisters;
+using dos16::Page;
+using dos16::ScreenRows;
+using dos16::Video;
+
+int ScreenColumns() { return Video(0x0F, NoRegisters()).h.ah; }
+
+void Cursor(int* column, int* row) {
+    union REGS regs = NoRegisters();
+    regs.h.bh = Page();
+    regs = Video(0x03, regs);
+    *column = regs.h.dl + 1;
+    *row = regs.h.dh + 1;
+}
+
+void MoveCursor(int column, int row) {
+    union REGS regs = NoRegisters();
+    regs.h.bh = Page();
+    regs.h.dl = static_cast<unsigned char>(column - 1);
+    regs.h.dh = static_cast<unsigned char>(row - 1);
+    Video(0x02, regs);
+}
+
+// The BIOS puts the glyph at the cursor, which stands at the place named,
+// and leaves the cell's colours as they are.
+void PutCharacter(unsigned char byte, int, int) {
+    union REGS regs = NoRegisters();
+    regs.h.al = byte;
+    regs.h.bh = Page();
+    regs.w.cx = 1;
+    Video(0x0A, regs);
+}
+
+// The whole screen in the colours the cursor's cell has, the cursor home.
+void ClearScreen() {
+    union REGS regs = NoRegisters();
+    regs.h.bh = Page();
+    unsigned char colours = Video(0x08, regs).h.ah;
+    regs = NoRegisters();
+    regs.h.al = 0;  // the whole window
+    regs.h.bh = colours;
+    regs.h.dh = static_cast<unsigned char>(ScreenRows() - 1);
+    regs.h.dl = static_cast<unsigned char>(ScreenColumns() - 1);
+    Video(0x06, regs);
+    MoveCursor(1, 1);
+}
+
+// Function 4400h tells a device from a file: of the devices NUL alone has a
+// length, 0. A file's size is found by a move to its end, its position by a
+// move of nothing (4201h).
+bool InputLength(long* length, long* position) {
+    int device = dos16::DeviceOf(dos16::StandardInput);
+    if (device != -1 && (device & dos16::CharacterDevice) != 0) {
+        if ((device & dos16::NulDevice) == 0) return false;
+        *length = 0;
+        *position = 0;
+        return true;
+    }
+    std::int64_t size = sys::Size(dos16::StandardInput);
+    if (size < 0) return false;
+    dos16::Call call;
+    call.regs.x.ax = 0x4201;
+    call.regs.x.bx = dos16::StandardInput;
+    if (!dos16::Dos(call)) return false;
+    *length = static_cast<long>(size);
+    *position =
+        static_cast<long>(static_cast<unsigned long>(call.regs.x.dx) << 16 | call.regs.x.ax);
+    return true;
+}
+
+}  // namespace msdos
 
 namespace sys {
 

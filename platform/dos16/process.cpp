@@ -3,8 +3,7 @@
 // in memory below it, with as little of it as it can, and this program
 // then ends with the child's status. No search of PATH. Only a .EXE, .COM
 // or .BAT is started (platform/dos/start.h); a batch file through the
-// command interpreter (COMSPEC). Messages name the program in capitals, as
-// DOS tools do, in rows that fit the 80-column screen, in ASCII.
+// command interpreter (COMSPEC).
 #include "platform/system.h"
 
 #include <dos.h>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos/errors.h"
 #include "platform/dos/names.h"
 #include "platform/dos/start.h"
 #include "platform/dos16/dos16.h"
@@ -107,12 +105,6 @@ int Start(const char* path, const char* const* arguments) {
     return failure;
 }
 
-// DOS can't start a program in this one's place: it stays in memory below it.
-const char* CompileStepText() {
-    return "When the compiler starts, parvane stays in memory while it runs and\n"
-           "then ends with the compiler's exit status.\n";
-}
-
 // The notice the Open Watcom runtime linked into the program asks for
 // (its licence, section 2.2 d), in the program and in its documentation.
 const char* VersionNotice() {
@@ -120,17 +112,5 @@ const char* VersionNotice() {
            "under the Sybase Open Watcom Public License from the open-watcom-v2\n"
            "project: https://github.com/open-watcom/open-watcom-v2\n";
 }
-
-const char* ProgramName() { return "PARVANE"; }
-
-// DOS's own reasons have their own words; the rest are the C library's.
-const char* OwnErrorText(int error) {
-    const char* own = msdos::ErrorText(error);
-    return own != nullptr ? own : std::strerror(error);
-}
-
-int MessageColumns() { return 80; }
-
-bool MessagesUtf8() { return false; }
 
 }  // namespace sys

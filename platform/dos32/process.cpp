@@ -2,18 +2,14 @@
 // and ends this program with its status (DOS can't replace a program), no
 // search of PATH. Only a .EXE, .COM or .BAT is started (platform/dos/start.h):
 // execv hands any other name to COMMAND.COM as a command, which would
-// answer "Illegal command" with a status of its own. Messages name the
-// program in capitals, as DOS tools do, in rows that fit the 80-column
-// screen, in ASCII.
+// answer "Illegal command" with a status of its own.
 #include "platform/system.h"
 
 #include <process.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "platform/dos/errors.h"
 #include "platform/dos/start.h"
 #include "platform/dos32/critical.h"
 #include "platform/dos32/shortnames.h"
@@ -33,25 +29,7 @@ int Start(const char* path, const char* const* arguments) {
     return failure;
 }
 
-// DOS can't start a program in this one's place: it stays in memory below it.
-const char* CompileStepText() {
-    return "When the compiler starts, parvane stays in memory while it runs and\n"
-           "then ends with the compiler's exit status.\n";
-}
-
 // No runtime linked into the program asks for a notice.
 const char* VersionNotice() { return ""; }
-
-const char* ProgramName() { return "PARVANE"; }
-
-// DOS's own reasons have their own words; the rest are the C library's.
-const char* OwnErrorText(int error) {
-    const char* own = msdos::ErrorText(error);
-    return own != nullptr ? own : std::strerror(error);
-}
-
-int MessageColumns() { return 80; }
-
-bool MessagesUtf8() { return false; }
 
 }  // namespace sys
