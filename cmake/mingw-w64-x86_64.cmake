@@ -19,3 +19,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Every program the build or ctest runs goes through wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+
+# The side of platform/ this build is for.
+set(PARVANE_SYSTEM windows)
