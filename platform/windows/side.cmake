@@ -24,8 +24,13 @@ set(PARVANE_MANUAL README.TXT)
 
 # The build keeps the program's debugging sections for the tests under
 # wine; cmake --install strips it, with or without --strip, so that the
-# installed folder holds the program of the ZIP.
-install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+# installed folder holds the program of the ZIP. strip writes the time into
+# the program's header, SOURCE_DATE_EPOCH's if it is set: without one the
+# time is 0, so that the ZIP and every install hold the same bytes.
+install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} 0)
+endif()")
 parvane_folder(windows parvane)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME parvane-${PROJECT_VERSION}-windows-x64)
