@@ -60,6 +60,17 @@ long MoveOffset(Handle file, long offset, unsigned char from) {
     return static_cast<long>(static_cast<unsigned long>(call.regs.x.dx) << 16 | call.regs.x.ax);
 }
 
+// Reads (3Fh) or writes (40h) up to size bytes at the buffer: the count
+// moved, or -1.
+long Move(unsigned char function, Handle file, const void* buffer, std::size_t size) {
+    Call call;
+    call.regs.h.ah = function;
+    call.regs.x.bx = HandleOf(file);
+    call.regs.x.cx = size;
+    call.regs.x.dx = OffsetOf(buffer);
+    return Dos(call) ? static_cast<long>(call.regs.x.ax) : -1;
+}
+
 }  // namespace
 
 Handle Open(const char* path, unsigned flags) {
@@ -98,23 +109,11 @@ Handle Open(const char* path, unsigned flags) {
     return file;
 }
 
-long Read(Handle file, void* buffer, std::size_t size) {
-    Call call;
-    call.regs.h.ah = 0x3F;
-    call.regs.x.bx = HandleOf(file);
-    call.regs.x.cx = size;
-    call.regs.x.dx = OffsetOf(buffer);
-    return Dos(call) ? static_cast<long>(call.regs.x.ax) : -1;
-}
+long Read(Handle file, void* buffer, std::size_t size) { return Move(0x3F, file, buffer, size); }
 
 // DOS tells a full disk only by writing fewer bytes than asked.
 long Write(Handle file, const void* buffer, std::size_t size) {
-    Call call;
-    call.regs.h.ah = 0x40;
-    call.regs.x.bx = HandleOf(file);
-    call.regs.x.cx = size;
-    call.regs.x.dx = OffsetOf(buffer);
-    return Dos(call) ? static_cast<long>(call.regs.x.ax) : -1;
+    return Move(0x40, file, buffer, size);
 }
 
 bool Seek(Handle file, std::int64_t offset) {

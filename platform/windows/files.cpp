@@ -186,6 +186,9 @@ files::aside::Step::Type StepOf(bool done) {
     return IsBusy(error) ? files::aside::Step::Busy : files::aside::Step::Failed;
 }
 
+// The attributes of what is no plain file: a directory, a link or junction.
+constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
 // Gives the file a handle has open the attributes, its times as they are.
 bool SetAttributes(HANDLE file, DWORD attributes) {
     FILE_BASIC_INFO basic{};  // times of 0 stay as they are
@@ -251,7 +254,6 @@ bool ReadyForDelete(const wchar_t* name) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return true;  // the delete tells what is wrong
-    constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     BY_HANDLE_FILE_INFORMATION info{};
     std::wstring final;
     bool known = Identify(file, info) && FinalPath(file, final);
@@ -287,7 +289,6 @@ bool IsKeptFile(const BY_HANDLE_FILE_INFORMATION& info) {
 // that name or a name the user keeps leads to (the same volume and file
 // index: where a link passes for its target, that much still shows).
 files::aside::Found::Type LookAside(const wchar_t* asideName, const wchar_t* name) {
-    constexpr DWORD NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     DWORD attributes = GetFileAttributesW(asideName);
     if (attributes == INVALID_FILE_ATTRIBUTES) return files::aside::Found::Nothing;
     if (attributes & NotPlain) return files::aside::Found::Other;
